@@ -1,0 +1,60 @@
+#include <cstring>
+
+#include "converter/install/InstallSteps.h"
+#include "converter/install/RegistryInfo.h"
+#include "converter/shell/Theatre.h"
+#include "platform/registry.h"
+
+int32_t GetRegistryInfo(const StepContext& context) {
+    context.SetRange(40);
+    context.SetPos(0);
+    STEP_LOG(context, "Step 1: Get registry info");
+
+    platform::RegKey* f18 = platform::RegOpen(kF18Key, platform::RegAccess::Read);
+    if (f18 == nullptr) return -101;
+    context.SetPos(10);
+
+    platform::RegKey* f15 = platform::RegOpen(kF15Key, platform::RegAccess::Read);
+
+    const bool f18Read = platform::RegReadString(f18, "WorldPath", RegistryInfo.F18WorldPath,
+                                                 sizeof RegistryInfo.F18WorldPath);
+    if (!f18Read) {
+        platform::RegClose(f18);
+        if (f15 != nullptr) platform::RegClose(f15);
+        return -102;
+    }
+    platform::RegClose(f18);
+    context.SetPos(20);
+
+    bool f15Read = false;
+    if (f15 != nullptr) {
+        f15Read = platform::RegReadString(f15, "WorldPath", RegistryInfo.F15WorldPath,
+                                          sizeof RegistryInfo.F15WorldPath);
+        platform::RegClose(f15);
+    }
+    if (!f15Read) {
+        STEP_LOG(context, "  No F15 installation found...");
+        return -103;
+    }
+    context.SetPos(30);
+
+    std::strcpy(RegistryInfo.F18Name, "ncape");
+    std::strcpy(RegistryInfo.F15Name, "iraq");
+
+    // F18's WorldPath may name either theatre; keep only the installation
+    // directory and rebuild the path of JF18's own theatre from it.
+    std::strcpy(RegistryInfo.F18Path, RegistryInfo.F18WorldPath);
+    if (!CutToInstallDirectory(RegistryInfo.F18Path)) return -102;
+    if (!JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"})) return -102;
+    context.SetPos(40);
+
+    if (VerboseLog == 1) {
+        STEP_LOG(context, "  F18Path %s", RegistryInfo.F18Path);
+        STEP_LOG(context, "  F18WorldPath %s", RegistryInfo.F18WorldPath);
+        STEP_LOG(context, "  F18Name %s", RegistryInfo.F18Name);
+        STEP_LOG(context, "  F15WorldPath %s", RegistryInfo.F15WorldPath);
+        STEP_LOG(context, "  F15Name %s", RegistryInfo.F15Name);
+    }
+    STEP_LOG(context, "Step 1 complete");
+    return 0;
+}

@@ -1,0 +1,15 @@
+// Steps 1, 2, 10, 11 and 12: finding both games, making the new theatre's
+// directories, and the three closing steps.
+#pragma once
+
+#include <cstdint>
+
+#include "converter/shell/StepContext.h"
+
+int32_t GetRegistryInfo(const StepContext& context);
+int32_t CreateIraqDirs(const StepContext& context);
+int32_t BuildFenceFile(const StepContext& context, const char* newWorldPath,
+                       const char* theatreName, int32_t rowOffset, int32_t columnOffset);
+int32_t BuildWorldLabelFile(const StepContext& context, const char* newWorldPath,
+                            const char* theatreName, int32_t rowOffset, int32_t columnOffset);
+int32_t SetRegistryInfo(const StepContext& context);

@@ -1,0 +1,28 @@
+// The five installation texts that Step 1 finds and every later step builds
+// its paths on, and the new theatre directory that Step 2 sets.
+#pragma once
+
+#include "converter/shell/PathBuffer.h"
+
+struct RegistryInfoData {
+    char F18Path[kPathSize];       // JF18's installation directory, with trailing backslash
+    char F18WorldPath[kPathSize];  // F18Path + "ncape\"
+    char F18Name[kPathSize];       // "ncape"
+    char F15WorldPath[kPathSize];  // JF15's WorldPath as read
+    char F15Name[kPathSize];       // "iraq"
+};
+
+extern RegistryInfoData RegistryInfo;
+extern char NewWorldPath[kPathSize];  // F18Path + TheatreName + "\"
+
+void ResetRegistryInfo();
+void ResetNewWorldPath();
+
+// The registry keys of the two games, under HKEY_LOCAL_MACHINE.
+constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
+constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
+
+// Ends `path` at its last backslash, then just after the backslash before it:
+// "C:\Games\F18\ncape\" -> "C:\Games\F18\". False (and `path` unchanged) when
+// it holds fewer than two backslashes.
+bool CutToInstallDirectory(char* path);

@@ -1,0 +1,26 @@
+// The converter's twelve steps in the order the driver runs them, each with
+// the arguments it takes after its context.
+#include "converter/install/InstallSteps.h"
+#include "converter/install/RegistryInfo.h"
+#include "converter/shell/Driver.h"
+#include "converter/shell/Theatre.h"
+
+const DriverStep kConverterSteps[] = {
+    {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
+    {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
+    {10, "BuildFenceFile",
+     [](const StepContext& c) {
+         return BuildFenceFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
+     }},
+    {11, "BuildWorldLabelFile",
+     [](const StepContext& c) {
+         return BuildWorldLabelFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
+     }},
+    {12, "SetRegistryInfo", [](const StepContext& c) { return SetRegistryInfo(c); }},
+};
+const std::size_t kConverterStepCount = sizeof kConverterSteps / sizeof kConverterSteps[0];
+
+void ResetConverterState() {
+    ResetRegistryInfo();
+    ResetNewWorldPath();
+}

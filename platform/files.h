@@ -1,0 +1,43 @@
+// The file system, addressed with Windows paths ("C:\Games\F18\iraq\iraq.smp").
+// Win32: the A functions. POSIX: the path is mapped into the Wine prefix.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+// Makes one directory level; its parent must exist. False if it exists already.
+bool MakeDirectory(const char* path);
+
+// Copies one whole regular file. With failIfExists an existing destination is
+// left as it is and the call fails; without, it is replaced (unless read-only).
+bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
+
+bool RemoveFile(const char* path);
+
+// kInvalidAttributes when the path does not exist.
+uint32_t GetAttributes(const char* path);
+bool SetAttributes(const char* path, uint32_t attributes);
+
+// Lists the entries of a directory matching the last component of `pattern`
+// ("*.*", "*.dat", ...), "." and ".." included as Windows yields them.
+struct FindHandle;
+FindHandle* FindFirst(const char* pattern, std::string* name);  // nullptr: nothing found
+bool FindNext(FindHandle* handle, std::string* name);
+void FindEnd(FindHandle* handle);
+
+// fopen with a Windows path; nullptr on failure. Write modes fail on a
+// read-only file.
+FILE* OpenStream(const char* path, const char* mode);
+
+// The size of an open file from its status.
+bool StreamSize(FILE* file, int64_t* size);
+
+}  // namespace platform

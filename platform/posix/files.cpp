@@ -1,0 +1,203 @@
+// The file seam in a Wine prefix: Windows paths mapped to the host, and the
+// Windows rules kept where POSIX differs (read-only files refuse writes and
+// deletion even for root, directories are not files, "." and ".." are listed).
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/prefix.h"
+
+namespace platform {
+namespace {
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+std::optional<std::string> Host(const char* path) {
+    std::optional<std::string> host = posix::HostPath(path);
+    // A trailing separator names a directory; file calls get the bare name.
+    if (host && host->size() > 1 && host->back() == '/') host->pop_back();
+    return host;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Windows wildcards, ignoring case: '*' any run, '?' one character, and a
+// trailing ".*" also matching names without a dot ("*.*" matches everything).
+bool Matches(const char* pattern, const char* name) {
+    if (*pattern == '\0') return *name == '\0';
+    if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == '\0' && *name == '\0') return true;
+    if (*pattern == '*') {
+        for (const char* n = name;; ++n) {
+            if (Matches(pattern + 1, n)) return true;
+            if (*n == '\0') return false;
+        }
+    }
+    if (*name == '\0') return false;
+    if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) !=
+                               std::tolower(static_cast<unsigned char>(*name)))
+        return false;
+    return Matches(pattern + 1, name + 1);
+}
+
+}  // namespace
+
+struct FindHandle {
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+bool MakeDirectory(const char* path) {
+    std::optional<std::string> host = Host(path);
+    return host && ::mkdir(host->c_str(), 0777) == 0;
+}
+
+bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
+    std::optional<std::string> from = Host(source);
+    std::optional<std::string> to = Host(destination);
+    if (!from || !to) return false;
+    struct stat src;
+    if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+    struct stat dst;
+    if (::stat(to->c_str(), &dst) == 0) {
+        if (failIfExists || !S_ISREG(dst.st_mode) || IsReadOnly(dst)) return false;
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
+    }
+    int in = ::open(from->c_str(), O_RDONLY);
+    if (in < 0) return false;
+    const int flags = O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC);
+    int out = ::open(to->c_str(), flags, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<char> block(1 << 20);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!WriteAll(out, block.data(), static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    // The copy takes the source's read-only attribute along, as on Windows.
+    if (ok && IsReadOnly(src)) ::fchmod(out, src.st_mode & 07777);
+    if (::close(out) != 0) ok = false;
+    ::close(in);
+    if (!ok) ::unlink(to->c_str());  // no half copy is left behind
+    return ok;
+}
+
+bool RemoveFile(const char* path) {
+    std::optional<std::string> host = Host(path);
+    struct stat st;
+    if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnly(st))
+        return false;
+    return ::unlink(host->c_str()) == 0;
+}
+
+uint32_t GetAttributes(const char* path) {
+    std::optional<std::string> host = Host(path);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0) return kInvalidAttributes;
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+    if (IsReadOnly(st)) attributes |= kAttrReadOnly;
+    return attributes == 0 ? kAttrNormal : attributes;
+}
+
+bool SetAttributes(const char* path, uint32_t attributes) {
+    std::optional<std::string> host = Host(path);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & kAttrReadOnly) {
+        mode &= ~0222;
+    } else if (IsReadOnly(st)) {
+        // Give write access back to whoever may read, as Wine does.
+        mode |= 0200 | ((mode & 0044) >> 1);
+    }
+    return ::chmod(host->c_str(), mode) == 0;
+}
+
+FindHandle* FindFirst(const char* pattern, std::string* name) {
+    if (pattern == nullptr) return nullptr;
+    const char* slash = std::strrchr(pattern, '\\');
+    if (slash == nullptr) return nullptr;
+    const std::string dir(pattern, slash + 1);
+    const char* wildcard = slash + 1;
+    std::optional<std::string> host = Host(dir.c_str());
+    if (!host) return nullptr;
+    DIR* d = ::opendir(host->c_str());
+    if (d == nullptr) return nullptr;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(d))
+        if (Matches(wildcard, entry->d_name)) names.push_back(entry->d_name);
+    ::closedir(d);
+    // "." and ".." first, then by name, so a listing does not depend on the host.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const bool aDots = a == "." || a == "..";
+        const bool bDots = b == "." || b == "..";
+        if (aDots != bDots) return aDots;
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    if (names.empty()) return nullptr;
+    FindHandle* handle = new FindHandle{std::move(names), 1};
+    *name = handle->names[0];
+    return handle;
+}
+
+bool FindNext(FindHandle* handle, std::string* name) {
+    if (handle == nullptr || handle->next >= handle->names.size()) return false;
+    *name = handle->names[handle->next++];
+    return true;
+}
+
+void FindEnd(FindHandle* handle) { delete handle; }
+
+FILE* OpenStream(const char* path, const char* mode) {
+    std::optional<std::string> host = Host(path);
+    if (!host || mode == nullptr) return nullptr;
+    struct stat st;
+    if (::stat(host->c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+        const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+        if (writes && IsReadOnly(st)) {
+            errno = EACCES;
+            return nullptr;
+        }
+    }
+    return std::fopen(host->c_str(), mode);
+}
+
+bool StreamSize(FILE* file, int64_t* size) {
+    struct stat st;
+    if (file == nullptr || ::fstat(::fileno(file), &st) != 0) return false;
+    *size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "platform/posix/prefix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/system_reg.h"
+
+namespace platform::posix {
+namespace {
+
+std::string g_prefix;
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The first entry of `dir` equal to `name` ignoring ASCII case, or "".
+std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return {};
+    std::string found;
+    while (dirent* entry = ::readdir(d)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// The folder a drive letter stands for: dosdevices/<x>: as Wine keeps it,
+// else drive_c for C: in a prefix that has no dosdevices yet.
+std::optional<std::string> DriveRoot(char letter) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    std::string device = g_prefix + "/dosdevices/" + lower + ":";
+    if (IsDirectory(device)) return device;
+    if (lower == 'c' && IsDirectory(g_prefix + "/drive_c")) return g_prefix + "/drive_c";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string ChoosePrefix(const char* fromCommandLine) {
+    if (fromCommandLine != nullptr && *fromCommandLine != '\0') return fromCommandLine;
+    if (const char* env = std::getenv("WINEPREFIX"); env != nullptr && *env != '\0') return env;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.wine";
+}
+
+bool UsePrefix(const std::string& dir, std::string* error) {
+    if (!IsDirectory(dir)) {
+        *error = "no Wine prefix at " + dir + " (the folder does not exist)";
+        return false;
+    }
+    const std::string reg = dir + "/system.reg";
+    FILE* f = std::fopen(reg.c_str(), "rb");
+    if (f == nullptr) {
+        *error = dir + " is not a Wine prefix: it has no system.reg";
+        return false;
+    }
+    char first[64] = {};
+    const bool got = std::fgets(first, sizeof first, f) != nullptr;
+    std::fclose(f);
+    if (!got || !IsWineRegistryHeader(first)) {
+        *error = reg + " is not a Wine registry file (its first line is not \"" +
+                 std::string(kWineRegistryHeader) + "\")";
+        return false;
+    }
+    if (!IsDirectory(dir + "/dosdevices") && !IsDirectory(dir + "/drive_c")) {
+        *error = dir + " is not a Wine prefix: it has neither dosdevices nor drive_c";
+        return false;
+    }
+    g_prefix = dir;
+    while (g_prefix.size() > 1 && g_prefix.back() == '/') g_prefix.pop_back();
+    return true;
+}
+
+const std::string& CurrentPrefix() { return g_prefix; }
+
+std::optional<std::string> HostPath(const char* windowsPath) {
+    if (g_prefix.empty() || windowsPath == nullptr) return std::nullopt;
+    if (!std::isalpha(static_cast<unsigned char>(windowsPath[0])) || windowsPath[1] != ':' ||
+        (windowsPath[2] != '\\' && windowsPath[2] != '/'))
+        return std::nullopt;
+    std::optional<std::string> root = DriveRoot(windowsPath[0]);
+    if (!root) return std::nullopt;
+
+    // Components after the drive, with "." dropped and ".." going up, but
+    // never above the drive's root, as Windows resolves them.
+    std::vector<std::string> parts;
+    std::string current;
+    for (const char* p = windowsPath + 3;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == '\0') {
+            if (current == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!current.empty() && current != ".") {
+                parts.push_back(current);
+            }
+            current.clear();
+            if (*p == '\0') break;
+        } else {
+            current += *p;
+        }
+    }
+
+    std::string host = *root;
+    bool parentExists = true;
+    for (const std::string& part : parts) {
+        std::string next = host + "/" + part;
+        if (parentExists && !Exists(next)) {
+            std::string match = FindIgnoringCase(host, part);
+            if (!match.empty()) {
+                next = host + "/" + match;
+            } else {
+                parentExists = false;
+            }
+        }
+        host = std::move(next);
+    }
+    const size_t length = std::strlen(windowsPath);
+    if (length > 3 && (windowsPath[length - 1] == '\\' || windowsPath[length - 1] == '/'))
+        host += '/';
+    return host;
+}
+
+bool PrefixBusy(std::string* why) {
+    struct stat st;
+    if (g_prefix.empty() || ::stat(g_prefix.c_str(), &st) != 0) return false;
+    char server[96];
+    std::snprintf(server, sizeof server, "server-%llx-%llx",
+                  static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+
+    // Upstream keeps /tmp/.wine-<uid>/server-*; Debian's Wine names its own
+    // folder in the prefix's "wineserver" file, below $TMPDIR or /tmp.
+    std::vector<std::string> candidates;
+    candidates.push_back("/tmp/.wine-" + std::to_string(::getuid()) + "/" + server + "/lock");
+    if (FILE* f = std::fopen((g_prefix + "/wineserver").c_str(), "rb")) {
+        char name[256] = {};
+        if (std::fgets(name, sizeof name, f) != nullptr) {
+            std::string folder = name;
+            while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
+                folder.pop_back();
+            if (!folder.empty() && folder.find('/') == std::string::npos) {
+                const char* tmp = std::getenv("TMPDIR");
+                const std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+                candidates.push_back(base + "/" + folder + "/" + server + "/lock");
+                if (base != "/tmp") candidates.push_back("/tmp/" + folder + "/" + server + "/lock");
+            }
+        }
+        std::fclose(f);
+    }
+
+    for (const std::string& lock : candidates) {
+        int fd = ::open(lock.c_str(), O_RDWR);
+        if (fd < 0) continue;
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 1;
+        const bool locked = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        ::close(fd);
+        if (locked) {
+            if (why != nullptr)
+                *why = "a wineserver is running for the Wine prefix " + g_prefix +
+                       " and would overwrite the registry when it exits; close the Wine "
+                       "programs (or run \"wineserver -k\") and try again";
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,270 @@
+#include "platform/posix/system_reg.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::posix {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads an escaped string from `p` up to the unescaped `terminator`. Code
+// points above 255 have no single-byte form and become '?'.
+bool Unescape(const char*& p, const char* end, char terminator, std::string* out) {
+    while (p < end && *p != terminator) {
+        if (*p != '\\') {
+            *out += *p++;
+            continue;
+        }
+        if (++p >= end) return false;
+        const char c = *p++;
+        switch (c) {
+            case 'a': *out += '\a'; break;
+            case 'b': *out += '\b'; break;
+            case 'e': *out += '\x1b'; break;
+            case 'f': *out += '\f'; break;
+            case 'n': *out += '\n'; break;
+            case 'r': *out += '\r'; break;
+            case 't': *out += '\t'; break;
+            case 'v': *out += '\v'; break;
+            case 'x': {
+                unsigned code = 0;
+                int digits = 0;
+                while (digits < 4 && p < end && HexValue(*p) >= 0) code = code * 16 + HexValue(*p++), ++digits;
+                *out += code < 256 ? static_cast<char>(code) : '?';
+                break;
+            }
+            default:
+                if (c >= '0' && c <= '7') {
+                    unsigned code = c - '0';
+                    for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i) code = code * 8 + (*p++ - '0');
+                    *out += code < 256 ? static_cast<char>(code) : '?';
+                } else {
+                    *out += c;  // \\ \" \[ \] and anything else stand for themselves
+                }
+        }
+    }
+    if (p >= end) return false;
+    ++p;  // the terminator
+    return true;
+}
+
+std::size_t LineEnd(const std::string& text, std::size_t at) {
+    std::size_t nl = text.find('\n', at);
+    return nl == std::string::npos ? text.size() : nl + 1;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool ParseHexBytes(const std::string& s, std::vector<uint8_t>* bytes) {
+    int high = -1;
+    for (char c : s) {
+        if (c == ',' || c == ' ' || c == '\\' || c == '\n' || c == '\r' || c == '\t') {
+            if (high >= 0) return false;
+            continue;
+        }
+        int v = HexValue(c);
+        if (v < 0) return false;
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes->push_back(static_cast<uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+// Parses the data after '=': "text", str(N):"text", dword:xxxxxxxx, hex:.., hex(N):..
+bool ParseData(const char* p, const char* end, RegValueLine* value) {
+    std::string text;
+    if (*p == '"' || std::strncmp(p, "str(", 4) == 0) {
+        if (*p != '"') {
+            p = static_cast<const char*>(std::memchr(p, '"', end - p));
+            if (p == nullptr) return false;
+        }
+        ++p;
+        if (!Unescape(p, end, '"', &text)) return false;
+        value->data.assign(text.begin(), text.end());
+        value->isString = true;
+        return true;
+    }
+    if (std::strncmp(p, "dword:", 6) == 0) {
+        unsigned long v = std::strtoul(p + 6, nullptr, 16);
+        for (int i = 0; i < 4; ++i) value->data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return true;
+    }
+    if (std::strncmp(p, "hex", 3) == 0) {
+        const char* colon = static_cast<const char*>(std::memchr(p, ':', end - p));
+        if (colon == nullptr) return false;
+        return ParseHexBytes(std::string(colon + 1, end), &value->data);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsWineRegistryHeader(const std::string& firstLine) {
+    std::string line = firstLine;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line == kWineRegistryHeader;
+}
+
+std::string ThirtyTwoBitView(const std::string& text, const std::string& path) {
+    const bool win64 = text.find("\n#arch=win64") != std::string::npos;
+    if (win64 && strncasecmp(path.c_str(), "Software\\", 9) == 0 &&
+        strncasecmp(path.c_str() + 9, "Wow6432Node\\", 12) != 0)
+        return "Software\\Wow6432Node\\" + path.substr(9);
+    return path;
+}
+
+std::optional<RegSection> FindKey(const std::string& text, const std::string& path) {
+    std::optional<RegSection> found;
+    for (std::size_t at = 0; at < text.size(); at = LineEnd(text, at)) {
+        if (text[at] != '[') continue;
+        if (found) {
+            found->bodyEnd = at;
+            return found;
+        }
+        const char* p = text.data() + at + 1;
+        const char* end = text.data() + LineEnd(text, at);
+        std::string name;
+        if (Unescape(p, end, ']', &name) && EqualsIgnoringCase(name, path)) {
+            found = RegSection{LineEnd(text, at), text.size()};
+        }
+    }
+    return found;
+}
+
+std::optional<RegValueLine> FindValue(const std::string& text, const RegSection& section,
+                                      const std::string& name) {
+    for (std::size_t at = section.bodyBegin; at < section.bodyEnd;) {
+        std::size_t end = LineEnd(text, at);
+        // hex data goes on over lines that end in a backslash.
+        while (end < section.bodyEnd && end >= 2 && text[end - 2] == '\\') end = LineEnd(text, end);
+        const char* p = text.data() + at;
+        const char* lineEnd = text.data() + end;
+        std::string valueName;
+        bool named = false;
+        if (*p == '@' && p[1] == '=') {
+            p += 1;
+            named = true;
+        } else if (*p == '"') {
+            ++p;
+            named = Unescape(p, lineEnd, '"', &valueName);
+        }
+        if (named && p < lineEnd && *p == '=' && EqualsIgnoringCase(valueName, name)) {
+            RegValueLine value;
+            value.begin = at;
+            value.end = end;
+            std::size_t dataEnd = end;
+            while (dataEnd > at && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r')) --dataEnd;
+            if (!ParseData(p + 1, text.data() + dataEnd, &value)) return std::nullopt;
+            return value;
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+std::string EscapeRegString(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char buf[16];
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '"': out += "\\\""; continue;
+            case '\a': out += "\\a"; continue;
+            case '\b': out += "\\b"; continue;
+            case 0x1b: out += "\\e"; continue;
+            case '\f': out += "\\f"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\v': out += "\\v"; continue;
+            default: break;
+        }
+        if (c < 32) {
+            std::snprintf(buf, sizeof buf, "\\%o", c);
+            out += buf;
+        } else if (c > 127) {
+            const bool hexFollows = i + 1 < bytes.size() && HexValue(bytes[i + 1]) >= 0;
+            std::snprintf(buf, sizeof buf, hexFollows ? "\\x%04x" : "\\x%x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string WithStringValue(const std::string& text, const RegSection& section,
+                            const std::string& name, const std::string& value) {
+    std::optional<RegValueLine> existing = FindValue(text, section, name);
+    std::string nameText = existing ? text.substr(existing->begin, text.find('=', existing->begin) - existing->begin)
+                                    : "\"" + EscapeRegString(name) + "\"";
+    const std::string line = nameText + "=\"" + EscapeRegString(value) + "\"\n";
+    std::string result = text;
+    if (existing) {
+        result.replace(existing->begin, existing->end - existing->begin, line);
+        return result;
+    }
+    // A new value goes after the section's last line that is not blank.
+    std::size_t insertAt = section.bodyEnd;
+    while (insertAt > section.bodyBegin && text[insertAt - 1] == '\n' &&
+           (insertAt - 1 == section.bodyBegin || text[insertAt - 2] == '\n'))
+        --insertAt;
+    if (insertAt > 0 && text[insertAt - 1] != '\n') {
+        result.insert(insertAt, "\n" + line);
+        return result;
+    }
+    result.insert(insertAt, line);
+    return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    text->clear();
+    char block[65536];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) text->append(block, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
+    struct stat st;
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < text.size();) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) ok = false; else at += static_cast<std::size_t>(n);
+    }
+    if (ok && existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace platform::posix

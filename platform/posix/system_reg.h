@@ -1,0 +1,49 @@
+// Wine's registry file (system.reg, "WINE REGISTRY Version 2"): finding a key,
+// reading a value, and rewriting one value line while every other byte stays.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::posix {
+
+constexpr const char* kWineRegistryHeader = "WINE REGISTRY Version 2";
+
+bool IsWineRegistryHeader(const std::string& firstLine);
+
+// One key's stretch of the file: its header line and the lines up to the next key.
+struct RegSection {
+    std::size_t bodyBegin = 0;  // first byte after the header line
+    std::size_t bodyEnd = 0;    // first byte of the next key's header, or the end
+};
+
+// One value line (with its continuation lines) inside a section.
+struct RegValueLine {
+    std::size_t begin = 0;
+    std::size_t end = 0;  // one past its last newline
+    std::vector<uint8_t> data;  // strings without their NUL, dword and hex as bytes
+    bool isString = false;
+};
+
+// `path` in the 32-bit view that a 32-bit program sees in this file's prefix:
+// Software\X is Software\Wow6432Node\X in a win64 prefix.
+std::string ThirtyTwoBitView(const std::string& text, const std::string& path);
+
+std::optional<RegSection> FindKey(const std::string& text, const std::string& path);
+std::optional<RegValueLine> FindValue(const std::string& text, const RegSection& section,
+                                      const std::string& name);
+
+// Wine's escaping of a string inside quotes.
+std::string EscapeRegString(const std::string& bytes);
+
+// The file's text with value `name` of the section set to REG_SZ `value`.
+std::string WithStringValue(const std::string& text, const RegSection& section,
+                            const std::string& name, const std::string& value);
+
+bool ReadWholeFile(const std::string& path, std::string* text);
+// Temporary file in the same folder, flushed to disk, renamed over `path`.
+bool ReplaceFileAtomically(const std::string& path, const std::string& text);
+
+}  // namespace platform::posix

@@ -1,0 +1,104 @@
+#include "platform/posix/terminal_dialog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::posix {
+namespace {
+constexpr int kBarWidth = 40;
+
+bool SameFile(FILE* a, FILE* b) {
+    struct stat sa, sb;
+    return ::fstat(::fileno(a), &sa) == 0 && ::fstat(::fileno(b), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+}  // namespace
+
+TerminalDialog::TerminalDialog(std::vector<std::pair<int, std::string>> bars, FILE* log,
+                               FILE* messages)
+    : order_(std::move(bars)), log_(log), messageOut_(messages) {
+    drawing_ = !order_.empty() && ::isatty(::fileno(messageOut_));
+    sameTerminal_ = drawing_ && ::isatty(::fileno(log_)) && SameFile(log_, messageOut_);
+    for (const auto& bar : order_) bars_[bar.first] = ProgressBar{};
+    if (drawing_) Draw();
+}
+
+TerminalDialog::~TerminalDialog() { Finish(); }
+
+void TerminalDialog::Finish() {
+    if (drawing_) std::fflush(messageOut_);
+    drawing_ = false;
+}
+
+std::string TerminalDialog::Render() const {
+    std::string out;
+    for (const auto& [id, label] : order_) {
+        const ProgressBar& bar = bars_.at(id);
+        const int span = bar.high - bar.low;
+        int filled = 0;
+        if (bar.touched && span > 0) filled = static_cast<int>((bar.pos - bar.low) * 1LL * kBarWidth / span);
+        char percent[16];
+        if (bar.touched && span > 0)
+            std::snprintf(percent, sizeof percent, "%3d%%",
+                          static_cast<int>((bar.pos - bar.low) * 100LL / span));
+        else
+            std::snprintf(percent, sizeof percent, "    ");
+        char line[128];
+        std::snprintf(line, sizeof line, "%7s [%s%s] %s\n", label.c_str(),
+                      std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '.').c_str(),
+                      percent);
+        out += line;
+    }
+    return out;
+}
+
+void TerminalDialog::Erase() {
+    if (drawnLines_ > 0) std::fprintf(messageOut_, "\x1b[%dF\x1b[J", drawnLines_);
+    drawnLines_ = 0;
+}
+
+void TerminalDialog::Draw() {
+    drawn_ = Render();
+    std::fputs(drawn_.c_str(), messageOut_);
+    drawnLines_ = static_cast<int>(order_.size());
+    std::fflush(messageOut_);
+}
+
+void TerminalDialog::BarChanged(int barId) {
+    if (!drawing_ || bars_.find(barId) == bars_.end()) return;
+    // Redraw only when what is shown changes: Step 7 moves its bar 1,600 times.
+    if (Render() == drawn_) return;
+    Erase();
+    Draw();
+}
+
+void TerminalDialog::AddLine(int, const char* text) {
+    if (sameTerminal_) Erase();
+    std::fprintf(log_, "%s\n", text);
+    std::fflush(log_);
+    if (sameTerminal_) Draw();
+}
+
+void TerminalDialog::SetRange(int barId, int low, int high) {
+    bars_[barId].SetRange(low, high);
+    BarChanged(barId);
+}
+void TerminalDialog::SetPos(int barId, int pos) {
+    bars_[barId].SetPos(pos);
+    BarChanged(barId);
+}
+void TerminalDialog::SetStep(int barId, int step) { bars_[barId].SetStep(step); }
+void TerminalDialog::StepIt(int barId) {
+    bars_[barId].StepIt();
+    BarChanged(barId);
+}
+
+void TerminalDialog::ShowMessage(const char* text) {
+    ++messages_;
+    if (drawing_) Erase();
+    std::fprintf(messageOut_, "%s\n", text);
+    std::fflush(messageOut_);
+    if (drawing_) Draw();
+}
+
+}  // namespace platform::posix

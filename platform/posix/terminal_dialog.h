@@ -1,0 +1,52 @@
+// The dialog of the Linux programs: log lines to standard output, message
+// boxes to standard error, and, when standard error is a terminal, the
+// progress bars drawn there and redrawn as they move.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dialog.h"
+
+namespace platform::posix {
+
+class TerminalDialog : public Dialog {
+public:
+    // `bars`: the bars to draw, in order, each with its label.
+    explicit TerminalDialog(std::vector<std::pair<int, std::string>> bars = {},
+                            FILE* log = stdout, FILE* messages = stderr);
+    ~TerminalDialog() override;
+
+    void AddLine(int listId, const char* text) override;
+    void SetRange(int barId, int low, int high) override;
+    void SetPos(int barId, int pos) override;
+    void SetStep(int barId, int step) override;
+    void StepIt(int barId) override;
+    void ShowMessage(const char* text) override;
+    void EnableControl(int, bool) override {}
+
+    int MessageCount() const { return messages_; }
+    // Leaves the bars on screen as they stand and stops drawing.
+    void Finish();
+
+private:
+    void BarChanged(int barId);
+    std::string Render() const;
+    void Erase();
+    void Draw();
+
+    std::vector<std::pair<int, std::string>> order_;
+    std::map<int, ProgressBar> bars_;
+    FILE* log_;
+    FILE* messageOut_;
+    bool drawing_ = false;
+    bool sameTerminal_ = false;
+    int drawnLines_ = 0;
+    std::string drawn_;
+    int messages_ = 0;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,33 @@
+// HKEY_LOCAL_MACHINE as the games see it: the 32-bit view. Win32: the real
+// registry. POSIX: the Wine prefix's system.reg.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+struct RegKey;  // an open key; close it with RegClose on every path
+
+enum class RegAccess { Read, ReadWrite };
+
+// Opens `subKey` (backslash-separated, e.g. "Software\\Jane's Combat
+// Simulations\\F18") under HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
+RegKey* RegOpen(const char* subKey, RegAccess access);
+
+// Reads value `name` as text into `buffer` of `size` bytes, NUL-terminated.
+// Fails when the key has no such value or when the value and its NUL do not
+// fit, as RegQueryValueExA does. The value's type is not looked at.
+bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size);
+
+// Writes `text` as REG_SZ (length + 1 bytes). Needs ReadWrite access.
+bool RegWriteString(RegKey* key, const char* name, const char* text);
+
+void RegClose(RegKey* key);
+
+// Whether registry writes can be made to last now. Always true on Windows; in
+// a Wine prefix false while a wineserver runs for it (it would overwrite our
+// change when it exits), with the reason in `why`.
+bool RegWritable(std::string* why);
+
+}  // namespace platform
