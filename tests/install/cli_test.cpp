@@ -1,0 +1,90 @@
+// zrv-iraq as users and outside scripts run it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "converter/install/RegistryInfo.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Scratch;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun Converter(const std::string& args) {
+    const char* bin = std::getenv("ZRV_BIN_DIR");
+    const std::string base = std::string(bin ? bin : ".") + "/zrv-iraq " + args;
+    char errName[] = "/tmp/zrv-cli-err-XXXXXX";
+    const int fd = ::mkstemp(errName);
+    ::close(fd);
+    CliRun run;
+    FILE* p = ::popen((base + " 2>" + errName + " </dev/null").c_str(), "r");
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, p)) > 0) run.out.append(block, n);
+    run.status = WEXITSTATUS(::pclose(p));
+    FILE* e = std::fopen(errName, "rb");
+    while ((n = std::fread(block, 1, sizeof block, e)) > 0) run.err.append(block, n);
+    std::fclose(e);
+    std::remove(errName);
+    return run;
+}
+
+TEST(ConverterCli, PrintsEveryLogLineAndTheClosingMessage) {
+    Scratch s;
+    s.MakeDirs("F18\\ncape");
+    s.SetValue(kF18Key, "WorldPath", s.Win("F18\\ncape\\"));
+    s.SetValue(kF15Key, "WorldPath", s.Win("JF15\\iraq\\"));
+    const CliRun run = Converter("--prefix " + s.PrefixDir());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find("Step 1 complete")),
+              "Hello, from Zorvane\nConverting JF15 Iraq theatre to JF18\n"
+              "Step 1: Get registry info\n  F18Path C:\\t\\F18\\\n"
+              "  F18WorldPath C:\\t\\F18\\ncape\\\n  F18Name ncape\n"
+              "  F15WorldPath C:\\t\\JF15\\iraq\\\n  F15Name iraq\n");
+    EXPECT_NE(run.out.find("Step 2: Creating Iraq Directory in JF18 directory\nStep 2 complete\n"),
+              std::string::npos);
+    EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n")
+        << "no bars are drawn when standard error is not a terminal";
+}
+
+TEST(ConverterCli, AFailedStepExitsOneWithItsMessage) {
+    Scratch s;
+    s.SetValue(kF18Key, "WorldPath", "C:\\t\\F18\\ncape\\");
+    ::setenv("WINEPREFIX", s.PrefixDir().c_str(), 1);  // found without --prefix
+    const CliRun run = Converter("");
+    ::unsetenv("WINEPREFIX");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Hello, from Zorvane\nConverting JF15 Iraq theatre to JF18\n"
+              "Step 1: Get registry info\n  No F15 installation found...\n"
+              "Error in GetRegistryInfo  -103\n");
+    EXPECT_EQ(run.err, "Error in GetRegistryInfo\n");
+}
+
+TEST(ConverterCli, BadUsageAndFoldersThatAreNotPrefixesExitTwo) {
+    Scratch s;
+    const CliRun notPrefix = Converter("--prefix " + s.PrefixDir() + "/drive_c");
+    EXPECT_EQ(notPrefix.status, 2);
+    EXPECT_NE(notPrefix.err.find("not a Wine prefix"), std::string::npos);
+    EXPECT_TRUE(notPrefix.out.empty());
+    EXPECT_EQ(Converter("--frobnicate").status, 2);
+    EXPECT_EQ(Converter("--about").out,
+              "Zorvane\nIraq Theatre Converter\nVersion 2.00.01\n"
+              "     Please read the README.htm for information\n"
+              "     on the requirements and details of ZRVv2.0_Iraq\n"
+              "     You must have JF15 INSTALLED for this to work\n");
+    EXPECT_EQ(Converter("--version").out, "zrv-iraq 2.00\n");
+}
+
+}  // namespace

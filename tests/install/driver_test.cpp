@@ -1,0 +1,101 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/shell/Driver.h"
+#include "platform/recording_dialog.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Test steps: each logs and fills its bar; the one numbered g_failAt fails.
+int g_failAt = 0;
+
+int32_t TestStep(const StepContext& c) {
+    const int n = c.barId - kFirstBarId;
+    c.SetRange(40);
+    c.SetPos(0);
+    STEP_LOG(c, "Step %d: test", n);
+    if (n == g_failAt) return -(n * 100 + 1);
+    c.SetPos(40);
+    STEP_LOG(c, "Step %d complete", n);
+    return 0;
+}
+
+const char* const kNames[] = {"GetRegistryInfo", "CreateIraqDirs", "CreateNewSmpFile",
+                              "CopyUnchangedFiles", "EditLandPal", "ReadTilColors",
+                              "BuildCxuFiles", "BuildInsFile", "BuildRduFile",
+                              "BuildFenceFile", "BuildWorldLabelFile", "SetRegistryInfo"};
+
+std::vector<DriverStep> TwelveSteps() {
+    std::vector<DriverStep> steps;
+    for (int n = 1; n <= 12; ++n) steps.push_back({n, kNames[n - 1], TestStep});
+    return steps;
+}
+
+class DriverFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(DriverFailure, StopsAtTheFailingStepWithOneMessageAndOneLastLine) {
+    const int k = GetParam();
+    g_failAt = k;
+    platform::RecordingDialog dialog;
+    const std::vector<DriverStep> steps = TwelveSteps();
+    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), -(k * 100 + 1));
+
+    EXPECT_EQ(dialog.Messages(), (Lines{std::string("Error in ") + kNames[k - 1]}));
+    const Lines lines = dialog.Lines();
+    EXPECT_EQ(lines.back(),
+              std::string("Error in ") + kNames[k - 1] + "  " + std::to_string(-(k * 100 + 1)));
+    EXPECT_EQ(lines.size(), 2u + 2u * (k - 1) + 1u + 1u);
+    // The message box comes before the error line.
+    EXPECT_EQ(dialog.events.back().kind, platform::RecordingDialog::Kind::Line);
+    EXPECT_EQ(dialog.events[dialog.events.size() - 2].kind, platform::RecordingDialog::Kind::Message);
+    EXPECT_EQ(dialog.Bar(kFirstBarId + k).pos, 0);
+    for (int n = k + 1; n <= 12; ++n) EXPECT_FALSE(dialog.Bar(kFirstBarId + n).touched) << n;
+    EXPECT_TRUE(dialog.Enabled(kIdOk));
+    EXPECT_FALSE(dialog.Enabled(kIdCancel));
+    EXPECT_FALSE(dialog.Enabled(kIdInstall));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, DriverFailure, ::testing::Range(1, 13));
+
+TEST(Driver, SuccessEndsWithTheLastStepsLineThenTheClosingMessage) {
+    g_failAt = 0;
+    platform::RecordingDialog dialog;
+    const std::vector<DriverStep> steps = TwelveSteps();
+    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), 0);
+    const Lines lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0], "Hello, from Zorvane");
+    EXPECT_EQ(lines[1], "Converting JF15 Iraq theatre to JF18");
+    EXPECT_EQ(lines.back(), "Step 12 complete");
+    EXPECT_EQ(dialog.Messages(), (Lines{"Please run the Quintrel to complete the update"}));
+    EXPECT_EQ(dialog.events.back().kind, platform::RecordingDialog::Kind::Message);
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(dialog.Bar(kFirstBarId + n).pos, 40);
+    // The buttons change once, before the first line.
+    EXPECT_EQ(dialog.events[0].kind, platform::RecordingDialog::Kind::Enable);
+    EXPECT_EQ(dialog.events[0].id, kIdOk);
+}
+
+TEST(Driver, TheConverterTableRunsTheStepsInOrderOnTheirOwnBars) {
+    int previous = 0;
+    for (std::size_t i = 0; i < kConverterStepCount; ++i) {
+        EXPECT_GT(kConverterSteps[i].number, previous);
+        previous = kConverterSteps[i].number;
+        EXPECT_STREQ(kConverterSteps[i].name, kNames[previous - 1]);
+    }
+    EXPECT_EQ(kConverterSteps[0].number, 1);
+    EXPECT_EQ(kConverterSteps[kConverterStepCount - 1].number, 12);
+}
+
+TEST(StepLog, CutsLongLinesAt199Characters) {
+    platform::RecordingDialog dialog;
+    const std::string longText(500, 'z');
+    StepLog(&dialog, kLogListId, "  %s", longText.c_str());
+    ASSERT_EQ(dialog.Lines().size(), 1u);
+    EXPECT_EQ(dialog.Lines()[0], "  " + std::string(197, 'z'));
+}
+
+}  // namespace

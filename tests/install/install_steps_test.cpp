@@ -1,0 +1,171 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/install/InstallSteps.h"
+#include "converter/install/RegistryInfo.h"
+#include "converter/shell/Driver.h"
+#include "platform/recording_dialog.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Scratch;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Step1 : ::testing::Test {
+    void SetUp() override { ResetConverterState(); }
+    int32_t Run() { return GetRegistryInfo(StepContext{&dialog, kLogListId, 1001}); }
+    platform::RecordingDialog dialog;
+};
+
+struct PathCase {
+    const char* label;
+    std::string worldPath;
+    const char* f18Path;
+    const char* f18WorldPath;
+};
+
+class Step1Paths : public Step1, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(Step1Paths, TakesTheInstallDirectoryFromWhicheverTheatreIsActive) {
+    const PathCase& c = GetParam();
+    Scratch s;
+    s.SetValue(kF18Key, "WorldPath", c.worldPath);
+    s.SetValue(kF15Key, "WorldPath", "C:\\JF15\\iraq\\");
+    ASSERT_EQ(Run(), 0);
+    EXPECT_STREQ(RegistryInfo.F18Path, c.f18Path);
+    EXPECT_STREQ(RegistryInfo.F18WorldPath, c.f18WorldPath);
+    EXPECT_EQ(dialog.Lines(),
+              (Lines{"Step 1: Get registry info", std::string("  F18Path ") + c.f18Path,
+                     std::string("  F18WorldPath ") + c.f18WorldPath, "  F18Name ncape",
+                     "  F15WorldPath C:\\JF15\\iraq\\", "  F15Name iraq", "Step 1 complete"}));
+    EXPECT_EQ(dialog.Bar(1001).high, 40);
+    EXPECT_EQ(dialog.Bar(1001).pos, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Step1Paths,
+    ::testing::Values(
+        PathCase{"ownTheatre", "C:\\Games\\F18\\ncape\\", "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+        PathCase{"afterSwap", "C:\\Games\\F18\\iraq\\", "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+        PathCase{"noTrailingBackslash", "C:\\Games\\F18\\ncape", "C:\\Games\\", "C:\\Games\\ncape\\"},
+        PathCase{"driveRoot", "C:\\ncape\\", "C:\\", "C:\\ncape\\"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Step1, ReadsWorldPathsOfUpTo199CharactersWhateverTheOther) {
+    Scratch s;
+    const std::string f18 = "C:\\" + std::string(185, 'a') + "\\F18\\ncape\\";  // 199
+    const std::string f15 = "C:\\" + std::string(195, 'b') + "\\";                 // 199
+    ASSERT_EQ(f18.size(), 199u);
+    ASSERT_EQ(f15.size(), 199u);
+    s.SetValue(kF18Key, "WorldPath", f18);
+    s.SetValue(kF15Key, "WorldPath", f15);
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(std::string(RegistryInfo.F15WorldPath), f15);
+    EXPECT_EQ(std::string(RegistryInfo.F18WorldPath), f18);
+    // A log line that embeds a long path is cut at 199 characters.
+    EXPECT_EQ(dialog.Lines()[4].size(), 199u);
+}
+
+struct FailCase {
+    const char* label;
+    bool f18Key;
+    std::string f18Value;  // "" = no value
+    bool f15Key;
+    std::string f15Value;
+    int32_t code;
+    Lines lines;
+    int pos;
+};
+
+class Step1Failures : public Step1, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(Step1Failures, ReturnTheirCodeWithTheBarWhereItStopped) {
+    const FailCase& c = GetParam();
+    Scratch s;
+    if (c.f18Key) s.SetValue(kF18Key, c.f18Value.empty() ? "Other" : "WorldPath", c.f18Value + "x");
+    if (c.f15Key) s.SetValue(kF15Key, c.f15Value.empty() ? "Other" : "WorldPath", c.f15Value + "x");
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(dialog.Lines(), c.lines);
+    EXPECT_EQ(dialog.Bar(1001).pos, c.pos);
+}
+
+const std::string kF18 = "C:\\Games\\F18\\ncape\\";
+const std::string kF15 = "C:\\JF15\\iraq\\";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Step1Failures,
+    ::testing::Values(
+        FailCase{"noF18Key", false, "", true, kF15, -101, {"Step 1: Get registry info"}, 0},
+        FailCase{"noF18Value", true, "", true, kF15, -102, {"Step 1: Get registry info"}, 10},
+        FailCase{"f18Value200", true, std::string(199, 'c'), true, kF15, -102,
+                 {"Step 1: Get registry info"}, 10},
+        FailCase{"f18OneBackslash", true, "C:ncape\\", true, kF15, -102,
+                 {"Step 1: Get registry info"}, 30},
+        FailCase{"noF15Key", true, kF18, false, "", -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20},
+        FailCase{"noF15Value", true, kF18, true, "", -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20},
+        FailCase{"f15Value1000", true, kF18, true, std::string(999, 'd'), -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Step1Compose, NcapeThatNoLongerFitsIsAnUnreadableWorldPath) {
+    ResetConverterState();
+    Scratch s;
+    // 196 characters of installation directory leave no room for "ncape\".
+    const std::string install = "C:\\" + std::string(192, 'e') + "\\";
+    s.SetValue(kF18Key, "WorldPath", install + "x\\");
+    s.SetValue(kF15Key, "WorldPath", "C:\\JF15\\iraq\\");
+    platform::RecordingDialog dialog;
+    EXPECT_EQ(GetRegistryInfo(StepContext{&dialog, kLogListId, 1001}), -102);
+}
+
+TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
+    ResetConverterState();
+    Scratch s;
+    s.MakeDirs("F18");
+    JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), "F18\\"});
+    for (int run = 0; run < 2; ++run) {
+        platform::RecordingDialog dialog;
+        EXPECT_EQ(CreateIraqDirs(StepContext{&dialog, kLogListId, 1002}), 0);
+        EXPECT_EQ(dialog.Lines(),
+                  (Lines{"Step 2: Creating Iraq Directory in JF18 directory", "Step 2 complete"}));
+        EXPECT_EQ(dialog.Bar(1002).high, 30);
+        EXPECT_EQ(dialog.Bar(1002).pos, 30);
+        EXPECT_EQ(std::string(NewWorldPath), s.Win("F18\\iraq\\"));
+        EXPECT_TRUE(s.Exists("F18\\iraqMission"));
+        EXPECT_TRUE(s.Exists("F18\\iraq\\plugin"));
+    }
+}
+
+TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
+    ResetConverterState();
+    Scratch s;
+    // Room for "iraq\" (the theatre) but not for "iraqMission\" or "iraq\plugin\".
+    const std::string deep = std::string(189 - s.Root().size(), 'p');
+    s.MakeDirs(deep);
+    JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
+    platform::RecordingDialog dialog;
+    EXPECT_EQ(CreateIraqDirs(StepContext{&dialog, kLogListId, 1002}), 0);
+    EXPECT_TRUE(s.Exists(deep + "\\iraq"));
+    EXPECT_FALSE(s.Exists(deep + "\\iraqMission"));
+    EXPECT_FALSE(s.Exists(deep + "\\iraq\\plugin"));
+    EXPECT_EQ(std::string(NewWorldPath), s.Win(deep + "\\iraq\\"));
+}
+
+TEST(ClosingSteps, RunTheirBarsFullAndOnlyStep12Logs) {
+    platform::RecordingDialog dialog;
+    EXPECT_EQ(BuildFenceFile(StepContext{&dialog, kLogListId, 1010}, "", "iraq", 430, 1634), 0);
+    EXPECT_EQ(BuildWorldLabelFile(StepContext{&dialog, kLogListId, 1011}, "", "iraq", 430, 1634), 0);
+    EXPECT_EQ(SetRegistryInfo(StepContext{&dialog, kLogListId, 1012}), 0);
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 12 complete"}));
+    for (int bar : {1010, 1011, 1012}) {
+        EXPECT_EQ(dialog.Bar(bar).high, 40);
+        EXPECT_EQ(dialog.Bar(bar).pos, 40);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Bytes;
+using testsupport::Scratch;
+
+namespace {
+
+std::vector<std::string> List(const std::string& pattern) {
+    std::vector<std::string> names;
+    std::string name;
+    platform::FindHandle* h = platform::FindFirst(pattern.c_str(), &name);
+    if (h == nullptr) return names;
+    do names.push_back(name);
+    while (platform::FindNext(h, &name));
+    platform::FindEnd(h);
+    return names;
+}
+
+TEST(Files, MakeDirectoryMakesOneLevel) {
+    Scratch s;
+    EXPECT_TRUE(platform::MakeDirectory(s.Win("a").c_str()));
+    EXPECT_FALSE(platform::MakeDirectory(s.Win("A\\").c_str()));  // exists, any case
+    EXPECT_FALSE(platform::MakeDirectory(s.Win("x\\y").c_str()));  // no parent
+    EXPECT_TRUE(platform::MakeDirectory(s.Win("a\\b\\").c_str()));
+    EXPECT_EQ(platform::GetAttributes(s.Win("A\\B").c_str()), platform::kAttrDirectory);
+}
+
+TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
+    Scratch s;
+    s.Write("src.dat", "new");
+    s.Write("old.dat", "old");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("old.dat").c_str(), true));
+    EXPECT_EQ(s.Read("old.dat"), Bytes("old"));
+    EXPECT_TRUE(platform::CopyFileTo(s.Win("SRC.DAT").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_EQ(s.Read("old.dat"), Bytes("new"));
+    EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("fresh.dat").c_str(), true));
+    EXPECT_EQ(s.Read("fresh.dat"), Bytes("new"));
+
+    s.Write("locked.dat", "keep");
+    s.SetReadOnly("locked.dat", true);
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
+    EXPECT_EQ(s.Read("locked.dat"), Bytes("keep"));
+
+    s.MakeDirs("dir");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("dir").c_str(), s.Win("d2").c_str(), false));
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("missing").c_str(), s.Win("m2").c_str(), false));
+    EXPECT_FALSE(s.Exists("d2"));
+    EXPECT_FALSE(s.Exists("m2"));
+}
+
+TEST(Files, ReadOnlyFilesRefuseWritesAndDeletionUntilCleared) {
+    Scratch s;
+    s.Write("f.dll", "abc");
+    s.SetReadOnly("f.dll", true);
+    EXPECT_EQ(platform::GetAttributes(s.Win("f.dll").c_str()), platform::kAttrReadOnly);
+    for (const char* mode : {"wb", "r+b", "ab", "rb+"})
+        EXPECT_EQ(platform::OpenStream(s.Win("f.dll").c_str(), mode), nullptr) << mode;
+    EXPECT_FALSE(platform::RemoveFile(s.Win("f.dll").c_str()));
+    FILE* f = platform::OpenStream(s.Win("f.dll").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int64_t size = 0;
+    EXPECT_TRUE(platform::StreamSize(f, &size));
+    EXPECT_EQ(size, 3);
+    std::fclose(f);
+
+    EXPECT_TRUE(platform::SetAttributes(s.Win("f.dll").c_str(), platform::kAttrNormal));
+    EXPECT_EQ(platform::GetAttributes(s.Win("f.dll").c_str()), platform::kAttrNormal);
+    EXPECT_TRUE(platform::RemoveFile(s.Win("f.dll").c_str()));
+    EXPECT_EQ(platform::GetAttributes(s.Win("f.dll").c_str()), platform::kInvalidAttributes);
+    EXPECT_FALSE(platform::SetAttributes(s.Win("f.dll").c_str(), platform::kAttrNormal));
+    EXPECT_FALSE(platform::RemoveFile(s.Win("f.dll").c_str()));
+}
+
+TEST(Files, DirectoriesAreNotFiles) {
+    Scratch s;
+    s.MakeDirs("plugin\\sub");
+    EXPECT_EQ(platform::OpenStream(s.Win("plugin").c_str(), "rb"), nullptr);
+    EXPECT_FALSE(platform::RemoveFile(s.Win("plugin\\sub").c_str()));
+}
+
+TEST(Files, FindListsDotEntriesFirstAndMatchesWindowsWildcards) {
+    Scratch s;
+    s.MakeDirs("plugin\\Sub");
+    s.Write("plugin\\b.dat", "");
+    s.Write("plugin\\A.DAT", "");
+    s.Write("plugin\\README", "");
+    EXPECT_EQ(List(s.Win("PLUGIN\\*.*")),
+              (std::vector<std::string>{".", "..", "A.DAT", "b.dat", "README", "Sub"}));
+    EXPECT_EQ(List(s.Win("plugin\\*.dat")), (std::vector<std::string>{"A.DAT", "b.dat"}));
+    EXPECT_EQ(List(s.Win("plugin\\?.DAT")), (std::vector<std::string>{"A.DAT", "b.dat"}));
+    EXPECT_TRUE(List(s.Win("plugin\\*.bmp")).empty());
+    EXPECT_TRUE(List(s.Win("nothing\\*.*")).empty());
+}
+
+}  // namespace

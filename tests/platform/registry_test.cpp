@@ -1,0 +1,242 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/prefix.h"
+#include "platform/registry.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Arch;
+using testsupport::Scratch;
+
+namespace {
+
+const char* kKey = "Software\\Jane's Combat Simulations\\F18";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+struct ReadCase {
+    const char* label;
+    Arch arch;
+    size_t length;   // value length; 0 = value missing
+    bool keyExists;
+    bool readable;
+};
+
+class RegistryRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RegistryRead, MatchesRegQueryValueEx) {
+    const ReadCase& c = GetParam();
+    Scratch s(c.arch);
+    const std::string value(c.length, 'x');
+    if (c.keyExists) s.SetValue(kKey, c.length ? "WorldPath" : "Other", c.length ? value : "y");
+
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_EQ(key != nullptr, c.keyExists);
+    if (key == nullptr) return;
+    char buffer[200];
+    std::memset(buffer, 0x55, sizeof buffer);
+    EXPECT_EQ(platform::RegReadString(key, "WorldPath", buffer, sizeof buffer), c.readable);
+    if (c.readable) EXPECT_EQ(std::string(buffer), value);
+    platform::RegClose(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryRead,
+    ::testing::Values(ReadCase{"win32", Arch::Win32, 20, true, true},
+                      ReadCase{"win64", Arch::Win64, 20, true, true},
+                      ReadCase{"chars199", Arch::Win32, 199, true, true},
+                      ReadCase{"chars200", Arch::Win32, 200, true, false},
+                      ReadCase{"chars1000", Arch::Win64, 1000, true, false},
+                      ReadCase{"missingKey", Arch::Win32, 20, false, false},
+                      ReadCase{"missingValue", Arch::Win64, 0, true, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Registry, Win64PrefixKeepsThirtyTwoBitProgramsInWow6432Node) {
+    Scratch s(Arch::Win64);
+    s.SetValue(kKey, "WorldPath", "C:\\32\\");
+    std::string reg = ReadAll(s.SystemReg());
+    // The same key outside the 32-bit view must not be seen.
+    reg += "\n[Software\\\\Jane's Combat Simulations\\\\F18] 1700000000\n\"WorldPath\"=\"C:\\\\64\\\\\"\n";
+    WriteAll(s.SystemReg(), reg);
+    EXPECT_NE(reg.find("Wow6432Node"), std::string::npos);
+
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(key, nullptr);
+    char buffer[200];
+    ASSERT_TRUE(platform::RegReadString(key, "worldpath", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "C:\\32\\");
+    platform::RegClose(key);
+}
+
+TEST(Registry, ReadsWineEscapesAndOtherValueTypes) {
+    Scratch s;
+    std::string reg = ReadAll(s.SystemReg());
+    reg +=
+        "\n[Software\\\\Jane's Combat Simulations\\\\F18] 1700000000\n#time=1d0\n"
+        "\"Quoted\"=\"say \\\"hi\\\" \\\\ C:\\\\x\"\n"
+        "\"Latin\"=\"caf\\xe9\"\n"
+        "\"Expand\"=str(2):\"%ROOT%\\\\a\"\n"
+        "\"Number\"=dword:00434241\n"
+        "\"Binary\"=hex:41,42,\\\n  43,00\n"
+        "@=\"default\"\n";
+    WriteAll(s.SystemReg(), reg);
+
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(key, nullptr);
+    char b[200];
+    ASSERT_TRUE(platform::RegReadString(key, "Quoted", b, sizeof b));
+    EXPECT_STREQ(b, "say \"hi\" \\ C:\\x");
+    ASSERT_TRUE(platform::RegReadString(key, "Latin", b, sizeof b));
+    EXPECT_STREQ(b, "caf\xe9");
+    ASSERT_TRUE(platform::RegReadString(key, "Expand", b, sizeof b));
+    EXPECT_STREQ(b, "%ROOT%\\a");
+    ASSERT_TRUE(platform::RegReadString(key, "Number", b, sizeof b));
+    EXPECT_STREQ(b, "ABC");
+    ASSERT_TRUE(platform::RegReadString(key, "Binary", b, sizeof b));
+    EXPECT_STREQ(b, "ABC");
+    platform::RegClose(key);
+}
+
+TEST(Registry, WriteChangesOnlyTheValueLineAndReplacesTheFileWhole) {
+    Scratch s(Arch::Win64);
+    s.SetValue(kKey, "WorldPath", "C:\\Games\\F18\\ncape\\");
+    s.SetValue(kKey, "WorldName", "ncape");
+    s.SetValue("System\\Other", "Keep", "me");
+    const std::string before = ReadAll(s.SystemReg());
+    ::chmod(s.SystemReg().c_str(), 0640);
+
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\Games\\F18\\iraq\\"));
+    ASSERT_TRUE(platform::RegWriteString(key, "terrain", "C:\\Games\\\"odd\"\xe9" "a"));
+    platform::RegClose(key);
+
+    const std::string after = ReadAll(s.SystemReg());
+    std::string expected = before;
+    const std::string oldLine = "\"WorldPath\"=\"C:\\\\Games\\\\F18\\\\ncape\\\\\"\n";
+    const size_t at = expected.find(oldLine);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, oldLine.size(), "\"WorldPath\"=\"C:\\\\Games\\\\F18\\\\iraq\\\\\"\n");
+    // A new value joins the end of its key's section.
+    const size_t end = expected.find("\n\n[System\\\\Other]");
+    ASSERT_NE(end, std::string::npos);
+    expected.insert(end + 1, "\"terrain\"=\"C:\\\\Games\\\\\\\"odd\\\"\\x00e9a\"\n");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\Games\\F18\\iraq\\");
+
+    struct stat st;
+    ASSERT_EQ(::stat(s.SystemReg().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const auto& entry : std::filesystem::directory_iterator(s.PrefixDir()))
+        EXPECT_EQ(entry.path().filename().string().find("system.reg."), std::string::npos)
+            << "temporary file left: " << entry.path();
+}
+
+TEST(Registry, WriteNeedsReadWriteAccessAndAnExistingKey) {
+    Scratch s;
+    s.SetValue(kKey, "WorldPath", "C:\\a\\");
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(platform::RegWriteString(key, "WorldPath", "C:\\b\\"));
+    platform::RegClose(key);
+    EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\a\\");
+    EXPECT_EQ(platform::RegOpen("Software\\Nobody", platform::RegAccess::ReadWrite), nullptr);
+}
+
+TEST(Registry, RefusesToWriteWhileAWineserverRunsForThePrefix) {
+    Scratch s;
+    s.SetValue(kKey, "WorldPath", "C:\\a\\");
+    // Debian's layout: the prefix names the server's folder below $TMPDIR.
+    char tmp[] = "/tmp/zrv-server-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmp), nullptr);
+    struct stat st;
+    ASSERT_EQ(::stat(s.PrefixDir().c_str(), &st), 0);
+    char server[128];
+    std::snprintf(server, sizeof server, "%s/wine-test/server-%llx-%llx", tmp,
+                  (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+    std::filesystem::create_directories(server);
+    const std::string lock = std::string(server) + "/lock";
+    WriteAll(lock, "");
+    WriteAll(s.PrefixDir() + "/wineserver", "wine-test\n");
+    ::setenv("TMPDIR", tmp, 1);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::open(lock.c_str(), O_RDWR);
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_len = 1;
+        ::fcntl(fd, F_SETLK, &fl);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    std::string why;
+    EXPECT_FALSE(platform::RegWritable(&why));
+    EXPECT_NE(why.find("wineserver"), std::string::npos);
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(platform::RegWriteString(key, "WorldPath", "C:\\b\\"));
+    EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\a\\");
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // The lock file stays after the server ends; only the lock counts.
+    EXPECT_TRUE(platform::RegWritable(&why));
+    EXPECT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\b\\"));
+    platform::RegClose(key);
+    EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\b\\");
+    ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(tmp);
+}
+
+TEST(Prefix, RejectsFoldersThatAreNotWinePrefixes) {
+    Scratch s;
+    std::string error;
+    EXPECT_FALSE(platform::posix::UsePrefix(s.PrefixDir() + "/missing", &error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos);
+
+    const std::string noReg = s.PrefixDir() + "/drive_c";
+    EXPECT_FALSE(platform::posix::UsePrefix(noReg, &error));
+    EXPECT_NE(error.find("system.reg"), std::string::npos);
+
+    WriteAll(s.SystemReg(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n");
+    EXPECT_FALSE(platform::posix::UsePrefix(s.PrefixDir(), &error));
+    EXPECT_NE(error.find("not a Wine registry file"), std::string::npos);
+}
+
+TEST(Prefix, ChoosesTheCommandLineThenWineprefixThenHome) {
+    ::setenv("WINEPREFIX", "/from/env", 1);
+    ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(platform::posix::ChoosePrefix("/from/flag"), "/from/flag");
+    EXPECT_EQ(platform::posix::ChoosePrefix(nullptr), "/from/env");
+    ::unsetenv("WINEPREFIX");
+    EXPECT_EQ(platform::posix::ChoosePrefix(nullptr), "/home/player/.wine");
+}
+
+}  // namespace
