@@ -1,0 +1,70 @@
+#include <string>
+
+#include "converter/files/FilesSteps.h"
+#include "converter/files/ObjectFileNames.h"
+#include "converter/install/RegistryInfo.h"
+#include "platform/files.h"
+
+namespace {
+
+// A copy whose source or destination path does not fit its buffer is skipped,
+// like any other copy that fails: the step reports no single file.
+void Copy(std::initializer_list<const char*> source, std::initializer_list<const char*> destination,
+          bool failIfExists) {
+    PathBuffer from;
+    PathBuffer to;
+    if (JoinPath(from, source) && JoinPath(to, destination))
+        platform::CopyFileTo(from, to, failIfExists);
+}
+
+// Every entry the search yields is handed to the copy; ".", ".." and
+// sub-directories fail there, so only the plain files arrive. Existing files
+// in the new theatre's plugin directory are kept.
+void CopyPlugins(const char* newWorldPath) {
+    const RegistryInfoData& info = RegistryInfo;
+    PathBuffer pattern;
+    if (!JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) return;
+    std::string name;
+    platform::FindHandle* search = platform::FindFirst(pattern, &name);
+    if (search == nullptr) return;
+    do {
+        Copy({info.F18WorldPath, "plugin\\", name.c_str()}, {newWorldPath, "plugin\\", name.c_str()},
+             true);
+    } while (platform::FindNext(search, &name));
+    platform::FindEnd(search);
+}
+
+}  // namespace
+
+int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
+                           const char* theatreName, int32_t copyPluginsAndObjects) {
+    const RegistryInfoData& info = RegistryInfo;
+    context.SetRange(ObjectFileCount + 11);
+    context.SetPos(0);
+    context.SetStep(1);
+    STEP_LOG(context, "Step 4: Copy Unchanged Files");
+
+    Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}, false);
+    context.StepIt();
+    for (const char* palette : {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx",
+                                "stormy.pcx"}) {
+        Copy({info.F18WorldPath, palette}, {newWorldPath, palette}, false);
+        context.StepIt();
+    }
+    Copy({info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}, false);
+    context.StepIt();
+
+    if (copyPluginsAndObjects == 1) {
+        CopyPlugins(newWorldPath);
+        context.StepIt();
+        for (int32_t i = 0; i < ObjectFileCount; ++i) {
+            Copy({info.F15WorldPath, "objects\\", ObjectFileNames[i]},
+                 {info.F18WorldPath, "objects\\", ObjectFileNames[i]}, false);
+            context.StepIt();
+        }
+    }
+
+    context.SetPos(ObjectFileCount + 11);
+    STEP_LOG(context, "Step 4 complete");
+    return 0;
+}

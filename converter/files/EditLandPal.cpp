@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstring>
+
+#include "converter/shell/PathBuffer.h"
+#include "converter/files/FilesSteps.h"
+#include "converter/files/LandPalette.h"
+#include "platform/files.h"
+
+uint16_t LandPalette565[256];
+
+void ResetLandPalette565() { std::memset(LandPalette565, 0, sizeof LandPalette565); }
+
+int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const char*) {
+    context.SetRange(40);
+    context.SetPos(0);
+    STEP_LOG(context, "Step 5: Creating landpal.pcx");
+
+    PathBuffer path;
+    JoinPath(path, {newWorldPath, "landpal.pcx"});
+    FILE* file = platform::OpenStream(path, "r+b");
+    if (file == nullptr) return kLandPalCannotOpen;
+    std::fseek(file, kLandPalOffset, SEEK_SET);
+    context.SetPos(20);
+
+    // The block goes out in one write: red, green, blue of entry 0, then 1, ...
+    uint8_t block[kLandPalBlockBytes];
+    for (int i = 0; i < 256; ++i) {
+        block[3 * i] = LandPalette[i].red;
+        block[3 * i + 1] = LandPalette[i].green;
+        block[3 * i + 2] = LandPalette[i].blue;
+        LandPalette565[i] = To565(LandPalette[i]);
+    }
+    // A full disk shows in the write or, with the block still buffered, in the
+    // close; either way the palette did not reach the file.
+    const bool written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return kLandPalWriteFailed;
+    context.SetPos(40);
+
+    STEP_LOG(context, "Step 5 complete");
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Steps 4 and 5: the theatre files copied unchanged, and the new land palette.
+#pragma once
+
+#include <cstdint>
+
+#include "converter/shell/StepContext.h"
+
+// Step 4. Copies the files that need no conversion; never fails. The plug-in
+// directory and the object files are copied only when copyPluginsAndObjects
+// is exactly 1.
+int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
+                           const char* theatreName, int32_t copyPluginsAndObjects);
+
+// Step 5. Writes LandPalette into the new theatre's copy of "landpal.pcx" and
+// fills LandPalette565.
+int32_t EditLandPal(const StepContext& context, const char* newWorldPath,
+                    const char* theatreName);
+
+// Step 5's codes.
+constexpr int32_t kLandPalCannotOpen = -502;
+constexpr int32_t kLandPalWriteFailed = -503;  // a write or the close failed

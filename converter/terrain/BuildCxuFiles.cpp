@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <cstring>
+
+#include "converter/shell/PathBuffer.h"
+#include "converter/files/LandPalette.h"
+#include "converter/terrain/Stream.h"
+#include "converter/terrain/TerrainSteps.h"
+#include "converter/terrain/TilColors.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kBlockSide = 86;
+constexpr std::size_t kBlockBytes = kBlockSide * kBlockSide * 2;  // 14,792
+constexpr int kBatchCells = kSmpSide;                             // cells per read
+constexpr int kBatches = static_cast<int>(kSmpCellCount / kBatchCells);
+constexpr int kBatchesPerStep = 29;
+constexpr int kBarEnd = 1876;
+
+// One raster: D values of data per side, K blocks of 86 per side.
+struct Raster {
+    int data;
+    int blocks;
+};
+constexpr Raster kC4u = {728, 9};
+constexpr Raster kC2u = {1456, 17};
+constexpr Raster kC1u = {2914, 34};
+
+// The two fields Step 7 keeps of every cell, in file order.
+struct Cells {
+    std::unique_ptr<uint16_t[]> texture;
+    std::unique_ptr<uint16_t[]> height;
+};
+
+// Reads the cell records after the header. False when a texture has no
+// TilColors entry, which only a ".smp" that this run did not write can hold.
+bool ReadCells(const StepContext& context, FILE* smp, Cells& cells, uint8_t* batch) {
+    constexpr std::size_t kBatchBytes = kBatchCells * kCellBytes;
+    uint16_t* texture = cells.texture.get();
+    uint16_t* height = cells.height.get();
+    for (int b = 0; b < kBatches; ++b) {
+        if (b % kBatchesPerStep == 0) context.StepIt();
+        // The cells of a short file read as 0.
+        const std::size_t got = std::fread(batch, 1, kBatchBytes, smp);
+        if (got < kBatchBytes) std::memset(batch + got, 0, kBatchBytes - got);
+        unsigned highest = 0;
+        for (int k = 0; k < kBatchCells; ++k) {
+            const uint8_t* record = batch + k * kCellBytes;
+            texture[k] = GetU16(record + kTextureAt);
+            height[k] = GetU16(record + kHeightAt);
+            highest = std::max<unsigned>(highest, texture[k]);
+        }
+        if (highest >= static_cast<unsigned>(kTextureCount)) return false;
+        texture += kBatchCells;
+        height += kBatchCells;
+    }
+    return true;
+}
+
+// Index of the cell that sample `n` of D falls on, along one axis, split into
+// its row part and its column part of the tiled order.
+inline int Sample(int n, int data) { return n * (kSmpSide - 1) / (data - 1); }
+inline int32_t RowIndex(int r) {
+    return (r / kTileSide) * (kSmpTilesPerSide * kTileCells) + (r % kTileSide) * kTileSide;
+}
+inline int32_t ColumnIndex(int c) { return (c / kTileSide) * kTileCells + c % kTileSide; }
+
+// One output of a block walk: the cell values it takes, looked up through
+// `lookup` when there is one, and a buffer of one block row.
+struct Layer {
+    const uint16_t* values;
+    const uint16_t* lookup;
+    FILE* file;
+    uint8_t* blockRow;
+};
+
+void FillBlock(const Layer& layer, const Raster& raster, int blockRow, int blockColumn,
+               const int32_t* rowIndex, const int32_t* columnIndex) {
+    uint8_t* block = layer.blockRow + blockColumn * kBlockBytes;
+    const int j0 = blockColumn * kBlockSide;
+    const int jData = std::clamp(raster.data - j0, 0, kBlockSide);
+    for (int y = 0; y < kBlockSide; ++y) {
+        uint8_t* out = block + y * kBlockSide * 2;
+        const int i = blockRow * kBlockSide + y;
+        int x = 0;
+        if (i < raster.data) {
+            const uint16_t* cells = layer.values + rowIndex[i];
+            if (layer.lookup != nullptr)
+                for (; x < jData; ++x) PutU16(out + 2 * x, layer.lookup[cells[columnIndex[j0 + x]]]);
+            else
+                for (; x < jData; ++x) PutU16(out + 2 * x, cells[columnIndex[j0 + x]]);
+        }
+        std::memset(out + 2 * x, 0, 2 * (kBlockSide - x));
+    }
+}
+
+// Writes the raster's blocks row by row, one block row per write.
+// `rowIndex` and `columnIndex` have room for raster.data entries.
+bool BlockWalk(const StepContext& context, const Raster& raster, const Layer* layers, int count,
+               int32_t* rowIndex, int32_t* columnIndex) {
+    for (int n = 0; n < raster.data; ++n) {
+        rowIndex[n] = RowIndex(Sample(n, raster.data));
+        columnIndex[n] = ColumnIndex(Sample(n, raster.data));
+    }
+    const std::size_t rowBytes = raster.blocks * kBlockBytes;
+    for (int I = 0; I < raster.blocks; ++I) {
+        for (int J = 0; J < raster.blocks; ++J) {
+            context.StepIt();
+            for (int l = 0; l < count; ++l)
+                FillBlock(layers[l], raster, I, J, rowIndex, columnIndex);
+        }
+        for (int l = 0; l < count; ++l)
+            if (std::fwrite(layers[l].blockRow, 1, rowBytes, layers[l].file) != rowBytes)
+                return false;
+    }
+    return true;
+}
+
+// The outputs, opened in this order, each with its can't-create code.
+enum { kOutC4u, kOutC2u, kOutC1u, kOutH4u, kOutputs };
+struct Output {
+    const char* extension;
+    int32_t cannotCreate;
+};
+constexpr Output kOutput[kOutputs] = {
+    {".c4u", kC4uCannotCreate},
+    {".c2u", kC2uCannotCreate},
+    {".c1u", kC1uCannotCreate},
+    {".h4u", kH4uCannotCreate},
+};
+
+}  // namespace
+
+int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
+                      const char* theatreName) {
+    context.SetRange(kBarEnd);
+    context.SetPos(0);
+    context.SetStep(1);
+    STEP_LOG(context, "Step 7: Building CxU Files and sdefmape.bmp");
+
+    PathBuffer path;
+    JoinPath(path, {newWorldPath, theatreName, ".smp"});
+    Stream smp(platform::OpenStream(path, "rb"));
+    if (!smp) return kCxuSmpCannotOpen;
+    std::fseek(smp.get(), static_cast<long>(kSmpHeaderBytes), SEEK_SET);
+
+    Stream out[kOutputs] = {Stream(nullptr), Stream(nullptr), Stream(nullptr), Stream(nullptr)};
+    for (int o = 0; o < kOutputs; ++o) {
+        JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
+        out[o].Reset(platform::OpenStream(path, "wb"));
+        if (!out[o]) return kOutput[o].cannotCreate;
+    }
+
+    Cells cells = {TryAllocate<uint16_t>(kSmpCellCount), TryAllocate<uint16_t>(kSmpCellCount)};
+    std::unique_ptr<uint8_t[]> batch = TryAllocate<uint8_t>(kBatchCells * kCellBytes);
+    std::unique_ptr<uint8_t[]> rows[2] = {TryAllocate<uint8_t>(kC1u.blocks * kBlockBytes),
+                                          TryAllocate<uint8_t>(kC4u.blocks * kBlockBytes)};
+    std::unique_ptr<int32_t[]> rowIndex = TryAllocate<int32_t>(kC1u.data);
+    std::unique_ptr<int32_t[]> columnIndex = TryAllocate<int32_t>(kC1u.data);
+    if (!cells.texture || !cells.height || !batch || !rows[0] || !rows[1] || !rowIndex ||
+        !columnIndex)
+        return kCxuNoMemory;
+    STEP_LOG(context, "  - Reading smp data");
+    if (!ReadCells(context, smp.get(), cells, batch.get())) return kCxuTextureTooLarge;
+    batch.reset();
+
+    // A texture's colour, through its palette index.
+    uint16_t color[kTextureCount];
+    for (int t = 0; t < kTextureCount; ++t) color[t] = LandPalette565[TilColors[t]];
+
+    STEP_LOG(context, "  - Creating .c4u and .h4u files");
+    const Layer c4u[2] = {{cells.texture.get(), color, out[kOutC4u].get(), rows[0].get()},
+                          {cells.height.get(), nullptr, out[kOutH4u].get(), rows[1].get()}};
+    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get())) return kCxuWriteFailed;
+    if (!out[kOutC4u].Close() | !out[kOutH4u].Close()) return kCxuWriteFailed;
+
+    STEP_LOG(context, "  - Creating .c2u file");
+    const Layer c2u = {cells.texture.get(), color, out[kOutC2u].get(), rows[0].get()};
+    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC2u].Close()) return kCxuWriteFailed;
+
+    STEP_LOG(context, "  - Creating .c1u file");
+    const Layer c1u = {cells.texture.get(), color, out[kOutC1u].get(), rows[0].get()};
+    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC1u].Close()) return kCxuWriteFailed;
+
+    context.SetPos(kBarEnd);
+    STEP_LOG(context, "Step 7 complete.");
+    return 0;
+}

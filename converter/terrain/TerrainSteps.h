@@ -1,0 +1,54 @@
+// Steps 3, 6 and 7: the new theatre's terrain file, the terrain colour table,
+// and the colour and height rasters.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "converter/shell/StepContext.h"
+#include "converter/terrain/SmpFormat.h"
+
+// Step 3. Cuts the 2880 x 2880 new map out of JF15's ".trn" at (rowOffset,
+// columnOffset) and writes it as NewWorldPath + TheatreName + ".smp".
+int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
+                         const char* theatreName, int32_t rowOffset, int32_t columnOffset);
+
+constexpr int32_t kSmpCannotCreate = -301;
+constexpr int32_t kTrnCannotOpen = -302;
+constexpr int32_t kRowOffsetOutside = -303;
+constexpr int32_t kColumnOffsetOutside = -304;
+constexpr int32_t kSmpNoMemory = -305;        // a strip or buffer could not be allocated
+constexpr int32_t kSmpTextureTooLarge = -306;
+constexpr int32_t kSmpWriteFailed = -307;     // a write or the close of the ".smp" failed
+
+// The two tile rows of the ".trn" that one strip draws on, 961 tiles each.
+constexpr int kTrnReadTiles = kSmpTilesPerSide + 1;
+constexpr std::size_t kTrnReadBytes = kTrnReadTiles * kTileBytes;  // 69,192
+struct TrnTileRows {
+    uint8_t first[kTrnReadBytes];
+    uint8_t second[kTrnReadBytes];
+};
+
+// Fills `strip` (kStripBytes) with JF15 cells rows `row` .. row + 2, columns
+// `column` .. column + 2879, re-tiled so that cell (row, column) opens the
+// strip's first tile. Short reads keep what `rows` held before.
+void ReadTrnStrip(int32_t row, int32_t column, uint8_t* strip, FILE* trn, TrnTileRows& rows);
+
+// Step 6. Reads TilColors from NewWorldPath + TheatreName + ".til".
+int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
+                      const char* theatreName);
+
+constexpr int32_t kTilCannotOpen = -601;
+
+// Step 7. Writes the ".c4u", ".h4u", ".c2u" and ".c1u" rasters from the ".smp".
+int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
+                      const char* theatreName);
+
+constexpr int32_t kCxuSmpCannotOpen = -701;
+constexpr int32_t kC4uCannotCreate = -702;
+constexpr int32_t kC2uCannotCreate = -703;
+constexpr int32_t kC1uCannotCreate = -704;
+constexpr int32_t kH4uCannotCreate = -705;
+constexpr int32_t kCxuWriteFailed = -706;     // a write or a close of a raster failed
+constexpr int32_t kCxuTextureTooLarge = -707;  // a ".smp" cell names no TilColors entry
+constexpr int32_t kCxuNoMemory = -708;        // a working array could not be allocated
