@@ -37,7 +37,7 @@ bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size
     std::optional<posix::RegSection> section = posix::FindKey(text, key->path);
     if (!section) return false;
     std::optional<posix::RegValueLine> value = posix::FindValue(text, *section, name);
-    if (!value) return false;
+    if (!value || !value->valid) return false;
     const std::vector<uint8_t>& data = value->data;
     // Strings are stored with their NUL; anything else is made a text by one.
     const bool terminated = !data.empty() && data.back() == 0;

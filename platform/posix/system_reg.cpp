@@ -153,8 +153,6 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
                                       const std::string& name) {
     for (std::size_t at = section.bodyBegin; at < section.bodyEnd;) {
         std::size_t end = LineEnd(text, at);
-        // hex data goes on over lines that end in a backslash.
-        while (end < section.bodyEnd && end >= 2 && text[end - 2] == '\\') end = LineEnd(text, end);
         const char* p = text.data() + at;
         const char* lineEnd = text.data() + end;
         std::string valueName;
@@ -166,13 +164,23 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
             ++p;
             named = Unescape(p, lineEnd, '"', &valueName);
         }
+        // Only hex data goes on over lines that end in a backslash.
+        if (named && p < lineEnd && *p == '=' && std::strncmp(p + 1, "hex", 3) == 0) {
+            // Wine indents its continuation lines; a line that starts a name is never one.
+            while (end < section.bodyEnd && end >= 2 && text[end - 2] == '\\' &&
+                   (text[end] == ' ' || text[end] == '\t'))
+                end = LineEnd(text, end);
+            lineEnd = text.data() + end;
+        }
         if (named && p < lineEnd && *p == '=' && EqualsIgnoringCase(valueName, name)) {
             RegValueLine value;
             value.begin = at;
             value.end = end;
             std::size_t dataEnd = end;
             while (dataEnd > at && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r')) --dataEnd;
-            if (!ParseData(p + 1, text.data() + dataEnd, &value)) return std::nullopt;
+            // A line Wine would not read still names the value: a rewrite replaces it.
+            value.valid = ParseData(p + 1, text.data() + dataEnd, &value);
+            if (!value.valid) value.data.clear();
             return value;
         }
         at = end;

@@ -25,6 +25,7 @@ struct RegValueLine {
     std::size_t end = 0;  // one past its last newline
     std::vector<uint8_t> data;  // strings without their NUL, dword and hex as bytes
     bool isString = false;
+    bool valid = false;  // false: the data after '=' is not in a form Wine writes
 };
 
 // `path` in the 32-bit view that a 32-bit program sees in this file's prefix:
