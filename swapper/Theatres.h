@@ -1,0 +1,38 @@
+// What the swapper knows about JF18: its registry key, its two theatres and
+// the three data files each theatre brings along.
+#pragma once
+
+#include <cstddef>
+
+namespace swapper {
+
+// Paths are composed by plain concatenation into buffers of this size.
+constexpr std::size_t kPathSize = 200;
+
+constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
+
+// The list entries in the order the dialog adds them; the list sorts them.
+constexpr const char* kTheatreEntries[] = {"ncape", "iraq"};
+constexpr std::size_t kTheatreEntryCount = sizeof kTheatreEntries / sizeof kTheatreEntries[0];
+
+// The entries as a sorted list box shows them (ignoring case): "iraq", "ncape".
+constexpr const char* kTheatresAsListed[] = {"iraq", "ncape"};
+
+// The converted theatre; every other name switches back to JF18's own.
+constexpr const char* kIraqTheatre = "iraq";
+
+// Copied from the theatre directory into JF18's "data" directory, in this order.
+constexpr const char* kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
+constexpr std::size_t kDataFileCount = sizeof kDataFiles / sizeof kDataFiles[0];
+
+// The name last selected in the list, empty until the first selection.
+extern char SelectedTheatre[kPathSize];
+void ResetSelectedTheatre();
+
+// True when `name` is one of the list's entries, exactly.
+bool IsListedTheatre(const char* name);
+
+// True when `name` selects the converted theatre (byte for byte, case-sensitive).
+bool IsIraq(const char* name);
+
+}  // namespace swapper

@@ -1,0 +1,62 @@
+#include "swapper/cli/StatusReport.h"
+
+#include "swapper/SideNames.h"
+#include "swapper/Theatres.h"
+
+namespace swapper {
+namespace {
+
+const char* SideNamesText(SideNameState state) {
+    switch (state) {
+    case SideNameState::Iraq: return "Kuwait, Saudi Arabia, Iran, Iraq (iraq)";
+    case SideNameState::Ncape: return "Norway, Sweden, Finland, Russia (ncape)";
+    case SideNameState::Other: return "neither theatre's side names";
+    case SideNameState::NoKey: return "no \"Briefing Summary Text%0\" entry";
+    case SideNameState::Unreadable: return "cannot be read";
+    }
+    return "";
+}
+
+}  // namespace
+
+void PrintStatus(const TheatreStatus& status, FILE* out) {
+    if (!status.registryFound) {
+        std::fprintf(out, "JF18: no registry for JF18 (no key or no usable WorldPath)\n");
+        return;
+    }
+    const char* theatre = status.theatre.c_str();
+    std::fprintf(out, "JF18 theatre: %s\n", theatre);
+    for (const RegistryValue& value : status.values) {
+        if (!value.present)
+            std::fprintf(out, "  %-12s missing (expected %s)\n", value.name, value.expected.c_str());
+        else if (value.text == value.expected)
+            std::fprintf(out, "  %-12s %s: matches\n", value.name, value.text.c_str());
+        else
+            std::fprintf(out, "  %-12s %s: does not match (expected %s)\n", value.name,
+                         value.text.c_str(), value.expected.c_str());
+    }
+    for (const DataFileStatus& file : status.files) {
+        switch (file.state) {
+        case FileState::Matches:
+            std::fprintf(out, "  %-12s matches %s\n", file.name, file.source.c_str());
+            break;
+        case FileState::Differs:
+            std::fprintf(out, "  %-12s does not match %s\n", file.name, file.source.c_str());
+            break;
+        case FileState::NoSource:
+            std::fprintf(out, "  %-12s does not match: %s is missing\n", file.name,
+                         file.source.c_str());
+            break;
+        case FileState::NoData:
+            std::fprintf(out, "  %-12s does not match: %s is missing\n", file.name,
+                         file.destination.c_str());
+            break;
+        }
+    }
+    const bool match =
+        status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
+    std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
+                 match ? "matches" : "does not match");
+}
+
+}  // namespace swapper

@@ -1,0 +1,147 @@
+// quintrel: the swapper on a Wine prefix. Naming a theatre is selecting it in
+// the list and pressing OK.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/prefix.h"
+#include "platform/posix/terminal_dialog.h"
+#include "swapper/Swap.h"
+#include "swapper/Theatres.h"
+#include "swapper/TheatreStatus.h"
+#include "swapper/cli/StatusReport.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitMessage = 1;
+constexpr int kExitUsage = 2;
+
+enum class Mode { Swap, List, Status };
+
+void PrintUsage(FILE* out) {
+    std::fputs(
+        "Usage: quintrel [--prefix DIR] [THEATRE]\n"
+        "       quintrel [--prefix DIR] --list | --status\n"
+        "       quintrel --help | --version\n"
+        "\n"
+        "Makes THEATRE (\"iraq\" or \"ncape\") JF18's active theatre in a Wine prefix,\n"
+        "as selecting it in Quintrel.exe and pressing OK does. Without THEATRE and\n"
+        "with a terminal on standard input it offers the list and reads a choice.\n"
+        "The prefix is DIR, else $WINEPREFIX, else ~/.wine.\n"
+        "\n"
+        "  --list    print the theatres, one a line, in the list's order\n"
+        "  --status  print JF18's active theatre and whether its data files and\n"
+        "            wrapper.dll's side names match it\n"
+        "\n"
+        "Messages go to standard error, one a line.\n"
+        "Exit status: 0 done (--status: everything matches), 1 a message was shown\n"
+        "(--status: something does not match), 2 bad usage or not a Wine prefix.\n",
+        out);
+}
+
+// Reads a choice from the terminal: a number or a name of the list. False for
+// Cancel (an empty line or the end of input).
+bool ChooseInteractively(std::string* choice) {
+    std::printf("Please select an active theatre for JF18...\n");
+    int number = 0;
+    for (const char* entry : swapper::kTheatresAsListed) std::printf("  %d  %s\n", ++number, entry);
+    for (;;) {
+        std::printf("Theatre (number or name, empty line to cancel): ");
+        std::fflush(stdout);
+        char line[256];
+        if (std::fgets(line, sizeof line, stdin) == nullptr) {
+            std::printf("\n");
+            return false;
+        }
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        if (text.empty()) return false;
+        for (std::size_t i = 0; i < sizeof swapper::kTheatresAsListed / sizeof(const char*); ++i) {
+            if (text == swapper::kTheatresAsListed[i] || text == std::to_string(i + 1)) {
+                *choice = swapper::kTheatresAsListed[i];
+                return true;
+            }
+        }
+        std::printf("\"%s\" is not in the list.\n", text.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* prefixArg = nullptr;
+    const char* theatre = nullptr;
+    Mode mode = Mode::Swap;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            PrintUsage(stdout);
+            return kExitOk;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::puts("quintrel 2.00");
+            return kExitOk;
+        }
+        if (std::strcmp(arg, "--list") == 0) {
+            mode = Mode::List;
+        } else if (std::strcmp(arg, "--status") == 0) {
+            mode = Mode::Status;
+        } else if (std::strcmp(arg, "--prefix") == 0 && i + 1 < argc) {
+            prefixArg = argv[++i];
+        } else if (std::strncmp(arg, "--prefix=", 9) == 0) {
+            prefixArg = arg + 9;
+        } else if (arg[0] != '-' && theatre == nullptr) {
+            theatre = arg;
+        } else {
+            std::fprintf(stderr, "quintrel: unknown argument '%s'\n", arg);
+            PrintUsage(stderr);
+            return kExitUsage;
+        }
+    }
+    if (theatre != nullptr && mode != Mode::Swap) {
+        std::fprintf(stderr, "quintrel: a theatre cannot be given with --list or --status\n");
+        return kExitUsage;
+    }
+    if (theatre != nullptr && !swapper::IsListedTheatre(theatre)) {
+        std::fprintf(stderr, "quintrel: '%s' is not in the list (iraq, ncape)\n", theatre);
+        return kExitUsage;
+    }
+
+    if (mode == Mode::List) {
+        for (const char* entry : swapper::kTheatresAsListed) std::puts(entry);
+        return kExitOk;
+    }
+
+    std::string error;
+    if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
+        std::fprintf(stderr, "quintrel: %s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    if (mode == Mode::Status) {
+        const swapper::TheatreStatus status = swapper::ReadTheatreStatus();
+        swapper::PrintStatus(status, stdout);
+        return status.Consistent() ? kExitOk : kExitMessage;
+    }
+
+    std::string chosen;
+    if (theatre == nullptr) {
+        if (!::isatty(STDIN_FILENO)) {
+            std::fprintf(stderr, "quintrel: name a theatre (iraq or ncape); standard input is "
+                                 "not a terminal to choose from\n");
+            return kExitUsage;
+        }
+        if (!ChooseInteractively(&chosen)) return kExitOk;  // Cancel: nothing changes
+        theatre = chosen.c_str();
+    }
+
+    std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", theatre);
+    platform::posix::TerminalDialog dialog;
+    swapper::RunSwap(dialog);
+    dialog.Finish();
+    return dialog.MessageCount() == 0 ? kExitOk : kExitMessage;
+}

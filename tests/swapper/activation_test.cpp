@@ -1,0 +1,173 @@
+// The OK handler against a real installation: registry values, data files and
+// wrapper.dll, in a win32 and a win64 prefix (one registry under Wine).
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/recording_dialog.h"
+#include "swapper/Swap.h"
+#include "swapper/Theatres.h"
+#include "tests/swapper/installation.h"
+
+using swappertest::DataFile;
+using swappertest::Installation;
+using swappertest::kDataFiles;
+using swappertest::kKeyOffset;
+using testsupport::Arch;
+using testsupport::Scratch;
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+Messages Swap(const std::string& theatre) {
+    platform::RecordingDialog dialog;
+    swapper::SwapTheatre(dialog, theatre.c_str());
+    return dialog.Messages();
+}
+
+// Everything the swapper leaves behind for `theatre`.
+void ExpectActive(const Installation& f, const std::string& theatre) {
+    const bool iraq = theatre == "iraq";
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + theatre + "\\");
+    EXPECT_EQ(f.Value("terrain"), f.WinDir() + theatre + "\\");
+    EXPECT_EQ(f.Value("WorldName"), theatre);
+    EXPECT_EQ(f.Value("mission"), f.WinDir() + (iraq ? "iraqMission\\" : "Mission\\"));
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(f.s.Read(f.Dir() + "data\\" + name), DataFile(theatre, name)) << name;
+    EXPECT_EQ(f.s.Read(f.Dir() + "wrapper.dll"),
+              swappertest::Patched(swappertest::Wrapper(), kKeyOffset,
+                                   iraq ? swappertest::IraqTable() : swappertest::NcapeTable()));
+}
+
+struct SwitchCase {
+    const char* label;
+    Arch arch;
+    const char* from;
+    const char* to;
+    int times;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.label; }
+
+class Switch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switch, LeavesTheSelectedTheatreActive) {
+    const SwitchCase& c = GetParam();
+    Scratch s(c.arch);
+    Installation f(s);
+    f.MakeActive(c.from);
+    for (int i = 0; i < c.times; ++i) EXPECT_EQ(Swap(c.to), Messages{});
+    ExpectActive(f, c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Switch,
+    ::testing::Values(SwitchCase{"ncapeToIraq32", Arch::Win32, "ncape", "iraq", 1},
+                      SwitchCase{"ncapeToIraq64", Arch::Win64, "ncape", "iraq", 1},
+                      SwitchCase{"iraqToNcape32", Arch::Win32, "iraq", "ncape", 1},
+                      SwitchCase{"iraqToNcape64", Arch::Win64, "iraq", "ncape", 1},
+                      SwitchCase{"iraqToIraq", Arch::Win32, "iraq", "iraq", 1},
+                      SwitchCase{"ncapeToNcape", Arch::Win64, "ncape", "ncape", 1},
+                      SwitchCase{"iraqTwice", Arch::Win64, "ncape", "iraq", 2},
+                      SwitchCase{"ncapeTwice", Arch::Win32, "iraq", "ncape", 2}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Switch, IraqThenNcapeRestoresWrapperByteForByte) {
+    Scratch s(Arch::Win64);
+    Installation f(s);
+    const std::vector<uint8_t> before = s.Read(f.Dir() + "wrapper.dll");
+    EXPECT_EQ(Swap("iraq"), Messages{});
+    EXPECT_NE(s.Read(f.Dir() + "wrapper.dll"), before);
+    EXPECT_EQ(Swap("ncape"), Messages{});
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), before);
+}
+
+TEST(Switch, ReplacesReadOnlyDataFilesAndPatchesAReadOnlyWrapper) {
+    Scratch s;
+    Installation f(s);
+    for (const char* name : kDataFiles) s.SetReadOnly(f.Dir() + "data\\" + name, true);
+    s.SetReadOnly(f.Dir() + "wrapper.dll", true);
+    EXPECT_EQ(Swap("iraq"), Messages{});
+    ExpectActive(f, "iraq");
+    // The side-name patch leaves wrapper.dll writable.
+    s.Write(f.Dir() + "wrapper.dll", "still writable");
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), testsupport::Bytes("still writable"));
+}
+
+TEST(Switch, KeepsJF18sDataFileWhenTheTheatreHasNoCopy) {
+    Scratch s(Arch::Win64);
+    Installation f(s);
+    // The converter writes none of the three; here only two were placed.
+    s.Write(f.Dir() + "iraq\\ncapelab.dat", std::string());
+    ASSERT_EQ(::remove(s.Local(f.Dir() + "iraq\\ncapelab.dat").c_str()), 0);
+    EXPECT_EQ(Swap("iraq"), Messages{});
+    EXPECT_EQ(s.Read(f.Dir() + "data\\fence.dat"), DataFile("iraq", "fence.dat"));
+    EXPECT_EQ(s.Read(f.Dir() + "data\\ncapelab.dat"), DataFile("ncape", "ncapelab.dat"));
+    EXPECT_EQ(s.Read(f.Dir() + "data\\sdefmape.bmp"), DataFile("iraq", "sdefmape.bmp"));
+    EXPECT_EQ(f.Value("WorldName"), "iraq");
+}
+
+// Every case below stops after the one message with nothing changed: each
+// later path would be built from a WorldPath that is not there or not usable.
+struct NoRegistryCase {
+    const char* label;
+    bool deleteKey;
+    bool deleteWorldPath;
+    std::string worldPath;  // relative to the scratch root unless absolute
+};
+
+void PrintTo(const NoRegistryCase& c, std::ostream* os) { *os << c.label; }
+
+class NoRegistry : public ::testing::TestWithParam<NoRegistryCase> {};
+
+TEST_P(NoRegistry, StopsAfterTheMessageWithNothingChanged) {
+    const NoRegistryCase& c = GetParam();
+    Scratch s;
+    Installation f(s);
+    if (c.deleteKey) {
+        s.DeleteKey(swappertest::kF18Key);
+    } else if (c.deleteWorldPath) {
+        s.DeleteKey(swappertest::kF18Key);
+        s.SetValue(swappertest::kF18Key, "WorldName", "ncape");
+    } else {
+        s.SetValue(swappertest::kF18Key, "WorldPath", c.worldPath);
+    }
+    const std::string worldPath = f.Value("WorldPath");
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+
+    EXPECT_EQ(Swap("iraq"), Messages{"Quintrel error code -001 : no registry for JF18 "});
+    EXPECT_EQ(f.Value("WorldPath"), worldPath);
+    EXPECT_EQ(f.Value("terrain"), c.deleteKey || c.deleteWorldPath ? "<missing>"
+                                                                   : f.WinDir() + "ncape\\");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+}
+
+// 190 characters: the WorldPath and the new theatre path fit, the data files' do not.
+const std::string kLongDirectory = "C:\\" + std::string(180, 'd') + "\\ncape\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoRegistry,
+    ::testing::Values(NoRegistryCase{"noKey", true, false, ""},
+                      NoRegistryCase{"noWorldPath", false, true, ""},
+                      NoRegistryCase{"noBackslash", false, false, "ncape"},
+                      NoRegistryCase{"oneBackslash", false, false, "C:ncape\\"},
+                      NoRegistryCase{"pathsTooLong", false, false, kLongDirectory}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Switch, RunSwapUsesTheEntrySelectedLast) {
+    Scratch s;
+    Installation f(s);
+    swapper::ResetSelectedTheatre();
+    std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", "iraq");
+    platform::RecordingDialog dialog;
+    swapper::RunSwap(dialog);
+    EXPECT_EQ(dialog.Messages(), Messages{});
+    ExpectActive(f, "iraq");
+    swapper::ResetSelectedTheatre();
+}
+
+}  // namespace

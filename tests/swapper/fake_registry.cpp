@@ -1,0 +1,44 @@
+#include "tests/swapper/fake_registry.h"
+
+#include <cstring>
+
+#include "platform/registry.h"
+
+namespace swappertest {
+FakeRegistry& Fake() {
+    static FakeRegistry registry;
+    return registry;
+}
+}  // namespace swappertest
+
+namespace platform {
+
+struct RegKey {
+    RegAccess access;
+};
+
+RegKey* RegOpen(const char* subKey, RegAccess access) {
+    if (std::strcmp(subKey, "Software\\Jane's Combat Simulations\\F18") != 0) return nullptr;
+    return new RegKey{access};
+}
+
+bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size) {
+    const auto& values = swappertest::Fake().values;
+    const auto found = values.find(name);
+    if (key == nullptr || found == values.end() || found->second.size() + 1 > size) return false;
+    std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
+    return true;
+}
+
+bool RegWriteString(RegKey* key, const char* name, const char* text) {
+    if (key == nullptr || key->access != RegAccess::ReadWrite) return false;
+    if (swappertest::Fake().refused.count(name) != 0) return false;
+    swappertest::Fake().values[name] = text;
+    return true;
+}
+
+void RegClose(RegKey* key) { delete key; }
+
+bool RegWritable(std::string*) { return true; }
+
+}  // namespace platform
