@@ -1,0 +1,122 @@
+// Helpers for the terrain and theatre-file tests: cells at their byte offsets
+// in large sparse files, and (native build) a real full disk.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+namespace terraintest {
+
+// The four fields of a cell as the files hold them.
+struct Cell {
+    uint16_t flags = 0;
+    uint16_t height = 0;
+    uint16_t texture = 0;
+    uint16_t peak = 0;
+    bool operator==(const Cell& o) const {
+        return flags == o.flags && height == o.height && texture == o.texture && peak == o.peak;
+    }
+};
+
+inline std::vector<uint8_t> Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// JF15's grid of 1800 tiles per tile row, and the new 2880-cell map.
+constexpr int64_t kTrnFullBytes = 4 + 1800LL * 129600;
+constexpr int64_t kSmpBytes = 66355300;
+inline int64_t TrnOffset(int R, int C) {
+    return 4 + (R / 3) * 129600LL + (C / 3) * 72 + (R % 3) * 24 + (C % 3) * 8;
+}
+inline int64_t SmpOffset(int r, int c) {
+    return 100 + (r / 3) * 69120LL + (c / 3) * 72 + (r % 3) * 24 + (c % 3) * 8;
+}
+
+// An existing file opened once for many small reads and writes.
+class CellFile {
+public:
+    CellFile(const std::string& localPath, const char* mode) : file_(std::fopen(localPath.c_str(), mode)) {
+        if (file_ == nullptr) throw std::runtime_error("cannot open " + localPath);
+    }
+    ~CellFile() { std::fclose(file_); }
+    CellFile(const CellFile&) = delete;
+    CellFile& operator=(const CellFile&) = delete;
+
+    void Put(int64_t offset, const Cell& cell) {
+        const uint16_t v[4] = {cell.flags, cell.height, cell.texture, cell.peak};
+        uint8_t bytes[8];
+        for (int i = 0; i < 4; ++i) {
+            bytes[2 * i] = uint8_t(v[i]);
+            bytes[2 * i + 1] = uint8_t(v[i] >> 8);
+        }
+        PutBytes(offset, bytes, sizeof bytes);
+    }
+    Cell Get(int64_t offset) {
+        uint8_t b[8] = {};
+        GetBytes(offset, b, sizeof b);
+        auto u16 = [&](int i) { return uint16_t(b[2 * i] | b[2 * i + 1] << 8); };
+        return {u16(0), u16(1), u16(2), u16(3)};
+    }
+    void PutBytes(int64_t offset, const void* bytes, size_t n) {
+        std::fseek(file_, static_cast<long>(offset), SEEK_SET);
+        std::fwrite(bytes, 1, n, file_);
+    }
+    std::vector<uint8_t> GetBytes(int64_t offset, size_t n) {
+        std::vector<uint8_t> bytes(n);
+        GetBytes(offset, bytes.data(), n);
+        return bytes;
+    }
+    void GetBytes(int64_t offset, void* bytes, size_t n) {
+        std::fseek(file_, static_cast<long>(offset), SEEK_SET);
+        if (std::fread(bytes, 1, n, file_) != n) throw std::runtime_error("short read");
+    }
+
+private:
+    FILE* file_;
+};
+
+#if !defined(_WIN32)
+// While it lives, no file of this process grows past `bytes`: a write beyond
+// fails with EFBIG (SIGXFSZ ignored), as on a full disk.
+class WriteLimit {
+public:
+    explicit WriteLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+    }
+    ~WriteLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    WriteLimit(const WriteLimit&) = delete;
+    WriteLimit& operator=(const WriteLimit&) = delete;
+
+private:
+    rlimit saved_;
+    void (*previous_)(int);
+};
+
+// The descriptors this process holds, to see that a step closed its files.
+inline int OpenDescriptors() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) ++n;
+        closedir(dir);
+    }
+    return n;
+}
+#endif
+
+}  // namespace terraintest
