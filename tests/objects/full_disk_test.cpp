@@ -1,0 +1,88 @@
+// Steps 8 and 9 on a full disk: a file-size limit makes every write past it
+// fail (SIGXFSZ ignored), so the steps must not end in "complete".
+#include <signal.h>
+#include <cstring>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/CatalogueWriter.h"
+#include "converter/objects/ObjectSteps.h"
+#include "converter/shell/Theatre.h"
+#include "tests/objects/objects_fixture.h"
+
+namespace {
+
+using namespace objects_test;
+
+// Limits the size of every file this process writes while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_;
+};
+
+Bytes ShortRecords(int count) {
+    Bytes file;
+    for (int i = 0; i < count; ++i) {
+        Bytes entry(86, 0);
+        PutU32(entry, 0, 82);
+        const double column = 400000 + ColumnOffset * GridCellSize;
+        const double row = 400000 + RowOffset * GridCellSize;
+        std::memcpy(&entry[4 + 20], &column, 8);  // a little-endian host
+        std::memcpy(&entry[4 + 36], &row, 8);
+        PutU32(entry, 4 + 54, 5);
+        file.insert(file.end(), entry.begin(), entry.end());
+    }
+    file.insert(file.end(), 4, 0);
+    return file;
+}
+
+TEST(FullDisk, Step8FailsWhenItsWritesFail) {
+    constexpr int kRecords = 1200;
+    constexpr rlim_t kFileBytes = kRecords * 86 + 4;
+    // Nothing fits; the first buffer does not; only the end marker does not.
+    for (rlim_t limit : {rlim_t{0}, rlim_t{1000}, kFileBytes - 1}) {
+        Theatres t;
+        t.scratch.Write("jf15\\iraq\\iraq.ins", ShortRecords(kRecords));
+        int32_t status;
+        {
+            FileSizeLimit full(limit);
+            status = BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
+        }
+        EXPECT_EQ(status, -806) << limit;
+        for (const std::string& line : t.dialog.Lines()) EXPECT_NE(line, "Step 8 complete");
+    }
+}
+
+TEST(FullDisk, Step9FailsWhenItsWritesFail) {
+    std::vector<Bytes> tiles(4096, Bytes(14792, 0));
+    Bytes catalogueFile;
+    ASSERT_TRUE(catalogue::EncodeCatalogue(tiles, &catalogueFile));
+    for (rlim_t limit : {rlim_t{0}, rlim_t{600000}, rlim_t{17099552 - 1}}) {
+        Theatres t;
+        t.scratch.Write("jf15\\iraq\\iraq.rdz", catalogueFile);
+        int32_t status;
+        {
+            FileSizeLimit full(limit);
+            status = BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
+        }
+        EXPECT_EQ(status, -906) << limit;
+        EXPECT_EQ(t.dialog.Lines(), Lines{"Step 9: Building roads"});
+    }
+}
+
+}  // namespace
