@@ -1,0 +1,72 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/install/RegistryInfo.h"
+#include "converter/terrain/TerrainSteps.h"
+#include "converter/terrain/TilColors.h"
+#include "platform/recording_dialog.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Scratch;
+
+namespace {
+
+constexpr int kBar = 1006;
+
+struct Step6 : ::testing::Test {
+    void SetUp() override {
+        ResetNewWorldPath();
+        ResetTilColors();
+        s.MakeDirs("iraq");
+        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
+    }
+    int32_t Run() { return ReadTilColors(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq"); }
+    Scratch s;
+    platform::RecordingDialog dialog;
+};
+
+TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
+    // Every byte value occurs among the entries; bytes around them differ.
+    std::vector<uint8_t> til(6000);
+    for (size_t i = 0; i < til.size(); ++i) til[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    s.Write("iraq\\iraq.til", til);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(Run(), 0);
+        for (int t = 0; t < 1120; ++t) ASSERT_EQ(TilColors[t], til[4480 + t]) << "entry " << t;
+    }
+    EXPECT_EQ(TilColors[0], til[4480]);
+    EXPECT_EQ(TilColors[1119], til[5599]);
+    EXPECT_EQ(s.Read("iraq\\iraq.til"), til);
+    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 6: Reading colors from TIL file",
+                                                        "Step 6 complete",
+                                                        "Step 6: Reading colors from TIL file",
+                                                        "Step 6 complete"}));
+    std::vector<int> positions;
+    for (const auto& e : dialog.BarEvents(kBar))
+        if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(e.a);
+    EXPECT_EQ(positions, (std::vector<int>{0, 20, 40, 0, 20, 40}));
+    EXPECT_EQ(dialog.Bar(kBar).high, 40);
+}
+
+TEST_F(Step6, AMissingTilFailsAndLeavesTheTable) {
+    TilColors[5] = 77;
+    EXPECT_EQ(Run(), -601);
+    EXPECT_EQ(TilColors[5], 77);
+    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 6: Reading colors from TIL file"}));
+    EXPECT_EQ(dialog.Bar(kBar).pos, 0);
+}
+
+// Entries the file does not reach read as 0.
+TEST_F(Step6, AShortTilFillsWhatItHas) {
+    std::vector<uint8_t> til(4480 + 10, 9);
+    s.Write("iraq\\iraq.til", til);
+    TilColors[500] = 77;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(TilColors[9], 9);
+    EXPECT_EQ(TilColors[10], 0);
+    EXPECT_EQ(TilColors[500], 0);
+}
+
+}  // namespace
