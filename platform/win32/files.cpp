@@ -1,0 +1,77 @@
+// The file system through the A functions and the C library.
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+
+struct FindHandle {
+    HANDLE handle;
+};
+
+bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+
+bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
+    return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+}
+
+bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+uint32_t GetAttributes(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes == INVALID_FILE_ATTRIBUTES ? kInvalidAttributes : attributes;
+}
+
+bool SetAttributes(const char* path, uint32_t attributes) {
+    return SetFileAttributesA(path, attributes) != FALSE;
+}
+
+FindHandle* FindFirst(const char* pattern, std::string* name) {
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA(pattern, &data);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (name != nullptr) *name = data.cFileName;
+    return new FindHandle{handle};
+}
+
+bool FindNext(FindHandle* handle, std::string* name) {
+    if (handle == nullptr) return false;
+    WIN32_FIND_DATAA data;
+    if (FindNextFileA(handle->handle, &data) == FALSE) return false;
+    if (name != nullptr) *name = data.cFileName;
+    return true;
+}
+
+void FindEnd(FindHandle* handle) {
+    if (handle == nullptr) return;
+    FindClose(handle->handle);
+    delete handle;
+}
+
+// Windows refuses to write a read-only file; Wine running as root would not,
+// since the host's permission bits do not stop root, so the attribute is
+// checked here for every mode that writes.
+FILE* OpenStream(const char* path, const char* mode) {
+    if (path == nullptr || path[0] == '\0') return nullptr;
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    if (writes) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return nullptr;
+    }
+    return std::fopen(path, mode);
+}
+
+bool StreamSize(FILE* file, int64_t* size) {
+    if (file == nullptr) return false;
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0) return false;
+    *size = status.st_size;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,306 @@
+// The real ConverterDialog under Wine: Install, Help and the system menu are
+// pressed through window messages; every modal box that opens is read and
+// closed by hooks on this thread.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/install/RegistryInfo.h"
+#include "converter/shell/AboutText.h"
+#include "converter/shell/Driver.h"
+#include "converter/shell/win32/ConverterDialog.h"
+#include "converter/shell/win32/WindowDialog.h"
+#include "platform/files.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+constexpr int kLog = 1014;
+
+std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string line(SendMessageA(list, LB_GETTEXTLEN, i, 0), '\0');
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string WindowText(HWND window) {
+    char text[512] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// What the hook saw of one modal box before it closed it.
+struct ModalBox {
+    std::string caption;
+    std::string message;             // a message box's text
+    std::vector<std::string> lines;  // an About box's list
+    std::string label;               // an About box's "Zorvane..." label
+    int logCountWhenShown;           // lines in the main log at that moment
+};
+
+HWND g_main = nullptr;
+std::vector<ModalBox> g_boxes;
+
+BOOL CALLBACK FindLabel(HWND child, LPARAM found) {
+    const std::string text = WindowText(child);
+    if (text.rfind("Zorvane", 0) == 0) *reinterpret_cast<std::string*>(found) = text;
+    return TRUE;
+}
+
+// A box owned by the dialog gets a message of ours when it is created; by the
+// time its modal loop fetches it, WM_INITDIALOG has filled the box. The box is
+// read, and the message becomes the OK button's command.
+constexpr UINT kReadAndClose = WM_APP + 0x51;
+
+bool IsDialogWindow(HWND window) {
+    char cls[32] = "";
+    return GetClassNameA(window, cls, sizeof cls) > 0 && std::string(cls) == "#32770";
+}
+
+LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_main != nullptr) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
+        if (create->lpcs->hwndParent == g_main && IsDialogWindow(window))
+            PostMessageA(window, kReadAndClose, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK ReadAndClose(int code, WPARAM wParam, LPARAM lParam) {
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == kReadAndClose) {
+        HWND window = msg->hwnd;
+        ModalBox box;
+        box.caption = WindowText(window);
+        if (HWND text = GetDlgItem(window, 0xFFFF)) box.message = WindowText(text);
+        if (HWND list = GetDlgItem(window, kLog)) box.lines = ListLines(list);
+        EnumChildWindows(window, FindLabel, reinterpret_cast<LPARAM>(&box.label));
+        box.logCountWhenShown =
+            static_cast<int>(SendDlgItemMessageA(g_main, kLog, LB_GETCOUNT, 0, 0));
+        g_boxes.push_back(box);
+        msg->message = WM_COMMAND;
+        msg->wParam = IDOK;
+        msg->lParam = 0;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class ConverterDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetConverterState();
+        scratch_.DeleteKey(kF18Key);
+        scratch_.DeleteKey(kF15Key);
+        converter_win32::InitControls();
+        g_boxes.clear();
+        hooks_[0] = SetWindowsHookExA(WH_CBT, WatchCreation, nullptr, GetCurrentThreadId());
+        hooks_[1] = SetWindowsHookExA(WH_GETMESSAGE, ReadAndClose, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hooks_[0], nullptr);
+        ASSERT_NE(hooks_[1], nullptr);
+        window_ = dialog_.Create(nullptr);
+        ASSERT_NE(window_, nullptr);
+        g_main = window_;
+    }
+    void TearDown() override {
+        if (window_ != nullptr) DestroyWindow(window_);
+        for (HHOOK hook : hooks_)
+            if (hook != nullptr) UnhookWindowsHookEx(hook);
+        g_main = nullptr;
+    }
+
+    void Click(int id) { SendMessageA(GetDlgItem(window_, id), BM_CLICK, 0, 0); }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)) != FALSE; }
+    int BarPos(int id) {
+        return static_cast<int>(SendDlgItemMessageA(window_, id, PBM_GETPOS, 0, 0));
+    }
+    std::vector<std::string> Log() { return ListLines(GetDlgItem(window_, kLog)); }
+
+    testsupport::Scratch scratch_;
+    converter_win32::ConverterDialog dialog_{GetModuleHandleA(nullptr)};
+    HWND window_ = nullptr;
+    HHOOK hooks_[2] = {nullptr, nullptr};
+};
+
+// With both games found, Steps 1 and 2 log their lines and fill their bars.
+// What the later steps make of this bare installation depends on them; the
+// dialog must show exactly one closing box and end the log to match it.
+TEST_F(ConverterDialogTest, InstallRunsThePipelineOnce) {
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_TRUE(Enabled(IDCANCEL));
+    EXPECT_TRUE(Enabled(1000));
+    scratch_.MakeDirs("F18\\ncape");
+    scratch_.SetValue(kF18Key, "WorldPath", scratch_.Win("F18\\ncape\\"));
+    scratch_.SetValue(kF15Key, "WorldPath", scratch_.Win("F15\\iraq\\"));
+
+    Click(1000);
+
+    const std::string f18 = scratch_.Win("F18\\");
+    const std::vector<std::string> opening = {
+        "Hello, from Zorvane",
+        "Converting JF15 Iraq theatre to JF18",
+        "Step 1: Get registry info",
+        "  F18Path " + f18,
+        "  F18WorldPath " + f18 + "ncape\\",
+        "  F18Name ncape",
+        "  F15WorldPath " + scratch_.Win("F15\\iraq\\"),
+        "  F15Name iraq",
+        "Step 1 complete",
+        "Step 2: Creating Iraq Directory in JF18 directory",
+        "Step 2 complete",
+    };
+    const std::vector<std::string> log = Log();
+    ASSERT_GT(log.size(), opening.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + opening.size()), opening);
+    EXPECT_EQ(BarPos(1001), 40);
+    EXPECT_EQ(BarPos(1002), 30);
+    for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
+        EXPECT_TRUE(scratch_.Exists(dir)) << dir;
+
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, converter_win32::kMessageCaption);
+    const std::string& message = g_boxes[0].message;
+    if (message == "Please run the Quintrel to complete the update") {
+        EXPECT_EQ(log.back(), "Step 12 complete");
+        EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()));
+        for (int bar = 1001; bar <= 1012; ++bar) EXPECT_GT(BarPos(bar), 0) << bar;
+    } else {
+        // "Error in <step>", then its log line "Error in <step>  <status>" last.
+        ASSERT_EQ(message.rfind("Error in ", 0), 0u) << message;
+        EXPECT_EQ(log.back().rfind(message + "  -", 0), 0u) << log.back();
+        EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()) - 1);
+        EXPECT_EQ(BarPos(1012), 0);
+    }
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_FALSE(Enabled(IDCANCEL));
+    EXPECT_FALSE(Enabled(1000));
+}
+
+struct FailureCase {
+    const char* name;
+    bool f18Key;
+    std::size_t f18Length;  // of WorldPath; 0: no value
+    bool f15Key;
+    int status;
+    std::vector<std::string> stepLines;
+    int bar1;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterDialogFailureTest : public ConverterDialogTest,
+                                   public ::testing::WithParamInterface<FailureCase> {};
+
+// Step 1 fails: one message box, shown before the one error line, which ends
+// the log; no later bar moves.
+TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
+    const FailureCase c = GetParam();
+    if (c.f18Key) {
+        std::string path = scratch_.Win("F18\\ncape\\");
+        if (c.f18Length > 0) path.resize(c.f18Length, 'x');
+        scratch_.SetValue(kF18Key, c.f18Length > 0 ? "WorldPath" : "Other", path);
+    }
+    if (c.f15Key) scratch_.SetValue(kF15Key, "Other", "no WorldPath here");
+
+    Click(1000);
+
+    std::vector<std::string> expected = {"Hello, from Zorvane",
+                                         "Converting JF15 Iraq theatre to JF18",
+                                         "Step 1: Get registry info"};
+    expected.insert(expected.end(), c.stepLines.begin(), c.stepLines.end());
+    expected.push_back("Error in GetRegistryInfo  " + std::to_string(c.status));
+    EXPECT_EQ(Log(), expected);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].message, "Error in GetRegistryInfo");
+    EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(expected.size()) - 1);
+    EXPECT_EQ(BarPos(1001), c.bar1);
+    for (int bar = 1002; bar <= 1012; ++bar) EXPECT_EQ(BarPos(bar), 0) << bar;
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_FALSE(Enabled(IDCANCEL));
+    EXPECT_FALSE(Enabled(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, ConverterDialogFailureTest,
+    ::testing::Values(FailureCase{"NoF18Key", false, 0, true, -101, {}, 0},
+                      FailureCase{"F18WorldPathTooLong", true, 200, true, -102, {}, 10},
+                      FailureCase{"NoF15Key", true, 1, false, -103,
+                                  {"  No F15 installation found..."}, 20},
+                      FailureCase{"NoF15WorldPath", true, 1, true, -103,
+                                  {"  No F15 installation found..."}, 20}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Help and the system-menu entry open a fresh About box that shows the same
+// three lines each time.
+TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    char entry[64] = "";
+    ASSERT_GT(GetMenuStringA(menu, 16, entry, sizeof entry, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(entry, "&About ZRV_Iraq...");
+
+    Click(1016);
+    SendMessageA(window_, WM_SYSCOMMAND, 16, 0);
+    Click(1016);
+
+    ASSERT_EQ(g_boxes.size(), 3u);
+    const std::vector<std::string> lines(std::begin(kAboutListLines), std::end(kAboutListLines));
+    const std::string label = std::string(kAboutLabelLines[0]) + "\n" + kAboutLabelLines[1] +
+                              "\n" + kAboutLabelLines[2];
+    for (const ModalBox& box : g_boxes) {
+        EXPECT_EQ(box.caption, "About ZRV_Iraq");
+        EXPECT_EQ(box.lines, lines);
+        EXPECT_EQ(box.label, label);
+    }
+    EXPECT_TRUE(Log().empty());
+    EXPECT_FALSE(Enabled(IDOK));
+}
+
+// Below 15 lines the log stays at its top; from then on it asks for line
+// count - 15 at the top, as far as it can scroll, and the newest line shows.
+TEST_F(ConverterDialogTest, LogKeepsTheNewestLinesInView) {
+    HWND list = GetDlgItem(window_, kLog);
+    RECT client;
+    GetClientRect(list, &client);
+    const int visible =
+        static_cast<int>(client.bottom / SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(visible, 15);
+    converter_win32::WindowDialog dialog(window_);
+    for (int count = 1; count <= 3 * visible; ++count) {
+        dialog.AddLine(kLog, ("line " + std::to_string(count)).c_str());
+        const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        const int expected = count < 15 ? 0 : std::min(count - 15, std::max(0, count - visible));
+        ASSERT_EQ(top, expected) << count;
+        ASSERT_LT(count - 1, top + visible) << count;
+    }
+}
+
+// The bar messages reach the real control with their arguments intact.
+TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
+    converter_win32::WindowDialog dialog(window_);
+    dialog.SetRange(1007, 0, 1876);
+    dialog.SetPos(1007, 0);
+    dialog.SetStep(1007, 1);
+    for (int i = 0; i < 3; ++i) dialog.StepIt(1007);
+    EXPECT_EQ(BarPos(1007), 3);
+    PBRANGE range{};
+    SendDlgItemMessageA(window_, 1007, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iLow, 0);
+    EXPECT_EQ(range.iHigh, 1876);
+    dialog.SetPos(1007, 1876);
+    EXPECT_EQ(BarPos(1007), 1876);
+    EXPECT_EQ(BarPos(1006), 0);
+
+    dialog.EnableControl(1000, false);
+    EXPECT_FALSE(Enabled(1000));
+}
+
+}  // namespace

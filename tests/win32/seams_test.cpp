@@ -1,0 +1,217 @@
+// The Win32 registry and file seams against the real API (under Wine).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+constexpr const char* kKey = "Software\\Zorvane Tests\\Seams";
+
+// Stores `text` raw, with or without its NUL, as a program other than ours may.
+void SetRaw(const std::string& text, bool withNul) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Raw", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + (withNul ? 1 : 0)));
+    RegCloseKey(key);
+}
+
+struct ReadCase {
+    std::size_t length;
+    bool storedWithNul;
+    bool reads;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.length << (c.storedWithNul ? " with NUL" : " without NUL");
+}
+
+class RegistryReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+// A 200-byte buffer takes 199 characters and the NUL, however the value was
+// stored, and nothing is written past it.
+TEST_P(RegistryReadTest, FitsOnlyWithRoomForTheNul) {
+    const ReadCase c = GetParam();
+    testsupport::Scratch scratch;
+    scratch.SetValue(kKey, "Other", "x");  // the key is removed again with the Scratch
+    const std::string text(c.length, 'p');
+    SetRaw(text, c.storedWithNul);
+
+    char area[260];
+    std::memset(area, 0x5A, sizeof area);
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(platform::RegReadString(key, "Raw", area, 200), c.reads);
+    platform::RegClose(key);
+    if (c.reads) {
+        EXPECT_EQ(std::string(area), text);
+    }
+    EXPECT_TRUE(std::all_of(area + 200, area + sizeof area, [](char b) { return b == 0x5A; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RegistryReadTest,
+                         ::testing::Values(ReadCase{0, true, true}, ReadCase{199, true, true},
+                                           ReadCase{200, true, false}, ReadCase{199, false, true},
+                                           ReadCase{200, false, false},
+                                           ReadCase{300, true, false}),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             return std::to_string(info.param.length) +
+                                    (info.param.storedWithNul ? "WithNul" : "WithoutNul");
+                         });
+
+TEST(Registry, MissingKeyAndMissingValue) {
+    testsupport::Scratch scratch;
+    scratch.DeleteKey("Software\\Zorvane Tests\\Nowhere");
+    EXPECT_EQ(platform::RegOpen("Software\\Zorvane Tests\\Nowhere", platform::RegAccess::Read),
+              nullptr);
+
+    scratch.SetValue(kKey, "Present", "here");
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(key, nullptr);
+    char buffer[200] = "unchanged";
+    EXPECT_FALSE(platform::RegReadString(key, "Absent", buffer, sizeof buffer));
+    EXPECT_TRUE(platform::RegReadString(key, "present", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "here");
+    platform::RegClose(key);
+}
+
+TEST(Registry, WriteNeedsReadWriteAndReadsBack) {
+    testsupport::Scratch scratch;
+    scratch.SetValue(kKey, "WorldPath", "C:\\Games\\F18\\ncape\\");
+
+    platform::RegKey* reader = platform::RegOpen(kKey, platform::RegAccess::Read);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(platform::RegWriteString(reader, "WorldPath", "C:\\Elsewhere\\"));
+    platform::RegClose(reader);
+    EXPECT_EQ(scratch.Value(kKey, "WorldPath"), "C:\\Games\\F18\\ncape\\");
+
+    platform::RegKey* writer = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(platform::RegWriteString(writer, "WorldPath", "C:\\Games\\F18\\iraq\\"));
+    EXPECT_TRUE(platform::RegWriteString(writer, "terrain", "iraq"));
+    char buffer[200];
+    EXPECT_TRUE(platform::RegReadString(writer, "WorldPath", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "C:\\Games\\F18\\iraq\\");
+    platform::RegClose(writer);
+
+    // REG_SZ with its NUL, as the games expect.
+    HKEY raw;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &raw), ERROR_SUCCESS);
+    DWORD type = 0, bytes = 0;
+    RegQueryValueExA(raw, "terrain", nullptr, &type, nullptr, &bytes);
+    RegCloseKey(raw);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(bytes, 5u);
+    std::string why;
+    EXPECT_TRUE(platform::RegWritable(&why));
+}
+
+std::string Text(const testsupport::Scratch& scratch, const std::string& relative) {
+    const auto bytes = scratch.Read(relative);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(Files, MakeDirectoryOneLevelOnly) {
+    testsupport::Scratch scratch;
+    EXPECT_TRUE(platform::MakeDirectory(scratch.Win("iraq").c_str()));
+    EXPECT_FALSE(platform::MakeDirectory(scratch.Win("iraq").c_str()));
+    EXPECT_FALSE(platform::MakeDirectory(scratch.Win("missing\\plugin").c_str()));
+    EXPECT_EQ(platform::GetAttributes(scratch.Win("iraq").c_str()) & platform::kAttrDirectory,
+              platform::kAttrDirectory);
+    EXPECT_EQ(platform::GetAttributes(scratch.Win("missing").c_str()),
+              platform::kInvalidAttributes);
+}
+
+TEST(Files, CopyWithAndWithoutFailIfExists) {
+    testsupport::Scratch scratch;
+    scratch.Write("a.til", "new");
+    const std::string source = scratch.Win("a.til");
+
+    EXPECT_TRUE(platform::CopyFileTo(source.c_str(), scratch.Win("b.til").c_str(), true));
+    EXPECT_EQ(Text(scratch, "b.til"), "new");
+
+    scratch.Write("c.til", "old");
+    EXPECT_FALSE(platform::CopyFileTo(source.c_str(), scratch.Win("c.til").c_str(), true));
+    EXPECT_EQ(Text(scratch, "c.til"), "old");
+    EXPECT_TRUE(platform::CopyFileTo(source.c_str(), scratch.Win("c.til").c_str(), false));
+    EXPECT_EQ(Text(scratch, "c.til"), "new");
+
+    EXPECT_FALSE(
+        platform::CopyFileTo(scratch.Win("none.til").c_str(), scratch.Win("d.til").c_str(), false));
+    EXPECT_FALSE(scratch.Exists("d.til"));
+}
+
+TEST(Files, FindYieldsDotEntriesAndMatchesPattern) {
+    testsupport::Scratch scratch;
+    scratch.MakeDirs("plugin");
+    scratch.Write("plugin\\one.dat", "1");
+    scratch.Write("plugin\\two.dat", "2");
+    scratch.Write("plugin\\three.txt", "3");
+
+    auto list = [&](const char* pattern) {
+        std::multiset<std::string> names;
+        std::string name;
+        platform::FindHandle* find = platform::FindFirst(scratch.Win(pattern).c_str(), &name);
+        if (find == nullptr) return names;
+        do names.insert(name);
+        while (platform::FindNext(find, &name));
+        platform::FindEnd(find);
+        return names;
+    };
+    EXPECT_EQ(list("plugin\\*.*"),
+              (std::multiset<std::string>{".", "..", "one.dat", "three.txt", "two.dat"}));
+    EXPECT_EQ(list("plugin\\*.dat"), (std::multiset<std::string>{"one.dat", "two.dat"}));
+    EXPECT_EQ(platform::FindFirst(scratch.Win("plugin\\*.pcx").c_str(), nullptr), nullptr);
+}
+
+TEST(Files, ReadOnlyBlocksWritesAndRemoval) {
+    testsupport::Scratch scratch;
+    scratch.Write("fence.dat", "keep");
+    const std::string path = scratch.Win("fence.dat");
+    ASSERT_TRUE(platform::SetAttributes(path.c_str(), platform::kAttrReadOnly));
+    EXPECT_EQ(platform::GetAttributes(path.c_str()) & platform::kAttrReadOnly,
+              platform::kAttrReadOnly);
+
+    for (const char* mode : {"wb", "r+b", "ab"}) {
+        FILE* f = platform::OpenStream(path.c_str(), mode);
+        EXPECT_EQ(f, nullptr) << mode;
+        if (f != nullptr) std::fclose(f);
+    }
+    FILE* f = platform::OpenStream(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_FALSE(platform::RemoveFile(path.c_str()));
+    EXPECT_EQ(Text(scratch, "fence.dat"), "keep");
+
+    ASSERT_TRUE(platform::SetAttributes(path.c_str(), platform::kAttrNormal));
+    EXPECT_TRUE(platform::RemoveFile(path.c_str()));
+    EXPECT_FALSE(scratch.Exists("fence.dat"));
+    EXPECT_EQ(platform::OpenStream("", "rb"), nullptr);
+}
+
+// Sizes past 2 and 4 GB come back whole (sparse files on the host).
+TEST(Files, StreamSizeIsSixtyFourBit) {
+    testsupport::Scratch scratch;
+    for (int64_t size : {int64_t{0}, int64_t{69120}, int64_t{5} << 30}) {
+        scratch.Resize("big.smp", size);
+        FILE* f = platform::OpenStream(scratch.Win("big.smp").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int64_t got = -1;
+        EXPECT_TRUE(platform::StreamSize(f, &got));
+        EXPECT_EQ(got, size);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
