@@ -2,12 +2,21 @@
 // the arguments it takes after its context.
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
+#include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Driver.h"
 #include "converter/shell/Theatre.h"
 
 const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
     {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
+    {8, "BuildInsFile",
+     [](const StepContext& c) {
+         return BuildInsFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
+     }},
+    {9, "BuildRduFile",
+     [](const StepContext& c) {
+         return BuildRduFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
+     }},
     {10, "BuildFenceFile",
      [](const StepContext& c) {
          return BuildFenceFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
