@@ -40,22 +40,25 @@ CliRun Converter(const std::string& args) {
     return run;
 }
 
-TEST(ConverterCli, PrintsEveryLogLineAndTheClosingMessage) {
+TEST(ConverterCli, PrintsEveryLogLineInOrderAndMessagesOnStandardError) {
+    // Both games are registered but JF15's terrain is missing: Steps 1 and 2
+    // run through and Step 3 stops the pipeline.
     Scratch s;
     s.MakeDirs("F18\\ncape");
     s.SetValue(kF18Key, "WorldPath", s.Win("F18\\ncape\\"));
     s.SetValue(kF15Key, "WorldPath", s.Win("JF15\\iraq\\"));
     const CliRun run = Converter("--prefix " + s.PrefixDir());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, run.out.find("Step 1 complete")),
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
               "Hello, from Zorvane\nConverting JF15 Iraq theatre to JF18\n"
               "Step 1: Get registry info\n  F18Path C:\\t\\F18\\\n"
               "  F18WorldPath C:\\t\\F18\\ncape\\\n  F18Name ncape\n"
-              "  F15WorldPath C:\\t\\JF15\\iraq\\\n  F15Name iraq\n");
-    EXPECT_NE(run.out.find("Step 2: Creating Iraq Directory in JF18 directory\nStep 2 complete\n"),
-              std::string::npos);
-    EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n")
+              "  F15WorldPath C:\\t\\JF15\\iraq\\\n  F15Name iraq\nStep 1 complete\n"
+              "Step 2: Creating Iraq Directory in JF18 directory\nStep 2 complete\n"
+              "Step 3: Creating New Iraq.SMP file\nError in CreateNewSmpFile  -302\n");
+    EXPECT_EQ(run.err, "Error in CreateNewSmpFile\n")
         << "no bars are drawn when standard error is not a terminal";
+    EXPECT_TRUE(s.Exists("F18\\iraq\\plugin"));
 }
 
 TEST(ConverterCli, AFailedStepExitsOneWithItsMessage) {
