@@ -1,0 +1,162 @@
+// The real SwapperDialog under Wine, created modeless in this process from
+// the same templates and code as Quintrel.exe, driven with window messages.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "swapper/Theatres.h"
+#include "swapper/win32/SwapperDialog.h"
+#include "swapper/win32/resource.h"
+#include "tests/swapper/installation.h"
+
+using swappertest::DataFile;
+using swappertest::Installation;
+using swappertest::kDataFiles;
+using testsupport::Scratch;
+
+namespace {
+
+std::string ItemText(HWND list, int index) {
+    char text[64] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string WindowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// Selects entry `index` as a click does: the selection, then the list's
+// notification to its dialog.
+void Select(HWND dialog, int index) {
+    HWND list = GetDlgItem(dialog, IDC_THEATRES);
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_THEATRES, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+class SwapperWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        swapper::ResetSelectedTheatre();
+        window = dialog.Create(nullptr);
+        ASSERT_NE(window, nullptr);
+        list = GetDlgItem(window, IDC_THEATRES);
+        ok = GetDlgItem(window, IDOK);
+    }
+    void TearDown() override {
+        if (window != nullptr) DestroyWindow(window);
+    }
+
+    Scratch s;
+    Installation f{s};
+    swapper_win32::SwapperDialog dialog{GetModuleHandleA(nullptr)};
+    HWND window = nullptr;
+    HWND list = nullptr;
+    HWND ok = nullptr;
+};
+
+TEST_F(SwapperWindow, StartsWithTheSortedListNothingSelectedAndOkDisabled) {
+    EXPECT_EQ(WindowText(window), "JF18 Theatre Swapper v2.00");
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(ItemText(list, 0), "iraq");
+    EXPECT_EQ(ItemText(list, 1), "ncape");
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_FALSE(IsWindowEnabled(ok));
+    EXPECT_EQ(WindowText(ok), "OK");
+    EXPECT_EQ(WindowText(GetDlgItem(window, IDCANCEL)), "Cancel");
+    EXPECT_NE(SendMessageA(window, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageA(window, WM_QUERYDRAGICON, 0, 0), 0);
+
+    // The system menu ends with a separator and the About entry.
+    HMENU menu = GetSystemMenu(window, FALSE);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+    char text[64] = {};
+    GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&About Quintrel...");
+    EXPECT_TRUE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
+}
+
+TEST_F(SwapperWindow, OkAfterASelectionSwitchesTheRegistryAndTheFiles) {
+    Select(window, 1);
+    EXPECT_TRUE(IsWindowEnabled(ok));
+    EXPECT_STREQ(swapper::SelectedTheatre, "ncape");
+    Select(window, 0);
+    EXPECT_STREQ(swapper::SelectedTheatre, "iraq");
+
+    SendMessageA(ok, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window));  // closed with OK
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "iraq\\");
+    EXPECT_EQ(f.Value("terrain"), f.WinDir() + "iraq\\");
+    EXPECT_EQ(f.Value("WorldName"), "iraq");
+    EXPECT_EQ(f.Value("mission"), f.WinDir() + "iraqMission\\");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("iraq", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"),
+              swappertest::Patched(swappertest::Wrapper(), swappertest::kKeyOffset,
+                                   swappertest::IraqTable()));
+}
+
+TEST_F(SwapperWindow, KeyboardSelectionCopiesTheEntryAndEnablesOk) {
+    SetFocus(list);
+    SendMessageA(list, WM_KEYDOWN, VK_END, 0);
+    const LRESULT index = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    ASSERT_NE(index, LB_ERR);
+    EXPECT_EQ(std::string(swapper::SelectedTheatre), ItemText(list, static_cast<int>(index)));
+    EXPECT_TRUE(IsWindowEnabled(ok));
+}
+
+TEST_F(SwapperWindow, CancelAfterASelectionChangesNothing) {
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    Select(window, 0);
+    SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(f.Value("WorldName"), "ncape");
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+}
+
+INT_PTR CALLBACK Inert(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST(SwapperResources, AboutBoxStringAndVersion) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND about = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), nullptr, Inert, 0);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(WindowText(about), "About Quintrel");
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        texts.push_back(WindowText(child));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Zorvane\nQuintrel\nVersion 2.00.01", "OK"}));
+    DestroyWindow(about);
+
+    char text[64] = {};
+    LoadStringA(instance, IDS_ABOUTBOX, text, sizeof text);
+    EXPECT_STREQ(text, "&About Quintrel...");
+
+    // VS_FIXEDFILEINFO: its signature, then the structure version, then 2.00.
+    HRSRC version = FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION);
+    ASSERT_NE(version, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, version)));
+    const DWORD size = SizeofResource(nullptr, version);
+    const DWORD signature = 0xFEEF04BD;
+    const uint8_t* at = nullptr;
+    for (DWORD i = 0; i + 16 <= size && at == nullptr; i += 4)
+        if (std::memcmp(bytes + i, &signature, 4) == 0) at = bytes + i;
+    ASSERT_NE(at, nullptr);
+    DWORD fileVersionMs;
+    std::memcpy(&fileVersionMs, at + 8, 4);
+    EXPECT_EQ(fileVersionMs, 0x00020000u);
+}
+
+}  // namespace
