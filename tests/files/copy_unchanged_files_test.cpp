@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/files/FilesSteps.h"
+#include "converter/files/ObjectFileNames.h"
+#include "converter/install/RegistryInfo.h"
+#include "platform/files.h"
+#include "platform/recording_dialog.h"
+#include "tests/support/scratch.h"
+
+using testsupport::Scratch;
+
+namespace {
+
+constexpr int kBar = 1004;
+using Lines = std::vector<std::string>;
+
+const char* const kFixed[][2] = {
+    {"JF15\\iraq\\iraq.til", "F18\\iraq\\iraq.til"},
+    {"F18\\ncape\\landpal.pcx", "F18\\iraq\\landpal.pcx"},
+    {"F18\\ncape\\firepal.pcx", "F18\\iraq\\firepal.pcx"},
+    {"F18\\ncape\\overcast.pcx", "F18\\iraq\\overcast.pcx"},
+    {"F18\\ncape\\skypal.pcx", "F18\\iraq\\skypal.pcx"},
+    {"F18\\ncape\\stormy.pcx", "F18\\iraq\\stormy.pcx"},
+    {"F18\\ncape\\ncape.fam", "F18\\iraq\\iraq.fam"},
+};
+
+// Both games' theatres, each file holding its own name and `tag`.
+struct Step4 : ::testing::Test {
+    void SetUp() override {
+        ResetRegistryInfo();
+        ResetNewWorldPath();
+        std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "%s", s.Win("JF15\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
+        std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", s.Win("F18\\ncape\\").c_str());
+        std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
+        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        for (const char* dir : {"JF15\\iraq\\objects", "F18\\ncape\\objects", "F18\\ncape\\plugin\\sub",
+                                "F18\\iraq\\plugin"})
+            s.MakeDirs(dir);
+        Fill("one");
+        s.Write("F18\\ncape\\objects\\kbuild1b.3dg", "JF18's own");
+        s.Write("F18\\ncape\\plugin\\sub\\inner.dll", "inner");
+        s.Write("F18\\iraq\\plugin\\b.txt", "kept");
+    }
+
+    void Fill(const std::string& tag) {
+        for (const auto& row : kFixed) s.Write(row[0], tag + row[0]);
+        for (const char* name : ObjectFileNames) s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
+        for (const char* name : {"a.dll", "b.txt", "noext"})
+            s.Write(std::string("F18\\ncape\\plugin\\") + name, tag + name);
+    }
+    std::string Text(const std::string& relative) {
+        const std::vector<uint8_t> bytes = s.Read(relative);
+        return s.Exists(relative) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
+    }
+    int32_t Run(int32_t copyPluginsAndObjects) {
+        return CopyUnchangedFiles(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq",
+                                  copyPluginsAndObjects);
+    }
+    std::vector<int> Positions() {
+        std::vector<int> positions;
+        int pos = 0;
+        for (const auto& e : dialog.BarEvents(kBar)) {
+            if (e.kind == platform::RecordingDialog::Kind::StepIt) positions.push_back(++pos);
+            if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(pos = e.a);
+        }
+        return positions;
+    }
+    std::vector<int> Range(int first, int last) {
+        std::vector<int> v;
+        for (int i = first; i <= last; ++i) v.push_back(i);
+        return v;
+    }
+
+    Scratch s;
+    platform::RecordingDialog dialog;
+};
+
+TEST_F(Step4, CopiesTheFixedFilesPluginsAndObjects) {
+    ASSERT_EQ(Run(1), 0);
+    for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("one") + row[0]);
+    EXPECT_EQ(Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
+    EXPECT_EQ(Text("F18\\iraq\\plugin\\noext"), "onenoext");
+    EXPECT_EQ(Text("F18\\iraq\\plugin\\b.txt"), "kept");
+    EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\sub"));
+    EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\inner.dll"));
+    for (const char* name : ObjectFileNames)
+        EXPECT_EQ(Text(std::string("F18\\ncape\\objects\\") + name), std::string("one") + name);
+    EXPECT_FALSE(s.Exists("F18\\iraq\\objects"));
+
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
+    std::vector<int> want = Range(0, 57);
+    want.push_back(60);
+    EXPECT_EQ(Positions(), want);
+    EXPECT_EQ(dialog.Bar(kBar).high, 60);
+    EXPECT_EQ(dialog.Bar(kBar).step, 1);
+
+    // Again over the new theatre: fresh copies, but plug-ins already there are kept
+    // and new ones arrive.
+    Fill("two");
+    s.Write("F18\\ncape\\plugin\\c.dll", "new");
+    ASSERT_EQ(Run(1), 0);
+    for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("two") + row[0]);
+    EXPECT_EQ(Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
+    EXPECT_EQ(Text("F18\\iraq\\plugin\\c.dll"), "new");
+    EXPECT_EQ(Text("F18\\ncape\\objects\\roof.pcx"), "tworoof.pcx");
+}
+
+TEST_F(Step4, OtherValuesCopyOnlyTheFixedFiles) {
+    for (int32_t value : {0, 2, -1}) {
+        dialog.events.clear();
+        ASSERT_EQ(Run(value), 0);
+        for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("one") + row[0]);
+        EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\a.dll")) << value;
+        EXPECT_EQ(Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
+        EXPECT_FALSE(s.Exists("F18\\ncape\\objects\\roof.pcx"));
+        std::vector<int> want = Range(0, 7);
+        want.push_back(60);
+        EXPECT_EQ(Positions(), want) << value;
+        EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
+    }
+}
+
+// Missing sources, a missing plugin directory: nothing is said, the bar
+// still counts every copy, and the step succeeds.
+TEST_F(Step4, MissingFilesAreSkippedSilently) {
+    platform::RemoveFile(s.Win("JF15\\iraq\\objects\\ruin.pcx").c_str());
+    platform::RemoveFile(s.Win("F18\\ncape\\skypal.pcx").c_str());
+    for (const char* name : {"a.dll", "b.txt", "noext", "sub\\inner.dll"})
+        platform::RemoveFile(s.Win(std::string("F18\\ncape\\plugin\\") + name).c_str());
+    s.Write("F18\\ncape\\objects\\ruin.pcx", "JF18's ruin");
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_FALSE(s.Exists("F18\\iraq\\skypal.pcx"));
+    EXPECT_EQ(Text("F18\\iraq\\stormy.pcx"), "oneF18\\ncape\\stormy.pcx");
+    EXPECT_EQ(Text("F18\\ncape\\objects\\ruin.pcx"), "JF18's ruin");
+    EXPECT_EQ(Text("F18\\ncape\\objects\\roof.pcx"), "oneroof.pcx");
+    EXPECT_EQ(Positions().size(), 59u);
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
+}
+
+// A plug-in whose destination path would not fit 199 characters is skipped,
+// never copied under a cut name; the others still arrive.
+TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
+    const std::string longName(80, 'p');
+    const std::string deepDir = "F18\\" + std::string(125 - s.Root().size(), 'n');
+    ASSERT_LE(RegistryInfo.F18WorldPath + std::string("plugin\\") + longName, std::string(199, 'x'));
+    s.MakeDirs(deepDir + "\\plugin");
+    std::snprintf(NewWorldPath, kPathSize, "%s", s.Win(deepDir + "\\").c_str());
+    ASSERT_EQ(std::string(NewWorldPath).size(), 130u);
+    s.Write("F18\\ncape\\plugin\\" + longName, "long");
+    s.Write("F18\\ncape\\plugin\\" + std::string(60, 'q'), "fits");
+    ASSERT_EQ(Run(1), 0);
+
+    std::vector<std::string> copied;
+    std::string name;
+    platform::FindHandle* find = platform::FindFirst((std::string(NewWorldPath) + "plugin\\*.*").c_str(), &name);
+    ASSERT_NE(find, nullptr);
+    do {
+        if (name != "." && name != "..") copied.push_back(name);
+    } while (platform::FindNext(find, &name));
+    platform::FindEnd(find);
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"a.dll", "b.txt", "noext", std::string(60, 'q')}));
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
+}
+
+}  // namespace
