@@ -1,14 +1,29 @@
 // The converter's twelve steps in the order the driver runs them, each with
 // the arguments it takes after its context.
+#include "converter/files/FilesSteps.h"
+#include "converter/files/LandPalette.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Driver.h"
 #include "converter/shell/Theatre.h"
+#include "converter/terrain/TerrainSteps.h"
+#include "converter/terrain/TilColors.h"
 
 const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
     {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
+    {3, "CreateNewSmpFile",
+     [](const StepContext& c) {
+         return CreateNewSmpFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
+     }},
+    {4, "CopyUnchangedFiles",
+     [](const StepContext& c) { return CopyUnchangedFiles(c, NewWorldPath, TheatreName, 1); }},
+    {5, "EditLandPal", [](const StepContext& c) { return EditLandPal(c, NewWorldPath, TheatreName); }},
+    {6, "ReadTilColors",
+     [](const StepContext& c) { return ReadTilColors(c, NewWorldPath, TheatreName); }},
+    {7, "BuildCxuFiles",
+     [](const StepContext& c) { return BuildCxuFiles(c, NewWorldPath, TheatreName); }},
     {8, "BuildInsFile",
      [](const StepContext& c) {
          return BuildInsFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
@@ -32,4 +47,6 @@ const std::size_t kConverterStepCount = sizeof kConverterSteps / sizeof kConvert
 void ResetConverterState() {
     ResetRegistryInfo();
     ResetNewWorldPath();
+    ResetTilColors();
+    ResetLandPalette565();
 }
