@@ -1,6 +1,7 @@
 // Step 9: the new theatre's road file, cut out of JF15's road catalogue and
 // written block by block, a block row per write.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -45,33 +46,58 @@ SourceLine SourceOf(int r, int32_t offset) {
     return {u / kTileCells, u % kTileCells};
 }
 
+// A stretch of one block row's cells whose sources lie side by side in one
+// tile row, or that lie in the zero border (tileColumn -1).
+struct ColumnRun {
+    int start;   // first column inside the block
+    int length;
+    int tileColumn;
+    int cellColumn;  // source column inside the tile of the first cell
+};
+
 class RoadWriter {
 public:
     RoadWriter(CCat& catalogue, int32_t rowOffset, int32_t columnOffset) : catalogue_(catalogue) {
-        for (int r = 0; r < kMapCells; ++r) {
-            rows_[r] = SourceOf(r, rowOffset);
-            columns_[r] = SourceOf(r, columnOffset);
+        for (int r = 0; r < kMapCells; ++r) rows_[r] = SourceOf(r, rowOffset);
+        for (int b = 0; b < kBlocks; ++b) {
+            for (int m = 0; m < kTileCells; ++m) {
+                const int c = kTileCells * b + m;
+                const SourceLine s = c < kMapCells ? SourceOf(c, columnOffset) : SourceLine{-1, 0};
+                std::vector<ColumnRun>& runs = runs_[b];
+                const bool extends = !runs.empty() && runs.back().tileColumn == s.tile &&
+                                     (s.tile < 0 || runs.back().cellColumn + runs.back().length == s.cell);
+                if (extends) {
+                    ++runs.back().length;
+                } else {
+                    runs.push_back({m, 1, s.tile, s.cell});
+                }
+            }
         }
     }
 
-    // Fills block (a, b) into `out` (kBlockBytes), cell by cell in file order.
+    // Fills block (a, b) into `out` (kBlockBytes) in file order: the cells of
+    // a run come from consecutive cells of one entry, and an entry is released
+    // right after its last cell (7395, which always ends a run).
     bool FillBlock(int a, int b, uint8_t* out) {
-        for (int j = 0; j < kTileCells; ++j) {
+        for (int j = 0; j < kTileCells; ++j, out += kTileCells * kCellBytes) {
             const int r = kTileCells * a + j;
-            for (int m = 0; m < kTileCells; ++m, out += kCellBytes) {
-                const int c = kTileCells * b + m;
-                if (r >= kMapCells || c >= kMapCells) {
-                    out[0] = out[1] = 0;
+            if (r >= kMapCells) {
+                std::memset(out, 0, kTileCells * kCellBytes);
+                continue;
+            }
+            for (const ColumnRun& run : runs_[b]) {
+                uint8_t* to = out + run.start * kCellBytes;
+                if (run.tileColumn < 0) {
+                    std::memset(to, 0, static_cast<std::size_t>(run.length) * kCellBytes);
                     continue;
                 }
-                const int entry = rows_[r].tile * kCatalogueTiles + columns_[c].tile;
-                const int cell = rows_[r].cell * kTileCells + columns_[c].cell;
+                const int entry = rows_[r].tile * kCatalogueTiles + run.tileColumn;
+                const int cell = rows_[r].cell * kTileCells + run.cellColumn;
                 TileSlot& slot = cache_[entry];
                 if (slot.data == nullptr && !Load(entry, slot)) return false;
-                const uint8_t* value = static_cast<const uint8_t*>(slot.data) + kCellBytes * cell;
-                out[0] = value[0];
-                out[1] = value[1];
-                if (cell == kLastCell) {
+                std::memcpy(to, static_cast<const uint8_t*>(slot.data) + kCellBytes * cell,
+                            static_cast<std::size_t>(run.length) * kCellBytes);
+                if (cell + run.length - 1 == kLastCell) {
                     catalogue_.FreeFile(entry);
                     slot = TileSlot{};
                 }
@@ -92,7 +118,7 @@ private:
 
     CCat& catalogue_;
     SourceLine rows_[kMapCells];
-    SourceLine columns_[kMapCells];
+    std::vector<ColumnRun> runs_[kBlocks];
     TileSlot cache_[kCatalogueEntries];  // TileCache
 };
 
