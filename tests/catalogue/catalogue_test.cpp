@@ -80,7 +80,9 @@ TEST(CatalogueWriter, StoresEachEntryInItsSmallerForm) {
     const uint32_t methods[] = {0, 0, 1, 0};  // only the repetitive tile shrinks
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Field(file, RecordAt(i) + 12), methods[i]) << i;
-        if (methods[i] == 1) EXPECT_LT(Field(file, RecordAt(i) + 4), 1000u);
+        if (methods[i] == 1) {
+            EXPECT_LT(Field(file, RecordAt(i) + 4), 1000u);
+        }
     }
     EXPECT_EQ(Field(file, RecordAt(0)), RecordAt(4));  // data right after the table
 }

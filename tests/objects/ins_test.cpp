@@ -183,7 +183,9 @@ TEST_F(Step8, MapBoundsHoldToTheLastBit) {
         const Case& c = cases[i];
         const bool kept = next < out.size() && out[next][0] == i;
         EXPECT_EQ(kept, c.kept) << c.what;
-        if (kept) EXPECT_EQ(U64(out[next++], c.field), c.shifted) << c.what;
+        if (kept) {
+            EXPECT_EQ(U64(out[next++], c.field), c.shifted) << c.what;
+        }
     }
     EXPECT_EQ(Bits(kColumnShift), 0x411c7c1065e89224u);
     EXPECT_EQ(Bits(kRowShift), 0x40fdfbdb5dcc63f1u);
@@ -282,7 +284,9 @@ TEST_F(Step8, RecordsAreNumberedAndChainedBySize) {
     for (std::size_t at = 1; at < 110; ++at) {
         const bool named = (at >= 8 && at < 12) || (at >= 20 && at < 28) || (at >= 36 && at < 44) ||
                            (at >= 58 && at < 66) || (at >= 70 && at < 102);
-        if (!named) EXPECT_EQ(out[3][at], in[at]) << at;
+        if (!named) {
+            EXPECT_EQ(out[3][at], in[at]) << at;
+        }
     }
     for (std::size_t at = 66; at < 82; ++at) EXPECT_EQ(out[4][at], source[7][at]) << at;
     EXPECT_EQ(U32(out[4], 54), 5u);
