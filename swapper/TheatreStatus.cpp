@@ -43,7 +43,8 @@ SideNameState ReadSideNames(const char* path) {
     const std::size_t at = FindBriefingKey(bytes->data(), bytes->size());
     if (at == kKeyNotFound) return SideNameState::NoKey;
     const uint8_t* table = bytes->data() + at + kKeyEntryBytes;
-    if (std::memcmp(table, kIraqSideNameTable, kSideNameTableBytes) == 0) return SideNameState::Iraq;
+    if (std::memcmp(table, kIraqSideNameTable, kSideNameTableBytes) == 0)
+        return SideNameState::Iraq;
     if (std::memcmp(table, kNcapeSideNameTable, kSideNameTableBytes) == 0)
         return SideNameState::Ncape;
     return SideNameState::Other;

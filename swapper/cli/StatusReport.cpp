@@ -28,7 +28,8 @@ void PrintStatus(const TheatreStatus& status, FILE* out) {
     std::fprintf(out, "JF18 theatre: %s\n", theatre);
     for (const RegistryValue& value : status.values) {
         if (!value.present)
-            std::fprintf(out, "  %-12s missing (expected %s)\n", value.name, value.expected.c_str());
+            std::fprintf(out, "  %-12s missing (expected %s)\n", value.name,
+                         value.expected.c_str());
         else if (value.text == value.expected)
             std::fprintf(out, "  %-12s %s: matches\n", value.name, value.text.c_str());
         else

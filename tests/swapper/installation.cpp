@@ -61,7 +61,8 @@ void Installation::MakeActive(const std::string& theatre) {
     s.SetValue(kF18Key, "WorldName", theatre);
     s.SetValue(kF18Key, "mission", WinDir() + (iraq ? "iraqMission\\" : "Mission\\"));
     for (const char* name : kDataFiles) s.Write(Dir() + "data\\" + name, DataFile(theatre, name));
-    s.Write(Dir() + "wrapper.dll", Patched(Wrapper(), kKeyOffset, iraq ? IraqTable() : NcapeTable()));
+    s.Write(Dir() + "wrapper.dll",
+            Patched(Wrapper(), kKeyOffset, iraq ? IraqTable() : NcapeTable()));
 }
 
 }  // namespace swappertest
