@@ -25,6 +25,10 @@ bool ParseTable(const uint8_t* table, uint32_t count, uint64_t fileSize,
         if (r.offset < dataStart || uint64_t{r.offset} + r.storedSize > fileSize) return false;
         if (r.method != kMethodRaw && r.method != kMethodDeflate) return false;
         if (r.method == kMethodRaw && r.storedSize != r.originalSize) return false;
+        // Deflate expands at most 1032-fold: a larger claim is a damaged table,
+        // refused here rather than allocated when the entry is loaded.
+        if (r.method == kMethodDeflate && r.originalSize > uint64_t{r.storedSize} * 1032 + 64)
+            return false;
         records->push_back(r);
     }
     return true;

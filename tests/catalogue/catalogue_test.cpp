@@ -170,6 +170,8 @@ TEST(CCat, OpenRefusesFilesThatAreNotCataloguesOrPointOutside) {
         {"entry inside the table", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1), 20); }},
         {"unknown method", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 12, 2); }},
         {"raw sizes differ", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 8, 5); }},
+        {"deflate size beyond any stream",
+         [](Bytes& f, std::size_t) { SetField(f, RecordAt(2) + 8, 0xFFFFFFF0u); }},
         {"last entry cut short", [](Bytes& f, std::size_t e) { f.resize(e - 1); }},
     };
     for (const Case& c : cases) {
