@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The converter against the cost of moving its bytes, on the sample
+# installation: one table of medians, floors, ratios and peak memory.
+# Usage: bench/pipeline.sh [REPEATS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repeats=${1:-5}
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)" --target zrv-iraq bench_pipeline theatre-sample bench_objects >/dev/null
+sample=build/bench/sample
+if [ ! -f "$sample/prefix/system.reg" ]; then
+  rm -rf "$sample"
+  build/native/bin/theatre-sample "$sample/prefix" >/dev/null
+fi
+wine_args=()
+if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null; then
+  if seconds=$(tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
+    wine_args=(--wine-seconds "$seconds")
+  fi
+fi
+build/native/bin/bench_pipeline --prefix "$sample/prefix" --bin build/native/bin --repeats "$repeats" "${wine_args[@]}"
+echo
+echo "Step 8 on growing sources (must grow linearly):"
+build/native/bin/bench_objects "$repeats" | grep -E '^Step 8' || true
