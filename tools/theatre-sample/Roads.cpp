@@ -120,7 +120,7 @@ RoadNetwork BuildRoads(const Land& land) {
         // Away from the river between the towns, back to it at each end.
         for (size_t i = 1; i + 1 < line.size(); ++i) {
             const double t = static_cast<double>(i) / (line.size() - 1);
-            const double away = link.side * 70 * std::sin(3.14159265 * t);
+            const double away = link.side * 45 * std::sin(3.14159265 * t);
             line[i].row -= away, line[i].column += away;
         }
         painter.Road(line, link.main);

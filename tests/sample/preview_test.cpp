@@ -1,0 +1,101 @@
+// theatre-preview draws nothing from a file of the wrong size: it names the
+// file and the size its format gives, leaves that picture out, draws the
+// others and exits 1.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/sample/run.h"
+#include "tests/support/scratch.h"
+
+using sampletest::Program;
+using sampletest::TempDir;
+using testsupport::Scratch;
+
+namespace {
+
+constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
+constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
+
+const std::vector<std::string> kAllPictures = {
+    "iraq-c4u.png",     "iraq-c2u.png",   "iraq-c1u.png",       "iraq-mark.png",
+    "iraq-h4u.png",     "iraq-roads.png", "iraq-objects.png",   "jf15-iraq-grid.png"};
+
+// A converted theatre and JF15's grid, every file of its proper size (sparse).
+void MakeTheatre(Scratch& s) {
+    s.MakeDirs("F18\\ncape");
+    s.MakeDirs("F18\\iraq");
+    s.MakeDirs("F15\\iraq");
+    s.SetValue(kF18Key, "WorldPath", s.Win("F18\\ncape\\"));
+    s.SetValue(kF15Key, "WorldPath", s.Win("F15\\iraq\\"));
+    s.Resize("F18\\iraq\\iraq.c4u", 1198152);
+    s.Resize("F18\\iraq\\iraq.h4u", 1198152);
+    s.Resize("F18\\iraq\\iraq.c2u", 4274888);
+    s.Resize("F18\\iraq\\iraq.c1u", 17099552);
+    s.Resize("F18\\iraq\\iraq.rdu", 17099552);
+    s.Write("F18\\iraq\\iraq.ins", std::vector<uint8_t>(4, 0));
+    s.Resize("F15\\iraq\\iraq.til", 5600);
+    s.Resize("F15\\iraq\\iraq.trn", 4 + 1800 * 129600);
+    s.Patch("F15\\iraq\\iraq.trn", 0, {0x18, 0x15, 0, 0});  // 5400 cells a side
+}
+
+struct WrongFile {
+    const char* file;
+    int64_t size;  // -1: keep the size, write `content`
+    std::vector<uint8_t> content;
+    const char* message;
+    std::vector<std::string> missing;
+};
+
+}  // namespace
+
+TEST(Preview, DrawsEveryPictureOfATheatreWhoseFilesHaveTheirSizes) {
+    Scratch s;
+    MakeTheatre(s);
+    TempDir out;
+    const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : kAllPictures) EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+}
+
+TEST(Preview, RefusesFilesOfTheWrongSize) {
+    const WrongFile cases[] = {
+        {"F18\\iraq\\iraq.c4u", 1198150, {}, "iraq.c4u: 1,198,150 bytes, but a c4u file is 1,198,152 bytes", {"iraq-c4u.png"}},
+        {"F18\\iraq\\iraq.h4u", 1198153, {}, "iraq.h4u: 1,198,153 bytes, but a h4u file is 1,198,152 bytes", {"iraq-h4u.png"}},
+        {"F18\\iraq\\iraq.c2u", 0, {}, "iraq.c2u: 0 bytes, but a c2u file is 4,274,888 bytes",
+         {"iraq-c2u.png", "iraq-objects.png"}},
+        {"F18\\iraq\\iraq.c1u", 1198152, {}, "iraq.c1u: 1,198,152 bytes, but a c1u file is 17,099,552 bytes",
+         {"iraq-c1u.png", "iraq-mark.png", "iraq-roads.png"}},
+        {"F18\\iraq\\iraq.rdu", 17099550, {}, "iraq.rdu: 17,099,550 bytes, but a rdu file is 17,099,552 bytes",
+         {"iraq-roads.png"}},
+        {"F15\\iraq\\iraq.trn", 104, {}, "iraq.trn: 104 bytes with a side of 5400 cells", {"jf15-iraq-grid.png"}},
+        {"F15\\iraq\\iraq.til", 4000, {}, "iraq.til: 4,000 bytes, too short", {"jf15-iraq-grid.png"}},
+        {"F18\\iraq\\iraq.ins", -1, {100, 0, 0, 0}, "a record of 100 bytes at byte 0 is not an object record",
+         {"iraq-objects.png"}},
+    };
+    for (const WrongFile& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scratch s;
+        MakeTheatre(s);
+        if (c.size >= 0) s.Resize(c.file, c.size);
+        else s.Write(c.file, c.content);
+        TempDir out;
+        const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        for (const std::string& name : kAllPictures) {
+            const bool left_out = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
+            EXPECT_EQ(std::filesystem::exists(out / name), !left_out) << name;
+        }
+    }
+}
+
+TEST(Preview, NeedsAPrefixWithJf18) {
+    Scratch s;
+    TempDir out;
+    const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --out " + out.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no JF18 installation"), std::string::npos) << run.err;
+}
