@@ -26,33 +26,38 @@ constexpr Raster kC4u = {728, 9};
 constexpr Raster kC2u = {1456, 17};
 constexpr Raster kC1u = {2914, 34};
 
-// The two fields Step 7 keeps of every cell, in file order.
+// What Step 7 keeps of every cell, in file order: its texture, already
+// turned into its colour, and its height.
 struct Cells {
-    std::unique_ptr<uint16_t[]> texture;
+    std::unique_ptr<uint16_t[]> color;
     std::unique_ptr<uint16_t[]> height;
 };
 
-// Reads the cell records after the header. False when a texture has no
-// TilColors entry, which only a ".smp" that this run did not write can hold.
-bool ReadCells(const StepContext& context, FILE* smp, Cells& cells, uint8_t* batch) {
-    constexpr std::size_t kBatchBytes = kBatchCells * kCellBytes;
-    uint16_t* texture = cells.texture.get();
+// Reads the cell records after the header, one bar step's 29 batches of
+// 2880 at a time. False when a texture has no TilColors entry, which only a
+// ".smp" that this run did not write can hold.
+bool ReadCells(const StepContext& context, FILE* smp, const uint16_t* textureColor, Cells& cells,
+               uint8_t* chunk) {
+    uint16_t* color = cells.color.get();
     uint16_t* height = cells.height.get();
-    for (int b = 0; b < kBatches; ++b) {
-        if (b % kBatchesPerStep == 0) context.StepIt();
+    unsigned highest = 0;
+    for (int b = 0; b < kBatches; b += kBatchesPerStep) {
+        context.StepIt();
+        const int cellCount = std::min(kBatchesPerStep, kBatches - b) * kBatchCells;
+        const std::size_t bytes = cellCount * kCellBytes;
         // The cells of a short file read as 0.
-        const std::size_t got = std::fread(batch, 1, kBatchBytes, smp);
-        if (got < kBatchBytes) std::memset(batch + got, 0, kBatchBytes - got);
-        unsigned highest = 0;
-        for (int k = 0; k < kBatchCells; ++k) {
-            const uint8_t* record = batch + k * kCellBytes;
-            texture[k] = GetU16(record + kTextureAt);
+        const std::size_t got = std::fread(chunk, 1, bytes, smp);
+        if (got < bytes) std::memset(chunk + got, 0, bytes - got);
+        for (int k = 0; k < cellCount; ++k) {
+            const uint8_t* record = chunk + k * kCellBytes;
+            const unsigned texture = GetU16(record + kTextureAt);
+            highest = std::max(highest, texture);
+            color[k] = textureColor[std::min(texture, kTextureCount - 1u)];
             height[k] = GetU16(record + kHeightAt);
-            highest = std::max<unsigned>(highest, texture[k]);
         }
         if (highest >= static_cast<unsigned>(kTextureCount)) return false;
-        texture += kBatchCells;
-        height += kBatchCells;
+        color += cellCount;
+        height += cellCount;
     }
     return true;
 }
@@ -65,11 +70,10 @@ inline int32_t RowIndex(int r) {
 }
 inline int32_t ColumnIndex(int c) { return (c / kTileSide) * kTileCells + c % kTileSide; }
 
-// One output of a block walk: the cell values it takes, looked up through
-// `lookup` when there is one, and a buffer of one block row.
+// One output of a block walk: the cell values it takes, and a buffer of one
+// block row.
 struct Layer {
     const uint16_t* values;
-    const uint16_t* lookup;
     FILE* file;
     uint8_t* blockRow;
 };
@@ -85,10 +89,7 @@ void FillBlock(const Layer& layer, const Raster& raster, int blockRow, int block
         int x = 0;
         if (i < raster.data) {
             const uint16_t* cells = layer.values + rowIndex[i];
-            if (layer.lookup != nullptr)
-                for (; x < jData; ++x) PutU16(out + 2 * x, layer.lookup[cells[columnIndex[j0 + x]]]);
-            else
-                for (; x < jData; ++x) PutU16(out + 2 * x, cells[columnIndex[j0 + x]]);
+            for (; x < jData; ++x) PutU16(out + 2 * x, cells[columnIndex[j0 + x]]);
         }
         std::memset(out + 2 * x, 0, 2 * (kBlockSide - x));
     }
@@ -151,35 +152,37 @@ int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
         if (!out[o]) return kOutput[o].cannotCreate;
     }
 
-    Cells cells = {TryAllocate<uint16_t>(kSmpCellCount), TryAllocate<uint16_t>(kSmpCellCount)};
-    std::unique_ptr<uint8_t[]> batch = TryAllocate<uint8_t>(kBatchCells * kCellBytes);
+    // ReadCells writes every entry.
+    Cells cells = {TryAllocateUnfilled<uint16_t>(kSmpCellCount),
+                   TryAllocateUnfilled<uint16_t>(kSmpCellCount)};
+    std::unique_ptr<uint8_t[]> chunk =
+        TryAllocateUnfilled<uint8_t>(kBatchesPerStep * kBatchCells * kCellBytes);
     std::unique_ptr<uint8_t[]> rows[2] = {TryAllocate<uint8_t>(kC1u.blocks * kBlockBytes),
                                           TryAllocate<uint8_t>(kC4u.blocks * kBlockBytes)};
     std::unique_ptr<int32_t[]> rowIndex = TryAllocate<int32_t>(kC1u.data);
     std::unique_ptr<int32_t[]> columnIndex = TryAllocate<int32_t>(kC1u.data);
-    if (!cells.texture || !cells.height || !batch || !rows[0] || !rows[1] || !rowIndex ||
+    if (!cells.color || !cells.height || !chunk || !rows[0] || !rows[1] || !rowIndex ||
         !columnIndex)
         return kCxuNoMemory;
     STEP_LOG(context, "  - Reading smp data");
-    if (!ReadCells(context, smp.get(), cells, batch.get())) return kCxuTextureTooLarge;
-    batch.reset();
-
     // A texture's colour, through its palette index.
-    uint16_t color[kTextureCount];
-    for (int t = 0; t < kTextureCount; ++t) color[t] = LandPalette565[TilColors[t]];
+    uint16_t textureColor[kTextureCount];
+    for (int t = 0; t < kTextureCount; ++t) textureColor[t] = LandPalette565[TilColors[t]];
+    if (!ReadCells(context, smp.get(), textureColor, cells, chunk.get())) return kCxuTextureTooLarge;
+    chunk.reset();
 
     STEP_LOG(context, "  - Creating .c4u and .h4u files");
-    const Layer c4u[2] = {{cells.texture.get(), color, out[kOutC4u].get(), rows[0].get()},
-                          {cells.height.get(), nullptr, out[kOutH4u].get(), rows[1].get()}};
+    const Layer c4u[2] = {{cells.color.get(), out[kOutC4u].get(), rows[0].get()},
+                          {cells.height.get(), out[kOutH4u].get(), rows[1].get()}};
     if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get())) return kCxuWriteFailed;
     if (!out[kOutC4u].Close() | !out[kOutH4u].Close()) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c2u file");
-    const Layer c2u = {cells.texture.get(), color, out[kOutC2u].get(), rows[0].get()};
+    const Layer c2u = {cells.color.get(), out[kOutC2u].get(), rows[0].get()};
     if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC2u].Close()) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c1u file");
-    const Layer c1u = {cells.texture.get(), color, out[kOutC1u].get(), rows[0].get()};
+    const Layer c1u = {cells.color.get(), out[kOutC1u].get(), rows[0].get()};
     if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC1u].Close()) return kCxuWriteFailed;
 
     context.SetPos(kBarEnd);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "converter/install/RegistryInfo.h"
@@ -10,49 +11,101 @@
 
 namespace {
 
+// A strip draws on two tile rows of the ".trn", 961 tiles of each: the strip
+// spans 2880 columns from any column within a tile.
+constexpr int kTrnReadTiles = kSmpTilesPerSide + 1;
+constexpr std::size_t kTrnReadBytes = kTrnReadTiles * kTileBytes;  // 69,192
 // From the end of the 961 tiles read to the same tile column one row down.
 constexpr long kTrnSkipBytes = static_cast<long>(kTrnTileRowBytes - kTrnReadBytes);  // 60,408
 
 // The peak looks two cells each way.
 constexpr int kReach = 2;
 
-// One strip of the window: three new rows in file layout, and for each row
-// the highest height within two columns of every cell, computed once when
-// the strip is read so that a cell's 5 x 5 peak costs five reads.
+struct TrnTileRows {
+    uint8_t first[kTrnReadBytes];
+    uint8_t second[kTrnReadBytes];
+};
+
+// One strip of the window: three new rows in file layout, with what each row
+// gives the peaks, worked out once when the strip is read: its heights in
+// column order, and the highest height within two columns of each cell. A
+// cell's 5 x 5 peak then costs five reads.
 struct Strip {
     uint8_t cells[kStripBytes];
+    uint16_t heights[kTileSide][kSmpSide];
     uint16_t rowPeak[kTileSide][kSmpSide];
+    bool badTexture[kTileSide];  // a cell of the row has no SmpTextureFlags entry
 };
 
 struct Working {
     Strip strips[3];
     TrnTileRows tileRows;
-    uint16_t heights[kSmpSide];  // one row, scratch for FillRowPeaks
-    uint16_t peaks[kSmpSide];    // the 5 x 5 highest of the row being finished
+    uint16_t peaks[kSmpSide];  // the 5 x 5 peaks of the row being finished
 };
 
-inline uint8_t* CellAt(uint8_t* strip, int subRow, int column) {
-    return strip + (column / kTileSide) * kTileBytes + subRow * kTileRowCellBytes +
-           (column % kTileSide) * kCellBytes;
+inline uint16_t Higher(uint16_t a, uint16_t b) { return a > b ? a : b; }
+
+// Moves one cell row of 2880 cells into the strip's tiles, setting each
+// cell's flags from its texture (they depend on the cell alone) and keeping
+// its height. The source row starts `Shift` cells into its first tile.
+// Returns the highest texture met.
+template <int Shift>
+unsigned RetileLine(const uint8_t* source, uint8_t* line, uint16_t* heights) {
+    unsigned highest = 0;
+    for (int t = 0; t < kSmpTilesPerSide; ++t) {
+        for (int k = 0; k < kTileSide; ++k) {
+            const int x = Shift + k;  // source cell, counted from tile t
+            const uint64_t cell =
+                GetU64(source + (t + x / kTileSide) * kTileBytes + (x % kTileSide) * kCellBytes);
+            const unsigned texture = CellField(cell, kTextureAt);
+            highest = std::max(highest, texture);
+            const unsigned flag = SmpTextureFlags[std::min(texture, kTextureCount - 1u)];
+            const unsigned flags = flag * 16 + CellField(cell, kFlagsAt) % 16;
+            PutU64(line + t * kTileBytes + k * kCellBytes, (cell & ~uint64_t{0xFFFF}) | flags);
+            heights[t * kTileSide + k] = static_cast<uint16_t>(CellField(cell, kHeightAt));
+        }
+    }
+    return highest;
 }
 
-void FillRowPeaks(Strip& strip, uint16_t* heights) {
+// The highest height within two columns of each cell: of each pair, then of
+// two pairs and the cell between.
+void FillRowPeak(const uint16_t* heights, uint16_t* peak) {
+    uint16_t pair[kSmpSide];
+    for (int c = 0; c + 1 < kSmpSide; ++c) pair[c] = Higher(heights[c], heights[c + 1]);
+    for (int c = kReach; c < kSmpSide - kReach; ++c)
+        peak[c] = Higher(Higher(pair[c - 2], pair[c + 1]), heights[c]);
+    for (int c : {0, 1, kSmpSide - 2, kSmpSide - 1}) {
+        const int first = std::max(0, c - kReach);
+        const int last = std::min(kSmpSide - 1, c + kReach);
+        peak[c] = *std::max_element(heights + first, heights + last + 1);
+    }
+}
+
+// Fills `strip` with the JF15 cells of rows `row` .. row + 2 and columns
+// `column` .. column + 2879, re-tiled so that cell (row, column) opens the
+// strip's first tile, in two large reads with one seek between. A short read
+// leaves what the tile-row buffers held before.
+void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, FILE* trn, TrnTileRows& rows) {
+    const long tile = static_cast<long>(row / kTileSide) * kTrnTilesPerRow + column / kTileSide;
+    std::fseek(trn, kTrnCellsAt + tile * static_cast<long>(kTileBytes), SEEK_SET);
+    std::fread(rows.first, 1, kTrnReadBytes, trn);
+    std::fseek(trn, kTrnSkipBytes, SEEK_CUR);
+    std::fread(rows.second, 1, kTrnReadBytes, trn);
+
     for (int s = 0; s < kTileSide; ++s) {
-        const uint8_t* line = strip.cells + s * kTileRowCellBytes;
-        for (int t = 0; t < kSmpTilesPerSide; ++t)
-            for (int k = 0; k < kTileSide; ++k)
-                heights[t * kTileSide + k] =
-                    GetU16(line + t * kTileBytes + k * kCellBytes + kHeightAt);
-        uint16_t* peak = strip.rowPeak[s];
-        for (int c = 0; c < kReach; ++c) {
-            const int last = std::min(kSmpSide - 1, c + kReach);
-            peak[c] = *std::max_element(heights, heights + last + 1);
+        const int q = row % kTileSide + s;  // the cell row in the two tile rows read
+        const uint8_t* source =
+            (q < kTileSide ? rows.first : rows.second) + (q % kTileSide) * kTileRowCellBytes;
+        uint8_t* line = strip.cells + s * kTileRowCellBytes;
+        unsigned highest;
+        switch (column % kTileSide) {
+            case 0: highest = RetileLine<0>(source, line, strip.heights[s]); break;
+            case 1: highest = RetileLine<1>(source, line, strip.heights[s]); break;
+            default: highest = RetileLine<2>(source, line, strip.heights[s]); break;
         }
-        for (int c = kReach; c < kSmpSide - kReach; ++c)
-            peak[c] = std::max({heights[c - 2], heights[c - 1], heights[c], heights[c + 1],
-                                heights[c + 2]});
-        for (int c = kSmpSide - kReach; c < kSmpSide; ++c)
-            peak[c] = *std::max_element(heights + c - kReach, heights + kSmpSide);
+        strip.badTexture[s] = highest >= static_cast<unsigned>(kTextureCount);
+        FillRowPeak(strip.heights[s], strip.rowPeak[s]);
     }
 }
 
@@ -61,41 +114,45 @@ struct Window {
     int base;          // first new row held
 };
 
-// Sets peak and flags of every cell of new row `r`, then stamps the mark.
-// False when a cell's texture has no SmpTextureFlags entry.
+inline uint8_t* CellAt(uint8_t* strip, int subRow, int column) {
+    return strip + (column / kTileSide) * kTileBytes + subRow * kTileRowCellBytes +
+           (column % kTileSide) * kCellBytes;
+}
+
+// Sets the peak of every cell of new row `r`, then stamps the mark. False
+// when a cell of the row has a texture without a SmpTextureFlags entry.
 bool FinishRow(Window& window, int r, uint16_t* peaks) {
+    const int at = r - window.base;
+    Strip& strip = *window.strips[at / kTileSide];
+    const int subRow = at % kTileSide;
+    if (strip.badTexture[subRow]) return false;
+
     const int first = std::max(0, r - kReach);
     const int last = std::min(kSmpSide - 1, r + kReach);
     const uint16_t* rows[2 * kReach + 1] = {};
     int count = 0;
     for (int rr = first; rr <= last; ++rr) {
-        const int at = rr - window.base;
-        rows[count++] = window.strips[at / kTileSide]->rowPeak[at % kTileSide];
+        const int other = rr - window.base;
+        rows[count++] = window.strips[other / kTileSide]->rowPeak[other % kTileSide];
     }
     std::memcpy(peaks, rows[0], sizeof(uint16_t) * kSmpSide);
     for (int n = 1; n < count; ++n)
-        for (int c = 0; c < kSmpSide; ++c) peaks[c] = std::max(peaks[c], rows[n][c]);
+        for (int c = 0; c < kSmpSide; ++c) peaks[c] = Higher(peaks[c], rows[n][c]);
+    // The highest is never below the cell's own height, so this is
+    // (height + highest) div 2 without overflow.
+    const uint16_t* heights = strip.heights[subRow];
+    for (int c = 0; c < kSmpSide; ++c)
+        peaks[c] = static_cast<uint16_t>(heights[c] + (peaks[c] - heights[c]) / 2);
 
-    const int at = r - window.base;
-    uint8_t* strip = window.strips[at / kTileSide]->cells;
-    const int subRow = at % kTileSide;
-    uint8_t* line = strip + subRow * kTileRowCellBytes;
-    for (int t = 0; t < kSmpTilesPerSide; ++t) {
-        for (int k = 0; k < kTileSide; ++k) {
-            uint8_t* cell = line + t * kTileBytes + k * kCellBytes;
-            const unsigned height = GetU16(cell + kHeightAt);
-            const unsigned texture = GetU16(cell + kTextureAt);
-            if (texture >= static_cast<unsigned>(kTextureCount)) return false;
-            PutU16(cell + kPeakAt, static_cast<uint16_t>((height + peaks[t * kTileSide + k]) / 2));
-            const unsigned flags = GetU16(cell + kFlagsAt);
-            PutU16(cell + kFlagsAt, static_cast<uint16_t>(SmpTextureFlags[texture] * 16 + flags % 16));
-        }
-    }
+    uint8_t* line = strip.cells + subRow * kTileRowCellBytes;
+    for (int t = 0; t < kSmpTilesPerSide; ++t)
+        for (int k = 0; k < kTileSide; ++k)
+            PutU16(line + t * kTileBytes + k * kCellBytes + kPeakAt, peaks[t * kTileSide + k]);
 
     if (r >= SmpMark.top && r < SmpMark.top + SmpMark.rows) {
         for (const SmpMarkEntry& entry : SmpMark.entries) {
             if (entry.row != r - SmpMark.top) continue;
-            uint8_t* cell = CellAt(strip, subRow, SmpMark.left + entry.column);
+            uint8_t* cell = CellAt(strip.cells, subRow, SmpMark.left + entry.column);
             PutU16(cell + kTextureAt, entry.texture);
             PutU16(cell + kFlagsAt, static_cast<uint16_t>(SmpTextureFlags[entry.texture] * 16));
         }
@@ -103,16 +160,11 @@ bool FinishRow(Window& window, int r, uint16_t* peaks) {
     return true;
 }
 
-void FillStrip(int32_t row, int32_t column, Strip& strip, FILE* trn, Working& work) {
-    ReadTrnStrip(row, column, strip.cells, trn, work.tileRows);
-    FillRowPeaks(strip, work.heights);
-}
-
 bool WriteStrip(const Strip& strip, FILE* smp) {
     return std::fwrite(strip.cells, 1, kStripBytes, smp) == kStripBytes;
 }
 
-// Steps 3 to 8 of the conversion, with both files open.
+// The conversion proper, with both files open.
 int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOffset,
                  int32_t columnOffset) {
     uint8_t header[kSmpHeaderBytes];
@@ -132,7 +184,7 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
     context.StepIt();
     Window window = {{&work->strips[0], &work->strips[1], &work->strips[2]}, 0};
     for (int i = 0; i < 3; ++i)
-        FillStrip(rowOffset + kTileSide * i, columnOffset, *window.strips[i], trn, *work);
+        ReadTrnStrip(rowOffset + kTileSide * i, columnOffset, *window.strips[i], trn, work->tileRows);
     context.StepIt();
     int32_t nextRow = rowOffset + 3 * kTileSide;
 
@@ -146,7 +198,7 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
             window.strips[0] = window.strips[1];
             window.strips[1] = window.strips[2];
             window.strips[2] = done;
-            FillStrip(nextRow, columnOffset, *done, trn, *work);
+            ReadTrnStrip(nextRow, columnOffset, *done, trn, work->tileRows);
             nextRow += kTileSide;
             window.base += kTileSide;
         }
@@ -157,27 +209,6 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
 }
 
 }  // namespace
-
-void ReadTrnStrip(int32_t row, int32_t column, uint8_t* strip, FILE* trn, TrnTileRows& rows) {
-    const long tile = static_cast<long>(row / kTileSide) * kTrnTilesPerRow + column / kTileSide;
-    std::fseek(trn, kTrnCellsAt + tile * static_cast<long>(kTileBytes), SEEK_SET);
-    std::fread(rows.first, 1, kTrnReadBytes, trn);
-    std::fseek(trn, kTrnSkipBytes, SEEK_CUR);
-    std::fread(rows.second, 1, kTrnReadBytes, trn);
-
-    for (int s = 0; s < kTileSide; ++s) {
-        const int q = row % kTileSide + s;
-        const uint8_t* source = q < kTileSide ? rows.first : rows.second;
-        const uint8_t* sourceLine = source + (q % kTileSide) * kTileRowCellBytes;
-        uint8_t* line = strip + s * kTileRowCellBytes;
-        for (int c = 0; c < kSmpSide; ++c) {
-            const int x = column % kTileSide + c;
-            std::memcpy(line + (c / kTileSide) * kTileBytes + (c % kTileSide) * kCellBytes,
-                        sourceLine + (x / kTileSide) * kTileBytes + (x % kTileSide) * kCellBytes,
-                        kCellBytes);
-        }
-    }
-}
 
 int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
                          const char* theatreName, int32_t rowOffset, int32_t columnOffset) {

@@ -42,6 +42,12 @@ std::unique_ptr<T[]> TryAllocate(std::size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
+// For arrays the caller fills completely before reading.
+template <class T>
+std::unique_ptr<T[]> TryAllocateUnfilled(std::size_t count) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
 template <class T>
 std::unique_ptr<T> TryAllocateOne() {
     return std::unique_ptr<T>(new (std::nothrow) T());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "converter/shell/StepContext.h"
 #include "converter/terrain/SmpFormat.h"
@@ -20,19 +19,6 @@ constexpr int32_t kColumnOffsetOutside = -304;
 constexpr int32_t kSmpNoMemory = -305;        // a strip or buffer could not be allocated
 constexpr int32_t kSmpTextureTooLarge = -306;
 constexpr int32_t kSmpWriteFailed = -307;     // a write or the close of the ".smp" failed
-
-// The two tile rows of the ".trn" that one strip draws on, 961 tiles each.
-constexpr int kTrnReadTiles = kSmpTilesPerSide + 1;
-constexpr std::size_t kTrnReadBytes = kTrnReadTiles * kTileBytes;  // 69,192
-struct TrnTileRows {
-    uint8_t first[kTrnReadBytes];
-    uint8_t second[kTrnReadBytes];
-};
-
-// Fills `strip` (kStripBytes) with JF15 cells rows `row` .. row + 2, columns
-// `column` .. column + 2879, re-tiled so that cell (row, column) opens the
-// strip's first tile. Short reads keep what `rows` held before.
-void ReadTrnStrip(int32_t row, int32_t column, uint8_t* strip, FILE* trn, TrnTileRows& rows);
 
 // Step 6. Reads TilColors from NewWorldPath + TheatreName + ".til".
 int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
