@@ -82,11 +82,12 @@ bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre,
     platform::RegClose(key);
 
     for (std::size_t i = 0; i < kDataFileCount; ++i) {
-        // Without the theatre's copy JF18 keeps the file it has: removing it
-        // first would leave the game without one.
+        // Without the theatre's copy JF18 keeps the file it has. The copy
+        // replaces the old file only once it is whole, so a copy that fails
+        // (a full disk) leaves JF18 its old file rather than none: removing
+        // the old one first would lose it.
         if (!IsFile(paths.source[i])) continue;
         platform::SetAttributes(paths.destination[i], platform::kAttrNormal);
-        platform::RemoveFile(paths.destination[i]);
         platform::CopyFileTo(paths.source[i], paths.destination[i], false);
     }
 

@@ -69,6 +69,18 @@ bool MakeDirectory(const char* path) {
     return host && ::mkdir(host->c_str(), 0777) == 0;
 }
 
+// Copies `in` to `out` whole; false on any read or write error.
+static bool CopyContents(int in, int out) {
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(out, block.data(), static_cast<size_t>(n))) return false;
+    }
+}
+
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
     std::optional<std::string> to = Host(destination);
@@ -76,35 +88,35 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     struct stat src;
     if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
     struct stat dst;
-    if (::stat(to->c_str(), &dst) == 0) {
+    const bool replacing = ::stat(to->c_str(), &dst) == 0;
+    if (replacing) {
         if (failIfExists || !S_ISREG(dst.st_mode) || IsReadOnly(dst)) return false;
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
     }
     int in = ::open(from->c_str(), O_RDONLY);
     if (in < 0) return false;
-    const int flags = O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC);
-    int out = ::open(to->c_str(), flags, 0666);
+    // A file that is replaced stays whole until the copy is: the copy goes to
+    // a new file beside it, which then takes its place in one rename.
+    std::string written = *to;
+    int out;
+    if (replacing) {
+        written += ".XXXXXX";
+        out = ::mkstemp(&written[0]);
+        if (out >= 0) ::fchmod(out, dst.st_mode & 07777);
+    } else {
+        out = ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    }
     if (out < 0) {
         ::close(in);
         return false;
     }
-    std::vector<char> block(1 << 20);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!WriteAll(out, block.data(), static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = CopyContents(in, out);
     // The copy takes the source's read-only attribute along, as on Windows.
     if (ok && IsReadOnly(src)) ::fchmod(out, src.st_mode & 07777);
     if (::close(out) != 0) ok = false;
     ::close(in);
-    if (!ok) ::unlink(to->c_str());  // no half copy is left behind
+    if (ok && replacing) ok = ::rename(written.c_str(), to->c_str()) == 0;
+    if (!ok) ::unlink(written.c_str());  // no half copy is left behind
     return ok;
 }
 

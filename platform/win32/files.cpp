@@ -16,7 +16,24 @@ struct FindHandle {
 bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
 
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
-    return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+    if (failIfExists || GetFileAttributesA(destination) == INVALID_FILE_ATTRIBUTES)
+        return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+    // CopyFileA would truncate the old file first and delete it when the copy
+    // fails (a full disk). The copy goes to a new file in the same folder and
+    // takes the old one's place only when whole; MoveFileEx refuses a
+    // read-only destination as CopyFileA does.
+    const char* slash = std::strrchr(destination, '\\');
+    if (slash == nullptr) return false;
+    const std::string folder(destination, slash + 1);
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "zrv", 0, temporary) == 0) return false;
+    const bool ok = CopyFileA(source, temporary, FALSE) != FALSE &&
+                    MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!ok) {
+        SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(temporary);
+    }
+    return ok;
 }
 
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
