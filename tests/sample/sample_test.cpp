@@ -2,8 +2,8 @@
 // the swapper, the same bytes for the same seed, and a real PCX palette file.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,21 +57,28 @@ uint16_t RasterValue(const std::vector<uint8_t>& raster, int blocks, int i, int 
     return U16(raster, ((i / 86) * blocks + j / 86) * 14792 + ((i % 86) * 86 + j % 86) * 2);
 }
 
-uint64_t Fnv(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
-    return h;
+// The files and folders under `root`, relative, folders ending in "/".
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.push_back(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-std::map<std::string, uint64_t> HashTree(const std::string& root) {
-    std::map<std::string, uint64_t> hashes;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) hashes[rel] = std::hash<std::string>()(fs::read_symlink(entry.path()).string());
-        else if (entry.is_regular_file()) hashes[rel] = Fnv(ReadBytes(entry.path().string()));
-        else hashes[rel + "/"] = 0;
+bool SameBytes(const std::string& a, const std::string& b) {
+    FILE* fa = std::fopen(a.c_str(), "rb");
+    FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa != nullptr && fb != nullptr;
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (same) {
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa), nb = std::fread(bb.data(), 1, bb.size(), fb);
+        same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0;
+        if (na == 0) break;
     }
-    return hashes;
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
 }
 
 // Decodes the image data of a 256-colour PCX; returns where the data ended,
@@ -191,21 +198,33 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
 }
 
 TEST(Sample, SameSeedSameBytesOtherSeedOtherLand) {
-    TempDir a, b, c;
+    TempDir a, b;
     WriteSampleTo(a, 7);
     WriteSampleTo(b, 7);
-    WriteSampleTo(c, 8);
-    const auto hashesA = HashTree(a.Path()), hashesB = HashTree(b.Path()), hashesC = HashTree(c.Path());
-    EXPECT_EQ(hashesA, hashesB);
-    EXPECT_GT(hashesA.size(), 80u);
-    for (const std::string& file : {kF15 + "iraq.trn", kF15 + "iraq.ins", kF15 + "iraq.rdz", std::string("iraq-data/sdefmape.bmp")}) {
-        ASSERT_EQ(hashesA.count(file), 1u) << file;
-        EXPECT_NE(hashesA.at(file), hashesC.at(file)) << file;
+    const std::vector<std::string> tree = Tree(a.Path());
+    EXPECT_EQ(Tree(b.Path()), tree);
+    EXPECT_GT(tree.size(), 80u);
+    for (const std::string& name : tree) {
+        if (name.back() == '/' || fs::is_symlink(a / name)) continue;
+        EXPECT_TRUE(SameBytes(a / name, b / name)) << name;
     }
+    EXPECT_EQ(fs::read_symlink(a / "prefix/dosdevices/c:"), "../drive_c");
+
+    // Another seed, another land: heights, objects and roads all move.
+    const sample::Land seven(7), eight(8);
+    int differ = 0;
+    for (int r = 0; r < 5400; r += 450)
+        for (int c = 0; c < 5400; c += 450) differ += seven.Height(r, c) != eight.Height(r, c);
+    EXPECT_GT(differ, 100);
+    int records = 0;
+    const auto roads7 = sample::BuildRoads(seven), roads8 = sample::BuildRoads(eight);
+    EXPECT_EQ(ReadBytes(a / (kF15 + "iraq.ins")), sample::InsBytes(seven, roads7, &records));
+    EXPECT_NE(sample::InsBytes(eight, roads8, &records), sample::InsBytes(seven, roads7, &records));
+    EXPECT_NE(roads7.cells, roads8.cells);
+
     for (size_t i = 0; i < std::size(ObjectFileNames); ++i)
-        EXPECT_EQ(hashesA.count(kF15 + "objects/" + ObjectFileNames[i]), 1u) << ObjectFileNames[i];
+        EXPECT_TRUE(fs::is_regular_file(a / (kF15 + "objects/" + ObjectFileNames[i]))) << ObjectFileNames[i];
     EXPECT_EQ(sampletest::ReadText(a / "prefix/system.reg").find("#arch=win32"), std::string("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n").size());
-    EXPECT_TRUE(fs::is_symlink(a / "prefix/dosdevices/c:"));
     EXPECT_EQ(ReadBytes(a / (kF18 + "ncape/landpal.pcx")), sample::LandPalPcx(7));
     for (const std::string& name : {kF18 + "ncape/skypal.pcx", kF15 + "objects/roof.pcx"}) {
         const std::vector<uint8_t> pcx = ReadBytes(a / name);

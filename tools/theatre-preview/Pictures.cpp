@@ -178,7 +178,7 @@ bool HeightPicture(const TheatreFiles& t, Picture* out, std::string* error) {
         *b = kTints[k].b + (kTints[k + 1].b - kTints[k].b) * f;
     };
     const double lx = -0.6, ly = -0.6, lz = 0.53;  // the light, normalised
-    const double exaggeration = 1.0 / 120.0;
+    const double exaggeration = 1.0 / 45.0;
     const int factor = Factor(d, t.maxSize);
     const Image map = Downscaled(d, factor, [&](int i, int j) {
         const double v = at(i, j);

@@ -23,7 +23,7 @@ namespace sample {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+    if (!file || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
         std::fflush(file.get()) != 0) {
         *error = path + ": " + std::strerror(errno);
         return false;

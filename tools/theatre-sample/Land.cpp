@@ -126,33 +126,33 @@ void Land::BuildFields() {
         dunes(seed_, 5), variety(seed_, 6), front(seed_, 7), detail(seed_, 9);
     // Rows of points are independent: share them out among the processors.
     auto rows = [&](int first, int step) {
-    for (int j = first; j < side; j += step) {
-        for (int i = 0; i < side; ++i) {
-            const double row = j * kFieldStep, column = i * kFieldStep;
-            const double x = column / kGridSide, y = row / kGridSide;
-            const double a = x + y, p = x - y;
-            const double land = LandValue(a, p, coast.Fbm(x * 9, y * 9, 4));
-            const double inland = std::clamp(land, 0.0, 1.6);
+        for (int j = first; j < side; j += step) {
+            for (int i = 0; i < side; ++i) {
+                const double row = j * kFieldStep, column = i * kFieldStep;
+                const double x = column / kGridSide, y = row / kGridSide;
+                const double a = x + y, p = x - y;
+                const double land = LandValue(a, p, coast.Fbm(x * 9, y * 9, 4));
+                const double inland = std::clamp(land, 0.0, 1.6);
 
-            double h = 6 + 380 * inland;
-            h += 220 * (hills.Fbm(x * 16, y * 16, 5) - 0.45) * SmoothStep(0.0, 0.15, land);
-            // The desert plateau rises to the south-west, with dunes on it.
-            const double desert = SmoothStep(-0.02, -0.32, p);
-            h += desert * (260 + 90 * dunes.Fbm(x * 70, y * 70, 3));
-            // Ranges parallel to the axis in the north-east: ridges long along
-            // a, short across it.
-            const double edge = 0.31 + 0.07 * (front.Fbm(a * 5, 0.5, 3) - 0.5);
-            const double mountains = SmoothStep(edge, edge + 0.16, p) * SmoothStep(0.0, 0.35, land);
-            const double crest = ridges.Ridged(a * 16, p * 40, 5);
-            h += mountains * (500 + 2900 * crest * (0.45 + 0.75 * massif.Fbm(x * 7, y * 7, 3)));
+                double h = 6 + 380 * inland;
+                h += 220 * (hills.Fbm(x * 16, y * 16, 5) - 0.45) * SmoothStep(0.0, 0.15, land);
+                // The desert plateau rises to the south-west, with dunes on it.
+                const double desert = SmoothStep(-0.02, -0.32, p);
+                h += desert * (260 + 90 * dunes.Fbm(x * 70, y * 70, 3));
+                // Ranges parallel to the axis in the north-east: ridges long along
+                // a, short across it.
+                const double edge = 0.31 + 0.07 * (front.Fbm(a * 5, 0.5, 3) - 0.5);
+                const double mountains = SmoothStep(edge, edge + 0.16, p) * SmoothStep(0.0, 0.35, land);
+                const double crest = ridges.Ridged(a * 16, p * 40, 5);
+                h += mountains * (500 + 2900 * crest * (0.45 + 0.75 * massif.Fbm(x * 7, y * 7, 3)));
 
-            const size_t k = static_cast<size_t>(j) * side + i;
-            land_.values[k] = static_cast<float>(land);
-            height_.values[k] = static_cast<float>(std::max(h, 1.0));
-            variety_.values[k] = static_cast<float>(variety.Fbm(x * 30, y * 30, 4));
-            detail_.values[k] = static_cast<float>(detail.Fbm(x * 130, y * 130, 3));
+                const size_t k = static_cast<size_t>(j) * side + i;
+                land_.values[k] = static_cast<float>(land);
+                height_.values[k] = static_cast<float>(std::max(h, 1.0));
+                variety_.values[k] = static_cast<float>(variety.Fbm(x * 30, y * 30, 4));
+                detail_.values[k] = static_cast<float>(detail.Fbm(x * 130, y * 130, 3));
+            }
         }
-    }
     };
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     std::vector<std::thread> workers;
@@ -170,8 +170,9 @@ void Land::BuildRivers() {
     riverP_[1].resize(count);
     for (int s = 0; s < count; ++s) {
         const double a = static_cast<double>(s) / kGridSide;
-        // The rivers converge downstream and meet at a = 1.06.
-        const double gap = 0.40 * std::pow(std::clamp((1.06 - a) / 0.62, 0.0, 1.0), 0.8);
+        // The rivers converge downstream and meet, side by side, at a = 1.06.
+        const double apart = std::clamp((1.06 - a) / 0.62, 0.0, 1.0);
+        const double gap = 0.40 * std::pow(apart, 0.8) * SmoothStep(0.0, 0.15, apart);
         const double own = std::clamp(gap / 0.1, 0.0, 1.0);
         const double centre = 0.12 + 0.03 * std::sin(a * 3.1 + phase[0]) +
                               0.006 * std::sin(a * 37 + phase[1]) +
@@ -186,13 +187,14 @@ void Land::BuildRivers() {
 }
 
 double Land::RiverDistance(int row, int column, double* halfWidth) const {
-    const int s = std::clamp(row + column, 1, 2 * kGridSide - 3);
+    constexpr int kReach = 16;  // the slope over a few cells, smooth where the rivers meet
+    const int s = std::clamp(row + column, kReach, 2 * kGridSide - 2 - kReach);
     const double a = static_cast<double>(row + column) / kGridSide;
     const double p = AxisP(row, column);
     double best = std::numeric_limits<double>::infinity();
     for (const std::vector<float>& river : riverP_) {
         // Distance across the line, corrected for the line's slope.
-        const double slope = (river[s + 1] - river[s - 1]) * kGridSide / 2.0;
+        const double slope = (river[s + kReach] - river[s - kReach]) * kGridSide / (2.0 * kReach);
         const double d = std::fabs(p - river[s]) * kCellsPerAxisUnit / std::sqrt(1 + slope * slope);
         best = std::min(best, d);
     }
@@ -209,8 +211,9 @@ double Land::Height(int row, int column) const {
     double h = height_.At(row, column);
     double halfWidth;
     const double d = RiverDistance(row, column, &halfWidth);
-    const double level = 2 + 370 * std::min(land, 1.6);
-    if (d < halfWidth) return std::max(level - 2, 0.0);
+    // The river runs a little below the plain around it.
+    const double level = 2 + 370 * std::min(land, 1.6) - 35 * SmoothStep(0.0, 0.1, land);
+    if (d < halfWidth) return std::max(level - 2, 1.0);
     // The valley: a flat flood plain that climbs back to the land around it.
     const double plain = 70 + 90 * variety_.At(row, column);
     const double t = SmoothStep(halfWidth, halfWidth + 2.6 * plain, d);
