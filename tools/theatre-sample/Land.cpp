@@ -203,6 +203,14 @@ double Land::RiverDistance(int row, int column, double* halfWidth) const {
     return best;
 }
 
+int Land::RiverBank(int row, int column) const {
+    const int s = std::clamp(row + column, 0, 2 * kGridSide - 2);
+    const double p = AxisP(row, column);
+    const std::vector<float>& nearest =
+        std::fabs(p - riverP_[0][s]) < std::fabs(p - riverP_[1][s]) ? riverP_[0] : riverP_[1];
+    return p >= nearest[s] ? 1 : -1;
+}
+
 bool Land::IsSea(int row, int column) const { return land_.At(row, column) < 0; }
 
 double Land::Height(int row, int column) const {

@@ -79,6 +79,8 @@ public:
     // Distance in cells from the nearest river's centre line, and that
     // river's half width there. Infinity outside the rivers' reach.
     double RiverDistance(int row, int column, double* halfWidth) const;
+    // Which bank of the nearest river a cell lies on: +1 north-east, -1 south-west.
+    int RiverBank(int row, int column) const;
     bool IsSea(int row, int column) const;
 
     const std::vector<Town>& Towns() const { return towns_; }

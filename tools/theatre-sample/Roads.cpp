@@ -58,7 +58,8 @@ public:
     Painter(const Land& land, RoadNetwork* roads) : land_(land), roads_(roads) {}
 
     void Road(const std::vector<Point>& line, bool main) {
-        inRiver_ = false;
+        wet_.clear();
+        lastBank_ = 0;
         for (size_t i = 1; i < line.size(); ++i) Segment(line[i - 1], line[i], main);
         ++roads_->roadCount;
     }
@@ -73,22 +74,38 @@ private:
         }
     }
 
+    // Cells in a river are remembered until the road leaves it: a road that
+    // comes out on the other bank crossed on a bridge; one that only grazed
+    // the river stays a road.
     void Cell(double row, double column, bool main) {
         const int r = static_cast<int>(row), c = static_cast<int>(column);
         if (r < 0 || c < 0 || r >= kGridSide - 1 || c >= kGridSide - 1) return;
         if (land_.IsSea(r, c)) return;
         double halfWidth;
         const bool river = land_.RiverDistance(r, c, &halfWidth) < halfWidth + 1;
-        if (river && !inRiver_) bankRow_ = row, bankColumn_ = column;
-        if (!river && inRiver_) {
-            Bridge bridge;
-            bridge.row[0] = bankRow_, bridge.column[0] = bankColumn_;
-            bridge.row[2] = row, bridge.column[2] = column;
-            bridge.row[1] = (bankRow_ + row) / 2, bridge.column[1] = (bankColumn_ + column) / 2;
-            roads_->bridges.push_back(bridge);
+        const uint16_t road = main ? kRoadMain : kRoadMinor;
+        if (river) {
+            if (wet_.empty()) bankRow_ = row, bankColumn_ = column, bank_ = lastBank_;
+            wet_.push_back({r, c});
+            return;
         }
-        inRiver_ = river;
-        const uint16_t value = river ? kRoadBridge : main ? kRoadMain : kRoadMinor;
+        lastBank_ = land_.RiverBank(r, c);
+        if (!wet_.empty()) {
+            const bool crossed = bank_ != 0 && bank_ != lastBank_;
+            for (const auto& cell : wet_) Paint(cell.first, cell.second, crossed ? kRoadBridge : road, main);
+            if (crossed) {
+                Bridge bridge;
+                bridge.row[0] = bankRow_, bridge.column[0] = bankColumn_;
+                bridge.row[2] = row, bridge.column[2] = column;
+                bridge.row[1] = (bankRow_ + row) / 2, bridge.column[1] = (bankColumn_ + column) / 2;
+                roads_->bridges.push_back(bridge);
+            }
+            wet_.clear();
+        }
+        Paint(r, c, road, main);
+    }
+
+    void Paint(int r, int c, uint16_t value, bool main) {
         Put(r, c, value);
         if (main) Put(r + 1, c, value), Put(r, c + 1, value), Put(r + 1, c + 1, value);
     }
@@ -100,7 +117,8 @@ private:
 
     const Land& land_;
     RoadNetwork* roads_;
-    bool inRiver_ = false;
+    std::vector<std::pair<int, int>> wet_;  // river cells since the road left the bank
+    int lastBank_ = 0, bank_ = 0;
     double bankRow_ = 0, bankColumn_ = 0;
 };
 
