@@ -1,0 +1,240 @@
+#!/bin/bash
+# End to end under Wine: the Windows programs do the whole job on a sample
+# installation, exactly as the Linux programs do on a copy of it.
+#
+#   bash tests/e2e/wine-e2e.sh [--screenshots DIR]
+#
+# Needs both builds: build/native (theatre-sample, zrv-iraq, quintrel) and
+# build/win32 (ZRV_Iraq.exe, Quintrel.exe, skunkcmp.dll, dialog_driver.exe).
+# A Wine prefix is made from the sample (its system.reg imported into Wine's
+# own registry, its drive_c copied in); ZRV_Iraq.exe runs on a virtual
+# display and its dialog is worked through the real windows: Install, the
+# closing message box, OK. The JF18 folder must then equal, byte for byte,
+# the one that zrv-iraq leaves in a copy of the sample. Then Quintrel.exe
+# selects "iraq", then "ncape", each time against quintrel on the copy.
+# The work goes to build/e2e/ (kept for a look afterwards); the pictures of
+# both dialogs go to build/e2e/ and, with --screenshots, to DIR as well.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+native="$source_dir/build/native/bin"
+win32="$source_dir/build/win32/bin"
+work="$source_dir/build/e2e"
+shots=""
+if [ "${1:-}" = "--screenshots" ]; then
+  shots=$(mkdir -p "${2:?--screenshots needs a folder}" && cd "$2" && pwd)
+fi
+
+converter_title="ZRV_Iraq"
+swapper_title="JF18 Theatre Swapper v2.00"
+f18_key="HKLM\\Software\\Jane's Combat Simulations\\F18"
+
+export WINEPREFIX="$work/wine"
+export WINEARCH=win32
+export WINEDEBUG=-all
+# No Mono or Gecko offers, and no crash dialog that would wait on the screen.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+quiet() { "$@" </dev/null >/dev/null 2>&1; }
+
+if [ -z "${ZRV_E2E_DISPLAY:-}" ]; then
+  for f in "$native/theatre-sample" "$native/zrv-iraq" "$native/quintrel" "$win32/ZRV_Iraq.exe" \
+           "$win32/Quintrel.exe" "$win32/skunkcmp.dll" "$win32/dialog_driver.exe"; do
+    if [ ! -f "$f" ]; then
+      echo "wine-e2e: $f is missing: build the native and win32 presets first" >&2
+      exit 1
+    fi
+  done
+  # A server left from an earlier run would keep the old prefix's files open.
+  if [ -d "$WINEPREFIX" ]; then quiet wineserver -k; quiet wineserver -w; fi
+  # One display for everything: wineboot's desktop process serves the windows
+  # of every later program. The screen is large enough for the converter.
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env ZRV_E2E_DISPLAY=1 bash "$0" "$@"
+fi
+
+start=$(date +%s)
+failures=0
+fail() { echo "wine-e2e: FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "wine-e2e: ok: $*" >&2; }
+die() { echo "wine-e2e: $*" >&2; exit 1; }
+
+stop_wine() {
+  quiet wineserver -k
+  quiet wineserver -w
+}
+trap stop_wine EXIT
+
+# Wine's processes keep inherited pipes open: every Wine program writes to a
+# file, never to a pipe, and its status is read from `wait`.
+run_wine() {  # run_wine OUTFILE PROGRAM ARGS...
+  local out=$1
+  shift
+  wine "$@" </dev/null >"$out" 2>&1
+}
+driver() {  # driver OUTFILE COMMANDS...: works the dialogs, fails the run on error
+  local out=$1
+  shift
+  if ! run_wine "$out" "$win32/dialog_driver.exe" --timeout 120 "$@"; then
+    tr -d '\r' <"$out" >&2
+    die "the dialog could not be worked: $*"
+  fi
+  tr -d '\r' <"$out" >"$out.txt"
+}
+
+# The registry values of JF18's key in a prefix's system.reg, as "name=value"
+# lines with the doubled backslashes undone, sorted by name.
+native_f18_values() {
+  awk -v key="[Software\\\\\\\\Jane's Combat Simulations\\\\\\\\F18]" '
+    /^\[/ { inkey = (index($0, key) == 1) ; next }
+    inkey && /^"/ {
+      line = $0
+      sub(/^"/, "", line); name = line; sub(/".*/, "", name)
+      value = line; sub(/^[^"]*"="/, "", value); sub(/"$/, "", value)
+      gsub(/\\\\/, "\\", value)
+      print name "=" value
+    }' "$1" | sort
+}
+# The same from Wine's live registry, through `wine reg query`.
+wine_f18_values() {
+  run_wine "$work/reg-query.out" reg query "$f18_key" || return 1
+  tr -d '\r' <"$work/reg-query.out" |
+    awk '$2 == "REG_SZ" { name = $1; value = $0; sub(/^ *[^ ]+ +REG_SZ +/, "", value); print name "=" value }' |
+    sort
+}
+
+same_tree() {  # same_tree WHAT: JF18 in Wine's prefix as in the native copy
+  if diff -r "$work/native/drive_c/Games/JF18" "$WINEPREFIX/drive_c/Games/JF18" >"$work/diff.txt" 2>&1; then
+    pass "$1: JF18's files are the same, byte for byte"
+  else
+    fail "$1: JF18's files differ:"
+    head -20 "$work/diff.txt" >&2
+  fi
+}
+
+screenshot() {  # screenshot NAME RECTFILE: the dialog's part of the screen
+  local rect
+  rect=$(grep '^rect ' "$2" | head -1)
+  set -- "$1" $rect
+  local name=$1 x=$3 y=$4 w=$5 h=$6
+  if import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/$name.png" 2>"$work/import.err"; then
+    [ -n "$shots" ] && cp "$work/$name.png" "$shots/$name.png"
+    pass "picture of the dialog: $work/$name.png (${w}x${h})"
+  else
+    fail "no picture of $name: $(cat "$work/import.err")"
+  fi
+}
+
+wait_program() {  # wait_program PID NAME OUTFILE: the program has ended well
+  local status=0
+  wait "$1" || status=$?
+  if [ "$status" -eq 0 ]; then pass "$2 ended with status 0"; else fail "$2 ended with status $status"; fi
+  if [ -s "$3" ]; then echo "wine-e2e: $2 printed:" >&2; tr -d '\r' <"$3" >&2; fi
+}
+
+# --- the sample, and its native twin ----------------------------------------
+rm -rf "$work"
+mkdir -p "$work"
+"$native/theatre-sample" --seed 1 --quiet --data "$work/iraq-data" "$work/sample" || die "theatre-sample failed"
+cp -a "$work/sample" "$work/native"
+
+# --- Wine's prefix made from the sample -------------------------------------
+quiet wineserver -p
+quiet wine wineboot -i || die "wineboot failed"
+# Wine draws the frames itself (there is no window manager), so the pictures
+# show the captions.
+quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f
+# The sample's keys, as a .reg file for regedit: its system.reg already holds
+# the values in regedit's escaping; only the key lines change.
+{
+  printf 'REGEDIT4\r\n\r\n'
+  awk '
+    /^\[/ { key = $0; sub(/\] [0-9]+$/, "", key); sub(/^\[/, "", key); gsub(/\\\\/, "\\", key)
+            printf "\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n", key; next }
+    /^("|@=)/ { printf "%s\r\n", $0 }' "$work/sample/system.reg"
+} >"$work/sample.reg"
+run_wine "$work/regedit.out" regedit /S "$(winepath -w "$work/sample.reg")" || die "regedit could not import the sample's keys"
+cp -a "$work/sample/drive_c/." "$WINEPREFIX/drive_c/"
+if [ "$(wine_f18_values)" = "$(native_f18_values "$work/sample/system.reg")" ]; then
+  pass "Wine's registry holds the sample's JF18 values"
+else
+  die "the sample's JF18 values did not reach Wine's registry"
+fi
+
+# --- the converter -----------------------------------------------------------
+"$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
+
+converter_start=$(date +%s)
+wine "$win32/ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+converter=$!
+driver "$work/converter-ready" window "$converter_title" enabled 1 0 enabled 2 1 enabled 1000 1 click 1000
+driver "$work/converter-message" window "$converter_title" message
+grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-message.txt" &&
+  pass "the converter's closing message" || fail "the converter's message: $(cat "$work/converter-message.txt")"
+driver "$work/converter-done" window "$converter_title" enabled 1 1 enabled 2 0 enabled 1000 0 list 1014 sleep 300 rect
+grep -v '^rect ' "$work/converter-done.txt" >"$work/ZRV_Iraq.log"
+if cmp -s "$work/ZRV_Iraq.log" "$work/zrv-iraq.log"; then
+  pass "the dialog's log reads as zrv-iraq's ($(wc -l <"$work/ZRV_Iraq.log") lines)"
+else
+  fail "the dialog's log differs from zrv-iraq's:"
+  diff "$work/zrv-iraq.log" "$work/ZRV_Iraq.log" | head -20 >&2
+fi
+screenshot converter-dialog "$work/converter-done.txt"
+driver "$work/converter-close" window "$converter_title" click 1 gone
+wait_program "$converter" ZRV_Iraq.exe "$work/ZRV_Iraq.out"
+echo "wine-e2e: the converter took $(($(date +%s) - converter_start)) s under Wine" >&2
+same_tree "after the converter"
+if diff -r "$work/sample/drive_c/Games/JF15" "$WINEPREFIX/drive_c/Games/JF15" >/dev/null; then
+  pass "JF15 is untouched"
+else
+  fail "JF15 was changed"
+fi
+
+# The three data files reach the converted theatre by hand, in both.
+for prefix in "$work/native" "$WINEPREFIX"; do
+  cp "$work/iraq-data/fence.dat" "$work/iraq-data/ncapelab.dat" "$work/iraq-data/sdefmape.bmp" \
+     "$prefix/drive_c/Games/JF18/iraq/"
+done
+
+# --- the swapper, to "iraq" and back to "ncape" ------------------------------
+swap() {  # swap THEATRE WORLDPATH MISSION
+  local theatre=$1
+  "$native/quintrel" --prefix "$work/native" "$theatre" 2>"$work/quintrel-$theatre.err" ||
+    fail "quintrel $theatre failed: $(cat "$work/quintrel-$theatre.err")"
+
+  wine "$win32/Quintrel.exe" </dev/null >"$work/Quintrel-$theatre.out" 2>&1 &
+  local swapper=$!
+  driver "$work/swapper-$theatre" window "$swapper_title" list 1001 enabled 1 0 \
+    select 1001 "$theatre" enabled 1 1 sleep 300 rect
+  if [ "$(grep -v '^rect ' "$work/swapper-$theatre.txt" | tr '\n' ' ')" = "iraq ncape " ]; then
+    pass "the swapper lists iraq, ncape"
+  else
+    fail "the swapper lists: $(grep -v '^rect ' "$work/swapper-$theatre.txt" | tr '\n' ' ')"
+  fi
+  [ "$theatre" = iraq ] && screenshot swapper-dialog "$work/swapper-$theatre.txt"
+  driver "$work/swapper-$theatre-ok" window "$swapper_title" click 1 gone
+  wait_program "$swapper" "Quintrel.exe ($theatre)" "$work/Quintrel-$theatre.out"
+
+  local expected
+  expected=$(printf '%s\n' "WorldPath=$2" "terrain=$2" "WorldName=$theatre" "mission=$3" | sort)
+  local values
+  values=$(wine_f18_values)
+  if [ "$values" = "$expected" ] && [ "$values" = "$(native_f18_values "$work/native/system.reg")" ]; then
+    pass "$theatre: wine reg query shows the four values, as quintrel wrote them"
+  else
+    fail "$theatre: JF18's values are"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+  fi
+  same_tree "$theatre"
+}
+
+swap iraq 'C:\Games\JF18\iraq\' 'C:\Games\JF18\iraqMission\'
+swap ncape 'C:\Games\JF18\ncape\' 'C:\Games\JF18\Mission\'
+restored=yes
+for f in data/fence.dat data/ncapelab.dat data/sdefmape.bmp wrapper.dll; do
+  if ! cmp -s "$work/sample/drive_c/Games/JF18/$f" "$WINEPREFIX/drive_c/Games/JF18/$f"; then
+    fail "ncape did not restore $f"
+    restored=no
+  fi
+done
+[ "$restored" = yes ] && pass "ncape restored the data files and wrapper.dll as the sample had them"
+
+echo "wine-e2e: $failures failure(s), $(($(date +%s) - start)) s" >&2
+[ "$failures" -eq 0 ]
