@@ -83,22 +83,6 @@ Bytes Instances() {
     return file;
 }
 
-// JF15's road catalogue: 64 x 64 tiles, each cell telling its tile and place.
-const Bytes& RoadCatalogue() {
-    static Bytes file;
-    if (file.empty()) {
-        std::vector<Bytes> tiles(4096, Bytes(14792));
-        for (int entry = 0; entry < 4096; ++entry)
-            for (int cell = 0; cell < 86 * 86; ++cell) {
-                const int value = (entry * 31 + cell / 86) & 0xffff;
-                tiles[entry][2 * cell] = static_cast<uint8_t>(value);
-                tiles[entry][2 * cell + 1] = static_cast<uint8_t>(value >> 8);
-            }
-        if (!catalogue::EncodeCatalogue(tiles, &file)) throw std::runtime_error("catalogue");
-    }
-    return file;
-}
-
 std::size_t Hash(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::size_t h = 0;
@@ -120,6 +104,22 @@ int32_t LimitedStep(const StepContext& context) {
 }
 
 }  // namespace
+
+// JF15's road catalogue: 64 x 64 tiles, each cell telling its tile and place.
+const Bytes& RoadCatalogue() {
+    static Bytes file;
+    if (file.empty()) {
+        std::vector<Bytes> tiles(4096, Bytes(14792));
+        for (int entry = 0; entry < 4096; ++entry)
+            for (int cell = 0; cell < 86 * 86; ++cell) {
+                const int value = (entry * 31 + cell / 86) & 0xffff;
+                tiles[entry][2 * cell] = static_cast<uint8_t>(value);
+                tiles[entry][2 * cell + 1] = static_cast<uint8_t>(value >> 8);
+            }
+        if (!catalogue::EncodeCatalogue(tiles, &file)) throw std::runtime_error("catalogue");
+    }
+    return file;
+}
 
 void WriteInstallation(testsupport::Scratch& s) {
     const std::string f15 = kF15Theatre;

@@ -28,6 +28,9 @@ constexpr const char* kIraq = "JF18\\iraq\\";
 // both games' registry keys.
 void WriteInstallation(testsupport::Scratch& s);
 
+// JF15's road catalogue of the installation, made once per process.
+const Bytes& RoadCatalogue();
+
 // What a run of the driver showed.
 struct RunResult {
     int32_t status;
