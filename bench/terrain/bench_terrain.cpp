@@ -3,6 +3,8 @@
 // large-block reads and writes of the same number of bytes, in one run on a
 // scratch Wine prefix under /tmp. Also reports each step's peak memory, from
 // a child process that runs the step once.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,14 @@ void WriteTrn() {
         for (std::size_t at = 0; at < row.size(); at += 8) {
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             const uint16_t texture = static_cast<uint16_t>((x >> 8) % 1120);
-            const uint8_t cell[8] = {uint8_t(x), uint8_t(x >> 24), uint8_t(x >> 3), uint8_t(x >> 11),
-                                     uint8_t(texture), uint8_t(texture >> 8), 0, 0};
+            const uint8_t cell[8] = {uint8_t(x),
+                                     uint8_t(x >> 24),
+                                     uint8_t(x >> 3),
+                                     uint8_t(x >> 11),
+                                     uint8_t(texture),
+                                     uint8_t(texture >> 8),
+                                     0,
+                                     0};
             std::memcpy(&row[at], cell, 8);
         }
         std::fwrite(row.data(), 1, row.size(), f);
@@ -93,7 +102,8 @@ void CopyFloor(const std::string& tag, const std::string& source, long offset, i
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         FILE* out = std::fopen(Host(tag + std::to_string(i)).c_str(), "wb");
         for (int64_t left = sizes[i]; left > 0; left -= static_cast<int64_t>(kBlock))
-            std::fwrite(block.data(), 1, static_cast<std::size_t>(std::min<int64_t>(left, kBlock)), out);
+            std::fwrite(block.data(), 1, static_cast<std::size_t>(std::min<int64_t>(left, kBlock)),
+                        out);
         std::fclose(out);
     }
 }
@@ -149,6 +159,9 @@ long ChildPeakKiB(const std::function<void()>& run) {
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // Every run's large blocks come fresh from the system, as in the one run
+    // of a real conversion; glibc would otherwise keep them for later runs.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     char pattern[] = "/tmp/zrv-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string prefix = pattern;
@@ -158,7 +171,9 @@ int main(int argc, char** argv) {
     fs::create_symlink("../drive_c", prefix + "/dosdevices/c:");
     {
         FILE* reg = std::fopen((prefix + "/system.reg").c_str(), "wb");
-        std::fputs("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n", reg);
+        std::fputs(
+            "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n",
+            reg);
         std::fclose(reg);
     }
     std::string error;
@@ -173,7 +188,8 @@ int main(int argc, char** argv) {
     for (int t = 0; t < kTextureCount; ++t) TilColors[t] = static_cast<uint8_t>(t * 7);
     for (int i = 0; i < 256; ++i) LandPalette565[i] = To565(LandPalette[i]);
 
-    std::fprintf(stderr, "writing a 5400 x 5400 grid (%lld bytes)...\n", static_cast<long long>(kTrnBytes));
+    std::fprintf(stderr, "writing a 5400 x 5400 grid (%lld bytes)...\n",
+                 static_cast<long long>(kTrnBytes));
     WriteTrn();
 
     QuietDialog dialog;
@@ -190,29 +206,52 @@ int main(int argc, char** argv) {
     const long trnStart = 4 + 143L * 129600;
     auto floor3 = [&] { CopyFloor("floor3-", Host("jf15/iraq.trn"), trnStart, read3, {66355300}); };
     auto floor7 = [&] {
-        CopyFloor("floor7-", Host("iraq/iraq.smp"), 0, 66355300, {1198152, 1198152, 4274888, 17099552});
+        CopyFloor("floor7-", Host("iraq/iraq.smp"), 0, 66355300,
+                  {1198152, 1198152, 4274888, 17099552});
+    };
+
+    // The same, plus first writes to 33,177,600 bytes of fresh memory: the
+    // two 16-bit arrays that Step 7 must fill, and the page faults they cost.
+    auto floor7Arrays = [&] {
+        const std::size_t bytes = 4 * kSmpCellCount;
+        void* arrays =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (arrays == MAP_FAILED) std::abort();
+        for (std::size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(arrays)[i] = 1;
+        floor7();
+        munmap(arrays, bytes);
     };
 
     run3();  // warm the page cache and make the .smp
     run7();
     floor3();
     floor7();
-    Figures s3, f3, s7, f7;
+    Figures s3, f3, s7, f7, f7a;
     for (int i = 0; i < reps; ++i) {
         s3.Time(run3);
         f3.Time(floor3);
         s7.Time(run7);
         f7.Time(floor7);
+        f7a.Time(floor7Arrays);
     }
     const long mem3 = ChildPeakKiB(run3);
     const long mem7 = ChildPeakKiB(run7);
 
     std::printf("cores online: %ld; steps run on one thread; %d repetitions, best (median)\n",
                 sysconf(_SC_NPROCESSORS_ONLN), reps);
-    std::printf("Step 3  %7.1f ms (%7.1f)   I/O floor %7.1f ms (%7.1f)   ratio %.2f   peak memory +%ld KiB\n",
-                s3.best * 1e3, s3.Median() * 1e3, f3.best * 1e3, f3.Median() * 1e3, s3.best / f3.best, mem3);
-    std::printf("Step 7  %7.1f ms (%7.1f)   I/O floor %7.1f ms (%7.1f)   ratio %.2f   peak memory +%ld KiB\n",
-                s7.best * 1e3, s7.Median() * 1e3, f7.best * 1e3, f7.Median() * 1e3, s7.best / f7.best, mem7);
+    std::printf(
+        "Step 3  %7.1f ms (%7.1f)   I/O floor %7.1f ms (%7.1f)   ratio %.2f   peak memory +%ld "
+        "KiB\n",
+        s3.best * 1e3, s3.Median() * 1e3, f3.best * 1e3, f3.Median() * 1e3, s3.best / f3.best,
+        mem3);
+    std::printf(
+        "Step 7  %7.1f ms (%7.1f)   I/O floor %7.1f ms (%7.1f)   ratio %.2f   peak memory +%ld "
+        "KiB\n",
+        s7.best * 1e3, s7.Median() * 1e3, f7.best * 1e3, f7.Median() * 1e3, s7.best / f7.best,
+        mem7);
+    std::printf(
+        "Step 7 against the floor with its arrays' fresh memory: %.1f ms (%.1f), ratio %.2f\n",
+        f7a.best * 1e3, f7a.Median() * 1e3, s7.best / f7a.best);
     std::printf("mean CPU: Step 3 %s, floor %s; Step 7 %s, floor %s\n", s3.Cpu().c_str(),
                 f3.Cpu().c_str(), s7.Cpu().c_str(), f7.Cpu().c_str());
     std::printf("Step 3 moves %lld bytes in, 66355300 out; Step 7 66355300 in, 23770744 out\n",

@@ -28,8 +28,8 @@ void CopyPlugins(const char* newWorldPath) {
     platform::FindHandle* search = platform::FindFirst(pattern, &name);
     if (search == nullptr) return;
     do {
-        Copy({info.F18WorldPath, "plugin\\", name.c_str()}, {newWorldPath, "plugin\\", name.c_str()},
-             true);
+        Copy({info.F18WorldPath, "plugin\\", name.c_str()},
+             {newWorldPath, "plugin\\", name.c_str()}, true);
     } while (platform::FindNext(search, &name));
     platform::FindEnd(search);
 }
@@ -46,8 +46,8 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
 
     Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}, false);
     context.StepIt();
-    for (const char* palette : {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx",
-                                "stormy.pcx"}) {
+    for (const char* palette :
+         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"}) {
         Copy({info.F18WorldPath, palette}, {newWorldPath, palette}, false);
         context.StepIt();
     }

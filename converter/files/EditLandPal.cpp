@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/shell/PathBuffer.h"
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
+#include "converter/shell/PathBuffer.h"
 #include "platform/files.h"
 
 uint16_t LandPalette565[256];

@@ -13,8 +13,7 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
 
 // Step 5. Writes LandPalette into the new theatre's copy of "landpal.pcx" and
 // fills LandPalette565.
-int32_t EditLandPal(const StepContext& context, const char* newWorldPath,
-                    const char* theatreName);
+int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const char* theatreName);
 
 // Step 5's codes.
 constexpr int32_t kLandPalCannotOpen = -502;

@@ -13,6 +13,7 @@ struct PaletteEntry {
 
 namespace landpalette_detail {
 // The colours as RRGGBB, by palette index.
+// clang-format off
 constexpr uint32_t kRgb[] = {
     // 0-15
     0x000002, 0x340B0B, 0x810000, 0xBC0000, 0xAC6A06, 0xD79402, 0xFFBE00, 0xFBFBFB,
@@ -63,6 +64,7 @@ constexpr uint32_t kRgb[] = {
     0xEBF4FF, 0xD2E7FF, 0xBDDFFF, 0xA9D2FF, 0xFFFFBD, 0xEBE790, 0xDBD683, 0xC2BD77,
     0xFF0000, 0x00FF00, 0xFAFAFF, 0x0000FF, 0xFFBE00, 0xFFFAFA, 0xFFFFD6, 0xFFFFFF,
 };
+// clang-format on
 
 static_assert(sizeof kRgb / sizeof kRgb[0] == 256, "256 colours");
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converter/shell/PathBuffer.h"
 #include "converter/files/LandPalette.h"
+#include "converter/shell/PathBuffer.h"
 #include "converter/terrain/Stream.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
@@ -168,22 +168,28 @@ int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
     // A texture's colour, through its palette index.
     uint16_t textureColor[kTextureCount];
     for (int t = 0; t < kTextureCount; ++t) textureColor[t] = LandPalette565[TilColors[t]];
-    if (!ReadCells(context, smp.get(), textureColor, cells, chunk.get())) return kCxuTextureTooLarge;
+    if (!ReadCells(context, smp.get(), textureColor, cells, chunk.get()))
+        return kCxuTextureTooLarge;
     chunk.reset();
 
     STEP_LOG(context, "  - Creating .c4u and .h4u files");
     const Layer c4u[2] = {{cells.color.get(), out[kOutC4u].get(), rows[0].get()},
                           {cells.height.get(), out[kOutH4u].get(), rows[1].get()}};
-    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get())) return kCxuWriteFailed;
+    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get()))
+        return kCxuWriteFailed;
     if (!out[kOutC4u].Close() | !out[kOutH4u].Close()) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c2u file");
     const Layer c2u = {cells.color.get(), out[kOutC2u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC2u].Close()) return kCxuWriteFailed;
+    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get()) ||
+        !out[kOutC2u].Close())
+        return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c1u file");
     const Layer c1u = {cells.color.get(), out[kOutC1u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get()) || !out[kOutC1u].Close()) return kCxuWriteFailed;
+    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get()) ||
+        !out[kOutC1u].Close())
+        return kCxuWriteFailed;
 
     context.SetPos(kBarEnd);
     STEP_LOG(context, "Step 7 complete.");

@@ -100,9 +100,15 @@ void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, FILE* trn, TrnTileR
         uint8_t* line = strip.cells + s * kTileRowCellBytes;
         unsigned highest;
         switch (column % kTileSide) {
-            case 0: highest = RetileLine<0>(source, line, strip.heights[s]); break;
-            case 1: highest = RetileLine<1>(source, line, strip.heights[s]); break;
-            default: highest = RetileLine<2>(source, line, strip.heights[s]); break;
+            case 0:
+                highest = RetileLine<0>(source, line, strip.heights[s]);
+                break;
+            case 1:
+                highest = RetileLine<1>(source, line, strip.heights[s]);
+                break;
+            default:
+                highest = RetileLine<2>(source, line, strip.heights[s]);
+                break;
         }
         strip.badTexture[s] = highest >= static_cast<unsigned>(kTextureCount);
         FillRowPeak(strip.heights[s], strip.rowPeak[s]);
@@ -184,7 +190,8 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
     context.StepIt();
     Window window = {{&work->strips[0], &work->strips[1], &work->strips[2]}, 0};
     for (int i = 0; i < 3; ++i)
-        ReadTrnStrip(rowOffset + kTileSide * i, columnOffset, *window.strips[i], trn, work->tileRows);
+        ReadTrnStrip(rowOffset + kTileSide * i, columnOffset, *window.strips[i], trn,
+                     work->tileRows);
     context.StepIt();
     int32_t nextRow = rowOffset + 3 * kTileSide;
 

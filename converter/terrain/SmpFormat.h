@@ -24,13 +24,13 @@ constexpr std::size_t kPeakAt = 6;
 // Cells are stored in tiles of 3 x 3, row by row inside the tile.
 constexpr int kTileSide = 3;
 constexpr int kTileCells = kTileSide * kTileSide;
-constexpr std::size_t kTileBytes = kTileCells * kCellBytes;     // 72
+constexpr std::size_t kTileBytes = kTileCells * kCellBytes;        // 72
 constexpr std::size_t kTileRowCellBytes = kTileSide * kCellBytes;  // one cell row of a tile
 
 // The new map: 2880 x 2880 cells, 960 strips (tile rows) of 960 tiles.
 constexpr int kSmpSide = 2880;
-constexpr int kSmpTilesPerSide = kSmpSide / kTileSide;                  // 960
-constexpr std::size_t kStripBytes = kSmpTilesPerSide * kTileBytes;      // 69,120
+constexpr int kSmpTilesPerSide = kSmpSide / kTileSide;                   // 960
+constexpr std::size_t kStripBytes = kSmpTilesPerSide * kTileBytes;       // 69,120
 constexpr std::size_t kSmpCellCount = std::size_t{kSmpSide} * kSmpSide;  // 8,294,400
 
 // JF15's grid: after a 4-byte side length, tile rows of 1800 tiles.
@@ -49,12 +49,27 @@ constexpr uint32_t SmpHeader[kSmpHeaderWords] = {
     0,
     0x438ECE80,  // 285.61328125f: world units per cell
     0x3E3249DB,  // about 0.17410986f
-    kSmpSide, kSmpSide, kSmpTilesPerSide, kSmpTilesPerSide,
+    kSmpSide,
+    kSmpSide,
+    kSmpTilesPerSide,
+    kSmpTilesPerSide,
     40,
     kSmpHeaderBytes,
     0,
     0x80000000,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 constexpr std::size_t kSmpFileBytes = kSmpHeaderBytes + kSmpTilesPerSide * kStripBytes;

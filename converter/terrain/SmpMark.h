@@ -23,6 +23,7 @@ struct Letter {
     const char* picture[kBoxRows];  // '#': a marked cell
 };
 
+// clang-format off
 constexpr Letter kLetters[] = {
     {0, 0, {"########",
             "########",
@@ -55,6 +56,7 @@ constexpr Letter kLetters[] = {
              "...##...",
              "...##..."}},
 };
+// clang-format on
 
 constexpr int CountCells() {
     int n = 0;
@@ -88,5 +90,5 @@ struct SmpMarkTable {
     std::array<SmpMarkEntry, smpmark_detail::kCellCount> entries;
 };
 
-constexpr SmpMarkTable SmpMark = {40, 1900, 18, 26, smpmark_detail::kCellCount,
-                                  smpmark_detail::Build()};
+constexpr SmpMarkTable SmpMark = {
+    40, 1900, 18, 26, smpmark_detail::kCellCount, smpmark_detail::Build()};

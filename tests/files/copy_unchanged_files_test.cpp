@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
@@ -38,8 +38,8 @@ struct Step4 : ::testing::Test {
         std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", s.Win("F18\\ncape\\").c_str());
         std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
         std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
-        for (const char* dir : {"JF15\\iraq\\objects", "F18\\ncape\\objects", "F18\\ncape\\plugin\\sub",
-                                "F18\\iraq\\plugin"})
+        for (const char* dir : {"JF15\\iraq\\objects", "F18\\ncape\\objects",
+                                "F18\\ncape\\plugin\\sub", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);
         Fill("one");
         s.Write("F18\\ncape\\objects\\kbuild1b.3dg", "JF18's own");
@@ -49,7 +49,8 @@ struct Step4 : ::testing::Test {
 
     void Fill(const std::string& tag) {
         for (const auto& row : kFixed) s.Write(row[0], tag + row[0]);
-        for (const char* name : ObjectFileNames) s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
+        for (const char* name : ObjectFileNames)
+            s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
         for (const char* name : {"a.dll", "b.txt", "noext"})
             s.Write(std::string("F18\\ncape\\plugin\\") + name, tag + name);
     }
@@ -147,7 +148,8 @@ TEST_F(Step4, MissingFilesAreSkippedSilently) {
 TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
     const std::string longName(80, 'p');
     const std::string deepDir = "F18\\" + std::string(125 - s.Root().size(), 'n');
-    ASSERT_LE(RegistryInfo.F18WorldPath + std::string("plugin\\") + longName, std::string(199, 'x'));
+    ASSERT_LE(RegistryInfo.F18WorldPath + std::string("plugin\\") + longName,
+              std::string(199, 'x'));
     s.MakeDirs(deepDir + "\\plugin");
     std::snprintf(NewWorldPath, kPathSize, "%s", s.Win(deepDir + "\\").c_str());
     ASSERT_EQ(std::string(NewWorldPath).size(), 130u);
@@ -157,7 +159,8 @@ TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
 
     std::vector<std::string> copied;
     std::string name;
-    platform::FindHandle* find = platform::FindFirst((std::string(NewWorldPath) + "plugin\\*.*").c_str(), &name);
+    platform::FindHandle* find =
+        platform::FindFirst((std::string(NewWorldPath) + "plugin\\*.*").c_str(), &name);
     ASSERT_NE(find, nullptr);
     do {
         if (name != "." && name != "..") copied.push_back(name);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
@@ -70,15 +70,17 @@ TEST_F(Step5, WritesThePaletteBlockAt11543AndOnlyThere) {
     }
     for (int i = 0; i < 256; ++i) {
         const uint8_t* e = &after[11543 + 3 * i];
-        ASSERT_EQ(LandPalette565[i], (e[0] >> 3) << 11 | (e[1] >> 2) << 5 | (e[2] >> 3)) << "entry " << i;
+        ASSERT_EQ(LandPalette565[i], (e[0] >> 3) << 11 | (e[1] >> 2) << 5 | (e[2] >> 3))
+            << "entry " << i;
     }
 
     // A second run, under any theatre name, changes nothing more.
     ASSERT_EQ(Run("ncape"), 0);
     EXPECT_EQ(s.Read(kPal), after);
 
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 5: Creating landpal.pcx", "Step 5 complete",
-                                                        "Step 5: Creating landpal.pcx", "Step 5 complete"}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 5: Creating landpal.pcx", "Step 5 complete",
+                                        "Step 5: Creating landpal.pcx", "Step 5 complete"}));
     std::vector<int> positions;
     for (const auto& e : dialog.BarEvents(kBar))
         if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(e.a);

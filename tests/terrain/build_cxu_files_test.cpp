@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "converter/files/LandPalette.h"
 #include "converter/install/RegistryInfo.h"
@@ -88,7 +88,9 @@ struct Step7 : ::testing::Test {
         std::fclose(f);
     }
 
-    int32_t Run() { return BuildCxuFiles(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq"); }
+    int32_t Run() {
+        return BuildCxuFiles(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq");
+    }
 
     Scratch s;
     RecordingDialog dialog;
@@ -120,18 +122,20 @@ TEST_F(Step7, SamplesEveryRasterValueFromItsCell) {
         int n;
         int cell;
     };
-    const Sample samples[] = {{1, 0, 0},    {1, 1, 3},    {1, 2, 7},    {1, 727, 2879},
-                              {2, 1, 1},    {2, 2, 3},    {2, 1455, 2879}, {3, 0, 0},
-                              {3, 1, 0},    {3, 2, 1},    {3, 2913, 2879}};
+    const Sample samples[] = {{1, 0, 0}, {1, 1, 3}, {1, 2, 7},       {1, 727, 2879},
+                              {2, 1, 1}, {2, 2, 3}, {2, 1455, 2879}, {3, 0, 0},
+                              {3, 1, 0}, {3, 2, 1}, {3, 2913, 2879}};
     const std::vector<uint8_t> h4u = s.Read(kRasters[1].name);
     for (const Sample& x : samples) {
         const RasterFile& raster = kRasters[x.raster];
         const std::vector<uint8_t> file = x.raster == 1 ? h4u : s.Read(raster.name);
         if (raster.height) {
-            EXPECT_EQ(ValueAt(file, raster.blocks, x.n, 0), HeightOf(x.cell, 0)) << raster.name << " row " << x.n;
+            EXPECT_EQ(ValueAt(file, raster.blocks, x.n, 0), HeightOf(x.cell, 0))
+                << raster.name << " row " << x.n;
         } else {
             // Rows and columns follow the same rule; the colour shows the column.
-            EXPECT_EQ(ValueAt(file, raster.blocks, 0, x.n), ColorOf(x.cell)) << raster.name << " column " << x.n;
+            EXPECT_EQ(ValueAt(file, raster.blocks, 0, x.n), ColorOf(x.cell))
+                << raster.name << " column " << x.n;
         }
     }
     // (0, 86) and (86, 0) of the .c4u lie at bytes 14,792 and 133,128.
@@ -139,10 +143,11 @@ TEST_F(Step7, SamplesEveryRasterValueFromItsCell) {
     EXPECT_EQ(c4u[14792] | c4u[14793] << 8, ColorOf(86 * 2879 / 727));
     EXPECT_EQ(h4u[133128] | h4u[133129] << 8, HeightOf(86 * 2879 / 727, 0));
 
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{
-                                  "Step 7: Building CxU Files and sdefmape.bmp", "  - Reading smp data",
-                                  "  - Creating .c4u and .h4u files", "  - Creating .c2u file",
-                                  "  - Creating .c1u file", "Step 7 complete."}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp",
+                                        "  - Reading smp data", "  - Creating .c4u and .h4u files",
+                                        "  - Creating .c2u file", "  - Creating .c1u file",
+                                        "Step 7 complete."}));
     const auto events = dialog.BarEvents(kBar);
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const auto& e) { return e.kind == RecordingDialog::Kind::StepIt; }),
@@ -168,8 +173,10 @@ TEST_F(Step7, ColoursComeThroughTilColorsAndLandPalette565) {
     for (const RasterFile& raster : kRasters) {
         const std::vector<uint8_t> file = s.Read(raster.name);
         const int last = raster.data - 1;
-        EXPECT_EQ(ValueAt(file, raster.blocks, 0, 0), raster.height ? 7 : To565(LandPalette[232])) << raster.name;
-        EXPECT_EQ(ValueAt(file, raster.blocks, last, last), raster.height ? 9 : 0xF800) << raster.name;
+        EXPECT_EQ(ValueAt(file, raster.blocks, 0, 0), raster.height ? 7 : To565(LandPalette[232]))
+            << raster.name;
+        EXPECT_EQ(ValueAt(file, raster.blocks, last, last), raster.height ? 9 : 0xF800)
+            << raster.name;
         EXPECT_EQ(ValueAt(file, raster.blocks, 2, 2), 0) << raster.name;
     }
 }
@@ -208,13 +215,16 @@ TEST_P(Step7Fails, StopsAtTheFirstFileItCannotOpenLeavingEarlierOnesEmpty) {
         const int64_t want = f.smp && (f.blocked < 0 || o < f.blocked) ? 0 : -1;
         EXPECT_EQ(s.Size(kRasters[order[o]].name), want) << kRasters[order[o]].name;
     }
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp"}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp"}));
     EXPECT_EQ(dialog.Bar(kBar).pos, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Step7Fails,
-                         ::testing::Values(Failure{"noSmp", -1, false, -701}, Failure{"c4u", 0, true, -702},
-                                           Failure{"c2u", 1, true, -703}, Failure{"c1u", 2, true, -704},
+                         ::testing::Values(Failure{"noSmp", -1, false, -701},
+                                           Failure{"c4u", 0, true, -702},
+                                           Failure{"c2u", 1, true, -703},
+                                           Failure{"c1u", 2, true, -704},
                                            Failure{"h4u", 3, true, -705}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -226,8 +236,9 @@ TEST_F(Step7, ATextureOutsideTilColorsFailsTheStep) {
         smp.Put(terraintest::SmpOffset(1500, 17), {0, 0, 1120, 0});
     }
     EXPECT_EQ(Run(), kCxuTextureTooLarge);
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp",
-                                                        "  - Reading smp data"}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp",
+                                        "  - Reading smp data"}));
     EXPECT_LT(dialog.Bar(kBar).pos, 1876);
 }
 

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
@@ -31,7 +31,8 @@ struct TextureBit {
     uint16_t texture;
     uint16_t bit;
 };
-constexpr TextureBit kTextures[] = {{0, 0}, {150, 0}, {151, 0x10}, {271, 0}, {1048, 0x10}, {1119, 0}};
+constexpr TextureBit kTextures[] = {{0, 0},   {150, 0},     {151, 0x10},
+                                    {271, 0}, {1048, 0x10}, {1119, 0}};
 
 struct Step3 : ::testing::Test {
     void SetUp() override {
@@ -118,8 +119,10 @@ TEST_P(Step3Cut, ReTilesEveryCellAndSetsPeakAndFlags) {
         const Cell outside{0, 60000, 1120, 0};
         for (int i = -1; i <= kSide; i += kSide + 1) {
             for (int k : {0, 1, kSide - 1, kSide - 2}) {
-                if (o.row + i >= 0) trn.Put(terraintest::TrnOffset(o.row + i, o.column + k), outside);
-                if (o.column + i >= 0) trn.Put(terraintest::TrnOffset(o.row + k, o.column + i), outside);
+                if (o.row + i >= 0)
+                    trn.Put(terraintest::TrnOffset(o.row + i, o.column + k), outside);
+                if (o.column + i >= 0)
+                    trn.Put(terraintest::TrnOffset(o.row + k, o.column + i), outside);
             }
         }
     }
@@ -220,7 +223,8 @@ TEST(SmpMark, DrawsThreeLettersInTheirBoxes) {
     int perBox[3] = {};
     for (const SmpMarkEntry& e : SmpMark.entries) {
         EXPECT_EQ(e.texture, 271);
-        EXPECT_TRUE(cells.insert({e.row, e.column}).second) << "duplicate " << int(e.row) << "," << int(e.column);
+        EXPECT_TRUE(cells.insert({e.row, e.column}).second)
+            << "duplicate " << int(e.row) << "," << int(e.column);
         int inBoxes = 0;
         for (int b = 0; b < 3; ++b)
             if (e.column >= boxes[b].column && e.column < boxes[b].column + 8 &&
@@ -234,8 +238,10 @@ TEST(SmpMark, DrawsThreeLettersInTheirBoxes) {
     for (int n : perBox) EXPECT_GE(n, 20);
     // Two cells thick: no marked cell stands alone along its row or its column.
     for (auto [r, c] : cells) {
-        EXPECT_TRUE(cells.count({r, c - 1}) || cells.count({r, c + 1})) << "thin at " << r << "," << c;
-        EXPECT_TRUE(cells.count({r - 1, c}) || cells.count({r + 1, c})) << "thin at " << r << "," << c;
+        EXPECT_TRUE(cells.count({r, c - 1}) || cells.count({r, c + 1}))
+            << "thin at " << r << "," << c;
+        EXPECT_TRUE(cells.count({r - 1, c}) || cells.count({r + 1, c}))
+            << "thin at " << r << "," << c;
     }
     EXPECT_EQ(SmpMark.top, 40);
     EXPECT_EQ(SmpMark.left, 1900);
@@ -245,12 +251,12 @@ TEST(SmpMark, DrawsThreeLettersInTheirBoxes) {
 
 struct Failure {
     const char* label;
-    int32_t n;               // 0: no .trn at all
-    bool newDirectory;       // NewWorldPath exists
-    int textureRow;          // new row of a texture 1120, or -1
-    int32_t row, column;     // offsets
+    int32_t n;            // 0: no .trn at all
+    bool newDirectory;    // NewWorldPath exists
+    int textureRow;       // new row of a texture 1120, or -1
+    int32_t row, column;  // offsets
     int32_t code;
-    int64_t smpSize;         // -1: no .smp
+    int64_t smpSize;  // -1: no .smp
 };
 
 class Step3Fails : public Step3, public ::testing::WithParamInterface<Failure> {};
@@ -295,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Step3, APathTooLongForItsBufferIsAFileThatCannotBeCreated) {
     MakeTrn(5400, 4);
-    std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\" + std::string(190, 'x') + "\\").substr(0, 195).c_str());
+    std::snprintf(NewWorldPath, kPathSize, "%s",
+                  s.Win("F18\\iraq\\" + std::string(190, 'x') + "\\").substr(0, 195).c_str());
     EXPECT_EQ(Run(), -301);
 }
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
@@ -22,7 +22,9 @@ struct Step6 : ::testing::Test {
         s.MakeDirs("iraq");
         std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
     }
-    int32_t Run() { return ReadTilColors(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq"); }
+    int32_t Run() {
+        return ReadTilColors(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq");
+    }
     Scratch s;
     platform::RecordingDialog dialog;
 };
@@ -39,10 +41,9 @@ TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
     EXPECT_EQ(TilColors[0], til[4480]);
     EXPECT_EQ(TilColors[1119], til[5599]);
     EXPECT_EQ(s.Read("iraq\\iraq.til"), til);
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 6: Reading colors from TIL file",
-                                                        "Step 6 complete",
-                                                        "Step 6: Reading colors from TIL file",
-                                                        "Step 6 complete"}));
+    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{
+                                  "Step 6: Reading colors from TIL file", "Step 6 complete",
+                                  "Step 6: Reading colors from TIL file", "Step 6 complete"}));
     std::vector<int> positions;
     for (const auto& e : dialog.BarEvents(kBar))
         if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(e.a);

@@ -44,7 +44,8 @@ inline int64_t SmpOffset(int r, int c) {
 // An existing file opened once for many small reads and writes.
 class CellFile {
 public:
-    CellFile(const std::string& localPath, const char* mode) : file_(std::fopen(localPath.c_str(), mode)) {
+    CellFile(const std::string& localPath, const char* mode)
+        : file_(std::fopen(localPath.c_str(), mode)) {
         if (file_ == nullptr) throw std::runtime_error("cannot open " + localPath);
     }
     ~CellFile() { std::fclose(file_); }
