@@ -6,12 +6,14 @@
 #
 # Needs both builds: build/native (theatre-sample, zrv-iraq, quintrel) and
 # build/win32 (ZRV_Iraq.exe, Quintrel.exe, skunkcmp.dll, dialog_driver.exe).
-# A Wine prefix is made from the sample (its system.reg imported into Wine's
-# own registry, its drive_c copied in); ZRV_Iraq.exe runs on a virtual
-# display and its dialog is worked through the real windows: Install, the
-# closing message box, OK. The JF18 folder must then equal, byte for byte,
-# the one that zrv-iraq leaves in a copy of the sample. Then Quintrel.exe
-# selects "iraq", then "ncape", each time against quintrel on the copy.
+# packages.sh first makes and checks both packages; the Windows programs run
+# from the unpacked ZIP, in C:\Zorvane\ of the prefix. The prefix is made from
+# the sample (its system.reg imported into Wine's own registry, its drive_c
+# copied in); ZRV_Iraq.exe runs on a virtual display and its dialog is worked
+# through the real windows: Install, the closing message box, OK. The JF18
+# folder must then equal, byte for byte, the one that zrv-iraq leaves in a
+# copy of the sample. Then Quintrel.exe selects "iraq", then "ncape", each
+# time against quintrel on the copy.
 # The work goes to build/e2e/ (kept for a look afterwards); the pictures of
 # both dialogs go to build/e2e/ and, with --screenshots, to DIR as well.
 set -u
@@ -46,6 +48,9 @@ if [ -z "${ZRV_E2E_DISPLAY:-}" ]; then
   done
   # A server left from an earlier run would keep the old prefix's files open.
   if [ -d "$WINEPREFIX" ]; then quiet wineserver -k; quiet wineserver -w; fi
+  rm -rf "$work"
+  # The Windows programs run as players get them: from the unpacked ZIP.
+  bash "$here/packages.sh" "$work/packages" || exit 1
   # One display for everything: wineboot's desktop process serves the windows
   # of every later program. The screen is large enough for the converter.
   exec xvfb-run -a -s "-screen 0 1024x768x24" env ZRV_E2E_DISPLAY=1 bash "$0" "$@"
@@ -131,8 +136,6 @@ wait_program() {  # wait_program PID NAME OUTFILE: the program has ended well
 }
 
 # --- the sample, and its native twin ----------------------------------------
-rm -rf "$work"
-mkdir -p "$work"
 "$native/theatre-sample" --seed 1 --quiet --data "$work/iraq-data" "$work/sample" || die "theatre-sample failed"
 cp -a "$work/sample" "$work/native"
 
@@ -153,6 +156,8 @@ quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /
 } >"$work/sample.reg"
 run_wine "$work/regedit.out" regedit /S "$(winepath -w "$work/sample.reg")" || die "regedit could not import the sample's keys"
 cp -a "$work/sample/drive_c/." "$WINEPREFIX/drive_c/"
+mkdir -p "$WINEPREFIX/drive_c/Zorvane"
+cp "$work/packages/windows/"* "$WINEPREFIX/drive_c/Zorvane/"
 if [ "$(wine_f18_values)" = "$(native_f18_values "$work/sample/system.reg")" ]; then
   pass "Wine's registry holds the sample's JF18 values"
 else
@@ -163,7 +168,7 @@ fi
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
 
 converter_start=$(date +%s)
-wine "$win32/ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+wine 'C:\Zorvane\ZRV_Iraq.exe' </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
 converter=$!
 driver "$work/converter-ready" window "$converter_title" enabled 1 0 enabled 2 1 enabled 1000 1 click 1000
 driver "$work/converter-message" window "$converter_title" message
@@ -200,7 +205,7 @@ swap() {  # swap THEATRE WORLDPATH MISSION
   "$native/quintrel" --prefix "$work/native" "$theatre" 2>"$work/quintrel-$theatre.err" ||
     fail "quintrel $theatre failed: $(cat "$work/quintrel-$theatre.err")"
 
-  wine "$win32/Quintrel.exe" </dev/null >"$work/Quintrel-$theatre.out" 2>&1 &
+  wine 'C:\Zorvane\Quintrel.exe' </dev/null >"$work/Quintrel-$theatre.out" 2>&1 &
   local swapper=$!
   driver "$work/swapper-$theatre" window "$swapper_title" list 1001 enabled 1 0 \
     select 1001 "$theatre" enabled 1 1 sleep 300 rect
