@@ -16,12 +16,14 @@ struct FindHandle {
 bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
 
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
-    if (failIfExists || GetFileAttributesA(destination) == INVALID_FILE_ATTRIBUTES)
+    const DWORD existing = GetFileAttributesA(destination);
+    if (failIfExists || existing == INVALID_FILE_ATTRIBUTES)
         return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
+    // CopyFileA refuses a read-only destination; MoveFileEx would not.
+    if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return false;
     // CopyFileA would truncate the old file first and delete it when the copy
     // fails (a full disk). The copy goes to a new file in the same folder and
-    // takes the old one's place only when whole; MoveFileEx refuses a
-    // read-only destination as CopyFileA does.
+    // takes the old one's place only when whole.
     const char* slash = std::strrchr(destination, '\\');
     if (slash == nullptr) return false;
     const std::string folder(destination, slash + 1);

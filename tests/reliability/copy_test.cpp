@@ -1,0 +1,86 @@
+// A copy that replaces a file replaces it whole or not at all: a read-only
+// destination is refused, a copy that fails leaves the old file, and no
+// temporary file stays behind. Both builds run this (under Wine for Windows).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/support/scratch.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+using testsupport::Bytes;
+using testsupport::Scratch;
+
+namespace {
+
+std::vector<std::string> Listing(const Scratch& s) {
+    std::vector<std::string> names;
+    std::string name;
+    platform::FindHandle* find = platform::FindFirst(s.Win("*.*").c_str(), &name);
+    if (find == nullptr) return names;
+    do {
+        if (name != "." && name != "..") names.push_back(name);
+    } while (platform::FindNext(find, &name));
+    platform::FindEnd(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> kBoth = {"new.dat", "old.dat"};
+
+TEST(ReplacingCopy, ReplacesAWritableFileAndLeavesNothingElse) {
+    Scratch s;
+    s.Write("new.dat", "the theatre's copy");
+    s.Write("old.dat", "JF18's own");
+    EXPECT_TRUE(platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_EQ(s.Read("old.dat"), Bytes("the theatre's copy"));
+    EXPECT_EQ(Listing(s), kBoth);
+}
+
+TEST(ReplacingCopy, RefusesAReadOnlyFileAndKeepsIt) {
+    Scratch s;
+    s.Write("new.dat", "the theatre's copy");
+    s.Write("old.dat", "JF18's own");
+    s.SetReadOnly("old.dat", true);
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
+    EXPECT_EQ(Listing(s), kBoth);
+}
+
+TEST(ReplacingCopy, AMissingSourceKeepsTheOldFile) {
+    Scratch s;
+    s.Write("old.dat", "JF18's own");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("none.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
+    EXPECT_EQ(Listing(s), std::vector<std::string>{"old.dat"});
+}
+
+#if !defined(_WIN32)
+// A disk that fills during the copy: the old file stays whole.
+TEST(ReplacingCopy, AFullDiskKeepsTheOldFile) {
+    Scratch s;
+    s.Write("new.dat", std::string(50000, 'n'));
+    s.Write("old.dat", std::string(20000, 'o'));
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 30000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool copied = platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(s.Read("old.dat"), Bytes(std::string(20000, 'o')));
+    EXPECT_EQ(Listing(s), kBoth);
+}
+#endif
+
+}  // namespace
