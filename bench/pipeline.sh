@@ -13,7 +13,10 @@ if [ ! -f "$sample/prefix/system.reg" ]; then
   build/native/bin/theatre-sample "$sample/prefix" >/dev/null
 fi
 wine_args=()
-if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null; then
+if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null && [ -d build/win32 ]; then
+  # The Windows programs as the package holds them, and the dialog driver.
+  cmake --build --preset win32 -j "$(nproc)" >/dev/null
+  cmake --build --preset native -j "$(nproc)" >/dev/null
   if seconds=$(tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
     wine_args=(--wine-seconds "$seconds")
   fi

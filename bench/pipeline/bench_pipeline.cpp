@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         std::printf("%-28s %12.1f %12.1f %7.2fx\n", r.name.c_str(), r.time * 1e3, r.floor * 1e3, r.time / r.floor);
     std::printf("\nPeak resident memory of zrv-iraq: %.1f MB\n", peakKb / 1024.0);
     if (wineSeconds > 0)
-        std::printf("ZRV_Iraq.exe under Wine: %.1f ms, %.2fx the native run\n", wineSeconds * 1e3,
+        std::printf("ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native run\n", wineSeconds * 1e3,
                     wineSeconds / Median(whole));
     std::printf("Median of %d runs after a warm-up, %ld cores.\n", repeats, sysconf(_SC_NPROCESSORS_ONLN));
     return 0;

@@ -17,6 +17,8 @@
 //   rect                print "rect X Y WIDTH HEIGHT" of the window on screen
 //   gone                wait until the window has closed
 //   sleep MS            wait
+//   elapsed             print "elapsed SECONDS" from the last click to the
+//                       moment the last message box appeared
 //
 // Only messages that Windows carries between processes are sent; nothing in
 // the driven program knows it is being driven.
@@ -32,6 +34,8 @@ namespace {
 
 DWORD g_timeoutMs = 60000;
 HWND g_window = nullptr;
+LARGE_INTEGER g_clicked = {};
+LARGE_INTEGER g_messageSeen = {};
 
 bool Fail(const char* format, const char* detail) {
     std::fprintf(stderr, "dialog_driver: ");
@@ -52,13 +56,14 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-// Polls `found` every 50 ms until it returns true or the timeout passes.
+// Polls `found` every 10 ms (fine enough for `elapsed`) until it returns
+// true or the timeout passes.
 template <typename Found>
 bool WaitFor(Found found) {
     const DWORD start = GetTickCount();
     while (!found()) {
         if (GetTickCount() - start > g_timeoutMs) return false;
-        Sleep(50);
+        Sleep(10);
     }
     return true;
 }
@@ -114,6 +119,7 @@ bool CmdEnabled(const char* idText, const char* wanted) {
 bool CmdClick(const char* idText) {
     HWND control;
     if (!Control(idText, &control)) return false;
+    QueryPerformanceCounter(&g_clicked);
     PostMessageA(control, BM_CLICK, 0, 0);
     return true;
 }
@@ -163,6 +169,7 @@ bool CmdMessage() {
     HWND box = nullptr;
     if (!WaitFor([&] { return (box = FindTopLevel(nullptr, g_window)) != nullptr; }))
         return Fail("%s", "no message box appeared");
+    QueryPerformanceCounter(&g_messageSeen);
     std::string text;
     EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
     std::printf("message: %s\n", text.c_str());
@@ -170,6 +177,16 @@ bool CmdMessage() {
     if (ok == nullptr) return Fail("%s", "the message box has no OK button");
     PostMessageA(ok, BM_CLICK, 0, 0);
     if (!WaitFor([&] { return !IsWindow(box); })) return Fail("%s", "the message box stayed open");
+    return true;
+}
+
+bool CmdElapsed() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    if (g_clicked.QuadPart == 0 || g_messageSeen.QuadPart < g_clicked.QuadPart)
+        return Fail("%s", "'elapsed' needs a click, then a message");
+    std::printf("elapsed %.3f\n",
+                static_cast<double>(g_messageSeen.QuadPart - g_clicked.QuadPart) / frequency.QuadPart);
     return true;
 }
 
@@ -218,6 +235,8 @@ int main(int argc, char** argv) {
             ok = need(1) && CmdList(argv[++i]);
         } else if (std::strcmp(command, "message") == 0) {
             ok = CmdMessage();
+        } else if (std::strcmp(command, "elapsed") == 0) {
+            ok = CmdElapsed();
         } else if (std::strcmp(command, "rect") == 0) {
             ok = CmdRect();
         } else if (std::strcmp(command, "gone") == 0) {

@@ -3,6 +3,7 @@
 # installation, exactly as the Linux programs do on a copy of it.
 #
 #   bash tests/e2e/wine-e2e.sh [--screenshots DIR]
+#   bash tests/e2e/wine-e2e.sh --time-converter SAMPLE
 #
 # Needs both builds: build/native (theatre-sample, zrv-iraq, quintrel) and
 # build/win32 (ZRV_Iraq.exe, Quintrel.exe, skunkcmp.dll, dialog_driver.exe).
@@ -16,6 +17,10 @@
 # time against quintrel on the copy.
 # The work goes to build/e2e/ (kept for a look afterwards); the pictures of
 # both dialogs go to build/e2e/ and, with --screenshots, to DIR as well.
+# With --time-converter, Wine's prefix is made the same way from the sample
+# prefix SAMPLE (theatre-sample's output), ZRV_Iraq.exe converts once, and
+# the only line on stdout is the wall seconds from the Install click to the
+# closing message (the bench's Wine figure); the work goes to build/e2e-time/.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -23,9 +28,14 @@ native="$source_dir/build/native/bin"
 win32="$source_dir/build/win32/bin"
 work="$source_dir/build/e2e"
 shots=""
+timing=""
 if [ "${1:-}" = "--screenshots" ]; then
   shots=$(mkdir -p "${2:?--screenshots needs a folder}" && cd "$2" && pwd)
+elif [ "${1:-}" = "--time-converter" ]; then
+  timing=$(cd "${2:?--time-converter needs a sample prefix}" && pwd) || exit 1
+  work="$source_dir/build/e2e-time"
 fi
+sample="${timing:-$work/sample}"
 
 converter_title="ZRV_Iraq"
 swapper_title="JF18 Theatre Swapper v2.00"
@@ -50,7 +60,7 @@ if [ -z "${ZRV_E2E_DISPLAY:-}" ]; then
   if [ -d "$WINEPREFIX" ]; then quiet wineserver -k; quiet wineserver -w; fi
   rm -rf "$work"
   # The Windows programs run as players get them: from the unpacked ZIP.
-  bash "$here/packages.sh" "$work/packages" || exit 1
+  bash "$here/packages.sh" "$work/packages" >&2 || exit 1
   # One display for everything: wineboot's desktop process serves the windows
   # of every later program. The screen is large enough for the converter.
   exec xvfb-run -a -s "-screen 0 1024x768x24" env ZRV_E2E_DISPLAY=1 bash "$0" "$@"
@@ -136,8 +146,10 @@ wait_program() {  # wait_program PID NAME OUTFILE: the program has ended well
 }
 
 # --- the sample, and its native twin ----------------------------------------
-"$native/theatre-sample" --seed 1 --quiet --data "$work/iraq-data" "$work/sample" || die "theatre-sample failed"
-cp -a "$work/sample" "$work/native"
+if [ -z "$timing" ]; then
+  "$native/theatre-sample" --seed 1 --quiet --data "$work/iraq-data" "$sample" || die "theatre-sample failed"
+  cp -a "$sample" "$work/native"
+fi
 
 # --- Wine's prefix made from the sample -------------------------------------
 quiet wineserver -p
@@ -152,16 +164,29 @@ quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /
   awk '
     /^\[/ { key = $0; sub(/\] [0-9]+$/, "", key); sub(/^\[/, "", key); gsub(/\\\\/, "\\", key)
             printf "\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n", key; next }
-    /^("|@=)/ { printf "%s\r\n", $0 }' "$work/sample/system.reg"
+    /^("|@=)/ { printf "%s\r\n", $0 }' "$sample/system.reg"
 } >"$work/sample.reg"
 run_wine "$work/regedit.out" regedit /S "$(winepath -w "$work/sample.reg")" || die "regedit could not import the sample's keys"
-cp -a "$work/sample/drive_c/." "$WINEPREFIX/drive_c/"
+cp -a "$sample/drive_c/." "$WINEPREFIX/drive_c/"
 mkdir -p "$WINEPREFIX/drive_c/Zorvane"
 cp "$work/packages/windows/"* "$WINEPREFIX/drive_c/Zorvane/"
-if [ "$(wine_f18_values)" = "$(native_f18_values "$work/sample/system.reg")" ]; then
+if [ "$(wine_f18_values)" = "$(native_f18_values "$sample/system.reg")" ]; then
   pass "Wine's registry holds the sample's JF18 values"
 else
   die "the sample's JF18 values did not reach Wine's registry"
+fi
+
+# --- the converter, timed -----------------------------------------------------
+if [ -n "$timing" ]; then
+  wine 'C:\Zorvane\ZRV_Iraq.exe' </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+  converter=$!
+  driver "$work/converter-timed" window "$converter_title" enabled 1000 1 click 1000 message elapsed
+  driver "$work/converter-close" window "$converter_title" click 1 gone
+  wait "$converter" || die "ZRV_Iraq.exe ended with an error"
+  grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-timed.txt" ||
+    die "the converter did not finish: $(cat "$work/converter-timed.txt")"
+  sed -n 's/^elapsed //p' "$work/converter-timed.txt"
+  exit 0
 fi
 
 # --- the converter -----------------------------------------------------------
