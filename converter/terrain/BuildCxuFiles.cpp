@@ -7,6 +7,7 @@
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ constexpr Raster kC2u = {1456, 17};
 constexpr Raster kC1u = {2914, 34};
 
 // What Step 7 keeps of every cell, in file order: its texture, already
-// turned into its colour, and its height.
+// turned into its colour, and its height. 16.6 MB each, from the platform's
+// large allocation: on the heap most of their cost was page faults.
 struct Cells {
-    std::unique_ptr<uint16_t[]> color;
-    std::unique_ptr<uint16_t[]> height;
+    platform::LargeArray<uint16_t> color;
+    platform::LargeArray<uint16_t> height;
 };
 
 // Reads the cell records after the header, one bar step's 29 batches of
@@ -48,14 +50,18 @@ bool ReadCells(const StepContext& context, FILE* smp, const uint16_t* textureCol
         // The cells of a short file read as 0.
         const std::size_t got = std::fread(chunk, 1, bytes, smp);
         if (got < bytes) std::memset(chunk + got, 0, bytes - got);
+        // Two passes: the heights and the highest texture first (plain
+        // moves, which the compiler vectorizes), then the colours, whose
+        // table lookups need no bound once the textures are known to fit.
         for (int k = 0; k < cellCount; ++k) {
-            const uint8_t* record = chunk + k * kCellBytes;
-            const unsigned texture = GetU16(record + kTextureAt);
+            const uint64_t cell = GetU64(chunk + k * kCellBytes);
+            const unsigned texture = CellField(cell, kTextureAt);
             highest = std::max(highest, texture);
-            color[k] = textureColor[std::min(texture, kTextureCount - 1u)];
-            height[k] = GetU16(record + kHeightAt);
+            height[k] = static_cast<uint16_t>(CellField(cell, kHeightAt));
         }
         if (highest >= static_cast<unsigned>(kTextureCount)) return false;
+        for (int k = 0; k < cellCount; ++k)
+            color[k] = textureColor[GetU16(chunk + k * kCellBytes + kTextureAt)];
         color += cellCount;
         height += cellCount;
     }
@@ -153,8 +159,8 @@ int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
     }
 
     // ReadCells writes every entry.
-    Cells cells = {TryAllocateUnfilled<uint16_t>(kSmpCellCount),
-                   TryAllocateUnfilled<uint16_t>(kSmpCellCount)};
+    Cells cells = {platform::LargeArray<uint16_t>(kSmpCellCount),
+                   platform::LargeArray<uint16_t>(kSmpCellCount)};
     std::unique_ptr<uint8_t[]> chunk =
         TryAllocateUnfilled<uint8_t>(kBatchesPerStep * kBatchCells * kCellBytes);
     std::unique_ptr<uint8_t[]> rows[2] = {TryAllocate<uint8_t>(kC1u.blocks * kBlockBytes),
