@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/CCat.h"
 #include "converter/files/FilesSteps.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
@@ -101,6 +102,34 @@ struct Row {
     double time;
     double floor;
 };
+
+// The catalogue tiles that Step 9's cut touches along one axis: output line
+// r comes from tile (r - r / 86 + offset + (offset + r) / 86) / 86.
+std::vector<int> RoadTiles(int32_t offset) {
+    std::vector<int> tiles;
+    for (int r = 0; r < 2914; ++r) {
+        const int tile = (r - r / 86 + offset + (offset + r) / 86) / 86;
+        if (tiles.empty() || tiles.back() != tile) tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+// What bounds Step 9 beyond its I/O: inflating each catalogue entry it
+// uses, once, as CCat does, on top of writing the road file.
+void InflateRoadTiles(const std::string& catalogue, const std::string& to) {
+    CCat cat;
+    std::vector<char> path(catalogue.begin(), catalogue.end());
+    path.push_back('\0');
+    if (cat.Open(path.data()) == 0) return;
+    for (int row : RoadTiles(RowOffset))
+        for (int column : RoadTiles(ColumnOffset)) {
+            void* data = nullptr;
+            unsigned long size = 0;
+            if (cat.LoadFile(row * 64 + column, &data, &size) != 0) cat.FreeFile(row * 64 + column);
+        }
+    cat.Close();
+    WriteBytes(to, 17099552);
+}
 
 // Runs `argv` to its end; its wall time, and its peak resident memory in kB.
 double RunProgram(const std::vector<std::string>& argv, long* peakKb) {
@@ -223,6 +252,7 @@ int main(int argc, char** argv) {
                         ReadBytes(Host(f15 + ".rdz"), 0, rdz);
                         WriteBytes(scratch, 17099552);
                     })});
+    const double rduBound = timeFloor([&] { InflateRoadTiles(f15 + ".rdz", scratch); });
     std::remove(scratch.c_str());
 
     // The whole floor: the four steps' bytes and Step 4's copies.
@@ -239,8 +269,13 @@ int main(int argc, char** argv) {
     rows.push_back({"Whole pipeline (zrv-iraq)", Median(whole), floor});
 
     std::printf("%-28s %12s %12s %8s\n", "", "median (ms)", "floor (ms)", "ratio");
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
         std::printf("%-28s %12.1f %12.1f %7.2fx\n", r.name.c_str(), r.time * 1e3, r.floor * 1e3, r.time / r.floor);
+        if (&r != &rows[3]) continue;
+        std::printf("%-28s %12.1f %12.1f %7.2fx   (its I/O and the inflating of its %zu entries)\n",
+                "  against inflate + I/O", r.time * 1e3, rduBound * 1e3, r.time / rduBound,
+                RoadTiles(RowOffset).size() * RoadTiles(ColumnOffset).size());
+    }
     std::printf("\nPeak resident memory of zrv-iraq: %.1f MB\n", peakKb / 1024.0);
     if (wineSeconds > 0)
         std::printf("ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native run\n", wineSeconds * 1e3,
