@@ -290,7 +290,14 @@ TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
     dialog.SetPos(1007, 0);
     dialog.SetStep(1007, 1);
     for (int i = 0; i < 3; ++i) dialog.StepIt(1007);
-    EXPECT_EQ(BarPos(1007), 3);
+    // Advances show at once when the bar has not been drawn for a while...
+    Sleep(converter_win32::kRepaintMs + 10);
+    dialog.StepIt(1007);
+    EXPECT_EQ(BarPos(1007), 4);
+    // ...and otherwise before the next thing the dialog does.
+    dialog.StepIt(1007);
+    dialog.EnableControl(1016, true);
+    EXPECT_EQ(BarPos(1007), 5);
     PBRANGE range{};
     SendDlgItemMessageA(window_, 1007, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     EXPECT_EQ(range.iLow, 0);

@@ -1,8 +1,13 @@
 // The steps' Dialog over a real dialog window: each operation is the message
-// to the control with the given id.
+// to the control with the given id. Steps 7 and 9 advance their bars some
+// thousands of times; a bar redraws itself on every move, so advances are
+// kept in the bar's model and shown at most every kRepaintMs, and always
+// before anything else happens in the dialog.
 #pragma once
 
 #include <windows.h>
+
+#include <map>
 
 #include "platform/dialog.h"
 
@@ -21,8 +26,16 @@ public:
     void EnableControl(int controlId, bool enable) override;
 
 private:
+    void Flush();
+    void Show(int barId, const platform::ProgressBar& bar);
+
     HWND window_;
+    std::map<int, platform::ProgressBar> bars_;
+    int pending_ = 0;  // a bar whose last advances are not shown yet, or 0
+    DWORD shownAt_ = 0;
 };
+
+constexpr DWORD kRepaintMs = 15;
 
 // The caption of the program's message boxes.
 constexpr const char* kMessageCaption = "ZRV_Iraq";
