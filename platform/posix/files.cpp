@@ -70,14 +70,21 @@ bool MakeDirectory(const char* path) {
 }
 
 // Copies `in` to `out` whole; false on any read or write error.
+// In the kernel where the file systems allow it, else through a buffer.
 static bool CopyContents(int in, int out) {
-    std::vector<char> block(1 << 20);
     for (;;) {
-        ssize_t n = ::read(in, block.data(), block.size());
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return true;
+        if (n < 0) break;  // not supported here: copy what is left by hand
+    }
+    char block[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!WriteAll(out, block.data(), static_cast<size_t>(n))) return false;
+        if (!WriteAll(out, block, static_cast<size_t>(n))) return false;
     }
 }
 
