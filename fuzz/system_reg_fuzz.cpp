@@ -29,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<RegValueLine> old = FindValue(text, *section, "WorldPath");
     if (old && (old->begin < section->bodyBegin || old->end > section->bodyEnd)) Fail("value range");
 
+    // Rewriting a string value as it was read reads back the same.
+    if (old && old->valid && old->isString) {
+        const std::string same(old->data.begin(), old->data.end());
+        const std::string unchanged = WithStringValue(text, *section, "WorldPath", same);
+        std::optional<RegSection> s2 = FindKey(unchanged, key);
+        std::optional<RegValueLine> back = s2 ? FindValue(unchanged, *s2, "WorldPath") : std::nullopt;
+        if (!back || back->data != old->data) Fail("unchanged rewrite reads back differently");
+        std::optional<RegValueLine> other = FindValue(unchanged, *s2, "mission");
+        if (before.has_value() != other.has_value() || (before && before->data != other->data))
+            Fail("unchanged rewrite changed another value");
+    }
+
     const std::string rewritten = WithStringValue(text, *section, "WorldPath", value);
     std::optional<RegSection> again = FindKey(rewritten, key);
     if (!again) Fail("key lost by the rewrite");

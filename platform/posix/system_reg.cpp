@@ -207,7 +207,8 @@ std::string EscapeRegString(const std::string& bytes) {
             default: break;
         }
         if (c < 32) {
-            std::snprintf(buf, sizeof buf, "\\%o", c);
+            // Three digits: a reader takes up to three, and a digit may follow.
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
             out += buf;
         } else if (c > 127) {
             const bool hexFollows = i + 1 < bytes.size() && HexValue(bytes[i + 1]) >= 0;

@@ -240,3 +240,21 @@ TEST(Prefix, ChoosesTheCommandLineThenWineprefixThenHome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Registry, ValuesWithControlAndHighCharactersReadBackAsWritten) {
+    Scratch s;
+    s.SetValue(kKey, "WorldPath", "x");
+    const std::string value = std::string("C:\\a\x11") + "7\x01" + "b\xe9" + "c\xff" + "z\t\n";
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", value.c_str()));
+    char buffer[200];
+    ASSERT_TRUE(platform::RegReadString(key, "WorldPath", buffer, sizeof buffer));
+    EXPECT_EQ(std::string(buffer), value);
+    platform::RegClose(key);
+    EXPECT_NE(ReadAll(s.SystemReg()).find("\\0217\\001b\\x00e9c\\xffz\\t\\n"), std::string::npos);
+}
+
+}  // namespace
