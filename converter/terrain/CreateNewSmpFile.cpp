@@ -45,24 +45,46 @@ struct Working {
 
 inline uint16_t Higher(uint16_t a, uint16_t b) { return a > b ? a : b; }
 
-// Moves one cell row of 2880 cells into the strip's tiles, setting each
-// cell's flags from its texture (they depend on the cell alone) and keeping
-// its height. The source row starts `Shift` cells into its first tile.
-// Returns the highest texture met.
+// A texture's flags bits (its SmpTextureFlags entry in bit 4), indexed by
+// the texture's low 11 bits. A texture of 1120 or more fails the row before
+// its cells are written, so what its entry gives is never seen; the entries
+// above 1119 only keep the lookup inside the table.
+struct FlagBits {
+    uint16_t bits[2048];
+};
+constexpr FlagBits MakeFlagBits() {
+    FlagBits table{};
+    for (int t = 0; t < kTextureCount; ++t)
+        table.bits[t] = static_cast<uint16_t>(SmpTextureFlags[t] * 16);
+    return table;
+}
+constexpr FlagBits kFlagBits = MakeFlagBits();
+
+// Moves one cell row of 2880 cells into the strip's tiles: the runs of each
+// tile row of the source as they are, then, in a second pass over the
+// strip's own row, each cell's flags from its texture (they depend on the
+// cell alone) and its height kept. The source row starts `Shift` cells into
+// its first tile. Returns the highest texture met.
 template <int Shift>
 unsigned RetileLine(const uint8_t* source, uint8_t* line, uint16_t* heights) {
+    constexpr std::size_t head = (kTileSide - Shift) * kCellBytes;  // from tile t
+    for (int t = 0; t < kSmpTilesPerSide; ++t) {
+        const uint8_t* from = source + t * kTileBytes + Shift * kCellBytes;
+        uint8_t* to = line + t * kTileBytes;
+        std::memcpy(to, from, head);
+        if (Shift != 0) std::memcpy(to + head, from + kTileBytes - Shift * kCellBytes,
+                                    kTileRowCellBytes - head);
+    }
     unsigned highest = 0;
     for (int t = 0; t < kSmpTilesPerSide; ++t) {
+        uint8_t* cells = line + t * kTileBytes;
         for (int k = 0; k < kTileSide; ++k) {
-            const int x = Shift + k;  // source cell, counted from tile t
-            const uint64_t cell =
-                GetU64(source + (t + x / kTileSide) * kTileBytes + (x % kTileSide) * kCellBytes);
-            const unsigned texture = CellField(cell, kTextureAt);
+            uint8_t* cell = cells + k * kCellBytes;
+            const unsigned texture = GetU16(cell + kTextureAt);
             highest = std::max(highest, texture);
-            const unsigned flag = SmpTextureFlags[std::min(texture, kTextureCount - 1u)];
-            const unsigned flags = flag * 16 + CellField(cell, kFlagsAt) % 16;
-            PutU64(line + t * kTileBytes + k * kCellBytes, (cell & ~uint64_t{0xFFFF}) | flags);
-            heights[t * kTileSide + k] = static_cast<uint16_t>(CellField(cell, kHeightAt));
+            heights[t * kTileSide + k] = GetU16(cell + kHeightAt);
+            PutU16(cell + kFlagsAt, static_cast<uint16_t>((GetU16(cell + kFlagsAt) & 15) |
+                                                          kFlagBits.bits[texture & 2047]));
         }
     }
     return highest;
@@ -133,22 +155,27 @@ bool FinishRow(Window& window, int r, uint16_t* peaks) {
     const int subRow = at % kTileSide;
     if (strip.badTexture[subRow]) return false;
 
-    const int first = std::max(0, r - kReach);
-    const int last = std::min(kSmpSide - 1, r + kReach);
-    const uint16_t* rows[2 * kReach + 1] = {};
-    int count = 0;
-    for (int rr = first; rr <= last; ++rr) {
-        const int other = rr - window.base;
-        rows[count++] = window.strips[other / kTileSide]->rowPeak[other % kTileSide];
+    // The row peaks of rows r - 2 .. r + 2, those beyond the map's edges
+    // replaced by row r's own (the maximum is the same with a row twice).
+    const uint16_t* rows[2 * kReach + 1];
+    for (int d = -kReach; d <= kReach; ++d) {
+        const int other = (r + d < 0 || r + d >= kSmpSide ? r : r + d) - window.base;
+        rows[d + kReach] = window.strips[other / kTileSide]->rowPeak[other % kTileSide];
     }
-    std::memcpy(peaks, rows[0], sizeof(uint16_t) * kSmpSide);
-    for (int n = 1; n < count; ++n)
-        for (int c = 0; c < kSmpSide; ++c) peaks[c] = Higher(peaks[c], rows[n][c]);
     // The highest is never below the cell's own height, so this is
-    // (height + highest) div 2 without overflow.
+    // (height + highest) div 2 without overflow. One pass in 16 bits.
     const uint16_t* heights = strip.heights[subRow];
-    for (int c = 0; c < kSmpSide; ++c)
-        peaks[c] = static_cast<uint16_t>(heights[c] + (peaks[c] - heights[c]) / 2);
+    const uint16_t* __restrict r0 = rows[0];
+    const uint16_t* __restrict r1 = rows[1];
+    const uint16_t* __restrict r2 = rows[2];
+    const uint16_t* __restrict r3 = rows[3];
+    const uint16_t* __restrict r4 = rows[4];
+    uint16_t* __restrict out = peaks;
+    for (int c = 0; c < kSmpSide; ++c) {
+        const uint16_t highest =
+            Higher(Higher(Higher(r0[c], r1[c]), Higher(r2[c], r3[c])), r4[c]);
+        out[c] = static_cast<uint16_t>(heights[c] + static_cast<uint16_t>(highest - heights[c]) / 2);
+    }
 
     uint8_t* line = strip.cells + subRow * kTileRowCellBytes;
     for (int t = 0; t < kSmpTilesPerSide; ++t)
