@@ -42,7 +42,7 @@ bool ReadCells(const StepContext& context, FILE* smp, const uint16_t* textureCol
                uint8_t* chunk) {
     uint16_t* color = cells.color.get();
     uint16_t* height = cells.height.get();
-    unsigned highest = 0;
+    uint32_t over = 0;
     for (int b = 0; b < kBatches; b += kBatchesPerStep) {
         context.StepIt();
         const int cellCount = std::min(kBatchesPerStep, kBatches - b) * kBatchCells;
@@ -50,16 +50,17 @@ bool ReadCells(const StepContext& context, FILE* smp, const uint16_t* textureCol
         // The cells of a short file read as 0.
         const std::size_t got = std::fread(chunk, 1, bytes, smp);
         if (got < bytes) std::memset(chunk + got, 0, bytes - got);
-        // Two passes: the heights and the highest texture first (plain
-        // moves, which the compiler vectorizes), then the colours, whose
-        // table lookups need no bound once the textures are known to fit.
+        // Two passes: the heights and whether a texture is too large first
+        // (32-bit shifts, masks and adds, which the compiler vectorizes),
+        // then the colours, whose table lookups need no bound once the
+        // textures are known to fit.
+        // A texture of kTextureCount or more carries into bit 16 of its sum.
         for (int k = 0; k < cellCount; ++k) {
-            const uint64_t cell = GetU64(chunk + k * kCellBytes);
-            const unsigned texture = CellField(cell, kTextureAt);
-            highest = std::max(highest, texture);
-            height[k] = static_cast<uint16_t>(CellField(cell, kHeightAt));
+            const uint8_t* cell = chunk + k * kCellBytes;
+            height[k] = static_cast<uint16_t>(GetU32(cell + kFlagsAt) >> 16);
+            over |= (GetU32(cell + kTextureAt) & 0xFFFF) + (0x10000u - kTextureCount);
         }
-        if (highest >= static_cast<unsigned>(kTextureCount)) return false;
+        if (over >> 16 != 0) return false;
         for (int k = 0; k < cellCount; ++k)
             color[k] = textureColor[GetU16(chunk + k * kCellBytes + kTextureAt)];
         color += cellCount;
@@ -84,18 +85,43 @@ struct Layer {
     uint8_t* blockRow;
 };
 
+// samples[n] = cells[columns[n]] for n below count, four at a time.
+inline void Gather(const uint16_t* __restrict cells, const int32_t* __restrict columns,
+                   uint16_t* __restrict samples, int count) {
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const uint16_t a = cells[columns[n]];
+        const uint16_t b = cells[columns[n + 1]];
+        const uint16_t c = cells[columns[n + 2]];
+        const uint16_t d = cells[columns[n + 3]];
+        samples[n] = a;
+        samples[n + 1] = b;
+        samples[n + 2] = c;
+        samples[n + 3] = d;
+    }
+    for (; n < count; ++n) samples[n] = cells[columns[n]];
+}
+
 void FillBlock(const Layer& layer, const Raster& raster, int blockRow, int blockColumn,
                const int32_t* rowIndex, const int32_t* columnIndex) {
     uint8_t* block = layer.blockRow + blockColumn * kBlockBytes;
     const int j0 = blockColumn * kBlockSide;
     const int jData = std::clamp(raster.data - j0, 0, kBlockSide);
+    const int32_t* __restrict columns = columnIndex + j0;
     for (int y = 0; y < kBlockSide; ++y) {
         uint8_t* out = block + y * kBlockSide * 2;
         const int i = blockRow * kBlockSide + y;
         int x = 0;
         if (i < raster.data) {
-            const uint16_t* cells = layer.values + rowIndex[i];
-            for (; x < jData; ++x) PutU16(out + 2 * x, cells[columnIndex[j0 + x]]);
+            // Gathered into a 16-bit row first: a fixed count for the whole
+            // blocks, and no stores through bytes between the loads.
+            const uint16_t* __restrict cells = layer.values + rowIndex[i];
+            uint16_t samples[kBlockSide];
+            if (jData == kBlockSide)
+                Gather(cells, columns, samples, kBlockSide);
+            else
+                Gather(cells, columns, samples, jData);
+            for (; x < jData; ++x) PutU16(out + 2 * x, samples[x]);
         }
         std::memset(out + 2 * x, 0, 2 * (kBlockSide - x));
     }
