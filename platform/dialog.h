@@ -42,3 +42,19 @@ struct ProgressBar {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// A dialog that shows nothing: for running steps where no one watches.
+class NullDialog : public Dialog {
+public:
+    void AddLine(int, const char*) override {}
+    void SetRange(int, int, int) override {}
+    void SetPos(int, int) override {}
+    void SetStep(int, int) override {}
+    void StepIt(int) override {}
+    void ShowMessage(const char*) override {}
+    void EnableControl(int, bool) override {}
+};
+
+}  // namespace platform

@@ -2,12 +2,14 @@
 // the three data files each theatre brings along.
 #pragma once
 
+#include "platform/path_text.h"
+
 #include <cstddef>
 
 namespace swapper {
 
 // Paths are composed by plain concatenation into buffers of this size.
-constexpr std::size_t kPathSize = 200;
+constexpr std::size_t kPathSize = platform::kPathSize;
 
 constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
 

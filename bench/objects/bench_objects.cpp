@@ -30,17 +30,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-class NullDialog : public platform::Dialog {
-public:
-    void AddLine(int, const char*) override {}
-    void SetRange(int, int, int) override {}
-    void SetPos(int, int) override {}
-    void SetStep(int, int) override {}
-    void StepIt(int) override {}
-    void ShowMessage(const char*) override {}
-    void EnableControl(int, bool) override {}
-};
-
 std::string MakePrefix() {
     char pattern[] = "/tmp/zrv-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::exit(1);
@@ -108,7 +97,7 @@ void BenchStep9(const std::string& prefix, int repeats, bool noise) {
     std::vector<Bytes> tiles;
     const Bytes file = RoadTiles(noise, &tiles);
     WriteHost(prefix + "/drive_c/jf15/iraq/iraq.rdz", file);
-    NullDialog dialog;
+    platform::NullDialog dialog;
     const StepContext context{&dialog, kLogListId, 1009};
 
     const double step = Median(repeats, [&] {
@@ -174,7 +163,7 @@ Bytes InsSource(int records) {
 }
 
 void BenchStep8(const std::string& prefix, int repeats) {
-    NullDialog dialog;
+    platform::NullDialog dialog;
     const StepContext context{&dialog, kLogListId, 1008};
     double first = 0;
     for (int records : {10000, 100000, 1000000}) {

@@ -26,23 +26,13 @@
 #include "converter/shell/Driver.h"
 #include "converter/shell/Theatre.h"
 #include "converter/terrain/TerrainSteps.h"
+#include "platform/dialog.h"
 #include "platform/posix/prefix.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBlock = 1 << 20;
-
-class NullDialog : public platform::Dialog {
-public:
-    void AddLine(int, const char*) override {}
-    void SetRange(int, int, int) override {}
-    void SetPos(int, int) override {}
-    void SetStep(int, int) override {}
-    void StepIt(int) override {}
-    void ShowMessage(const char*) override {}
-    void EnableControl(int, bool) override {}
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -189,7 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pipeline: %s\n", error.c_str());
         return 2;
     }
-    NullDialog dialog;
+    platform::NullDialog dialog;
     auto context = [&](int n) { return StepContext{&dialog, kLogListId, kFirstBarId + n}; };
     ResetConverterState();
     if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0) {

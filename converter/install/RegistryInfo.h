@@ -22,7 +22,5 @@ void ResetNewWorldPath();
 constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
 constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
 
-// Ends `path` at its last backslash, then just after the backslash before it:
-// "C:\Games\F18\ncape\" -> "C:\Games\F18\". False (and `path` unchanged) when
-// it holds fewer than two backslashes.
-bool CutToInstallDirectory(char* path);
+// The installation directory of a theatre's WorldPath (platform/path_text.h).
+using platform::CutToInstallDirectory;
