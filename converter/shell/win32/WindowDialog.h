@@ -1,8 +1,8 @@
 // The steps' Dialog over a real dialog window: each operation is the message
 // to the control with the given id. Steps 7 and 9 advance their bars some
 // thousands of times; a bar redraws itself on every move, so advances are
-// kept in the bar's model and shown at most every kRepaintMs, and always
-// before anything else happens in the dialog.
+// kept in the bar's model and shown at most every kRepaintMs (25 times a
+// second), and always before anything else happens in the dialog.
 #pragma once
 
 #include <windows.h>
@@ -35,7 +35,7 @@ private:
     DWORD shownAt_ = 0;
 };
 
-constexpr DWORD kRepaintMs = 15;
+constexpr DWORD kRepaintMs = 40;
 
 // The caption of the program's message boxes.
 constexpr const char* kMessageCaption = "ZRV_Iraq";
