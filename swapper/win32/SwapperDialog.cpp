@@ -6,6 +6,7 @@
 #include "swapper/Theatres.h"
 #include "swapper/win32/MessageDialog.h"
 #include "swapper/win32/resource.h"
+#include "platform/win32/dialog_frame.h"
 
 namespace swapper_win32 {
 
@@ -47,7 +48,7 @@ INT_PTR SwapperDialog::Handle(HWND window, UINT message, WPARAM wParam, LPARAM) 
         }
         return FALSE;
     case WM_PAINT:
-        return Paint(window) ? TRUE : FALSE;
+        return platform::win32::PaintIconIfMinimised(window, icon_) ? TRUE : FALSE;
     case WM_QUERYDRAGICON:
         return reinterpret_cast<INT_PTR>(icon_);
     case WM_COMMAND:
@@ -68,15 +69,8 @@ INT_PTR SwapperDialog::Handle(HWND window, UINT message, WPARAM wParam, LPARAM) 
 }
 
 void SwapperDialog::Initialise(HWND window) {
-    if (HMENU menu = GetSystemMenu(window, FALSE)) {
-        char text[256];
-        if (LoadStringA(instance_, IDS_ABOUTBOX, text, sizeof text) > 0) {
-            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, text);
-        }
-    }
-    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    platform::win32::AddAboutEntry(window, instance_, IDS_ABOUTBOX, IDM_ABOUTBOX);
+    platform::win32::SetDialogIcon(window, icon_);
     for (const char* entry : swapper::kTheatreEntries)
         SendDlgItemMessageA(window, IDC_THEATRES, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(entry));
@@ -94,22 +88,6 @@ void SwapperDialog::SelectionChanged(HWND window) {
     SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(swapper::SelectedTheatre));
     EnableWindow(GetDlgItem(window, IDOK), TRUE);
-}
-
-// Minimised, the dialog draws its icon centred; otherwise painting is left to
-// the default handling.
-bool SwapperDialog::Paint(HWND window) {
-    if (!IsIconic(window)) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    SendMessageA(window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    RECT client;
-    GetClientRect(window, &client);
-    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-    DrawIcon(dc, x, y, icon_);
-    EndPaint(window, &paint);
-    return true;
 }
 
 // The switch, then the side-name patch; the dialog closes with OK whatever

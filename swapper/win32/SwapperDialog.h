@@ -24,7 +24,6 @@ private:
     INT_PTR Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND window);
     void SelectionChanged(HWND window);
-    bool Paint(HWND window);
     void Ok(HWND window);
 
     HINSTANCE instance_;

@@ -5,6 +5,7 @@
 #include "converter/shell/Driver.h"
 #include "converter/shell/win32/WindowDialog.h"
 #include "converter/shell/win32/resource.h"
+#include "platform/win32/dialog_frame.h"
 
 namespace converter_win32 {
 
@@ -46,7 +47,7 @@ INT_PTR ConverterDialog::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return FALSE;
     case WM_PAINT:
-        return Paint(window) ? TRUE : FALSE;
+        return platform::win32::PaintIconIfMinimised(window, icon_) ? TRUE : FALSE;
     case WM_QUERYDRAGICON:
         return reinterpret_cast<INT_PTR>(icon_);
     case WM_COMMAND:
@@ -68,32 +69,9 @@ INT_PTR ConverterDialog::Handle(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 void ConverterDialog::Initialise(HWND window) {
-    if (HMENU menu = GetSystemMenu(window, FALSE)) {
-        char text[256];
-        if (LoadStringA(instance_, IDS_ABOUTBOX, text, sizeof text) > 0) {
-            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, text);
-        }
-    }
-    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    platform::win32::AddAboutEntry(window, instance_, IDS_ABOUTBOX, IDM_ABOUTBOX);
+    platform::win32::SetDialogIcon(window, icon_);
     EnableWindow(GetDlgItem(window, IDOK), FALSE);
-}
-
-// Minimised, the dialog draws its icon centred; otherwise painting is left to
-// the default handling.
-bool ConverterDialog::Paint(HWND window) {
-    if (!IsIconic(window)) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    SendMessageA(window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    RECT client;
-    GetClientRect(window, &client);
-    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-    DrawIcon(dc, x, y, icon_);
-    EndPaint(window, &paint);
-    return true;
 }
 
 void ConverterDialog::Install(HWND window) {

@@ -23,7 +23,6 @@ private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND window);
-    bool Paint(HWND window);
     void Install(HWND window);
 
     HINSTANCE instance_;
