@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/le_bytes.h"
+
 namespace catalogue {
 
 constexpr uint8_t kMagic[4] = {'S', 'K', 'C', 'T'};
@@ -22,17 +24,8 @@ struct EntryRecord {
     uint32_t method;
 };
 
-inline uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using le::GetU32;
+using le::PutU32;
 
 // The entry count from a 12-byte header; false when it is not version 1 of
 // the format.

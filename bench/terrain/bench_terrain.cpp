@@ -24,22 +24,12 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
+#include "platform/dialog.h"
 #include "platform/posix/prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class QuietDialog : public platform::Dialog {
-public:
-    void AddLine(int, const char*) override {}
-    void SetRange(int, int, int) override {}
-    void SetPos(int, int) override {}
-    void SetStep(int, int) override {}
-    void StepIt(int) override {}
-    void ShowMessage(const char*) override {}
-    void EnableControl(int, bool) override {}
-};
 
 constexpr std::size_t kBlock = 1 << 20;
 constexpr int64_t kTrnBytes = 4 + 1800LL * 129600;
@@ -192,7 +182,7 @@ int main(int argc, char** argv) {
                  static_cast<long long>(kTrnBytes));
     WriteTrn();
 
-    QuietDialog dialog;
+    platform::NullDialog dialog;
     const StepContext step3{&dialog, 1014, 1003};
     const StepContext step7{&dialog, 1014, 1007};
     auto run3 = [&] {

@@ -18,22 +18,12 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
+#include "platform/dialog.h"
 #include "platform/posix/prefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class QuietDialog : public platform::Dialog {
-public:
-    void AddLine(int, const char*) override {}
-    void SetRange(int, int, int) override {}
-    void SetPos(int, int) override {}
-    void SetStep(int, int) override {}
-    void StepIt(int) override {}
-    void ShowMessage(const char*) override {}
-    void EnableControl(int, bool) override {}
-};
 
 std::string g_root;
 
@@ -106,7 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 256; ++i) LandPalette565[i] = To565(LandPalette[i]);
     WriteTrn();
 
-    QuietDialog dialog;
+    platform::NullDialog dialog;
     const StepContext step3{&dialog, 1014, 1003};
     const StepContext step7{&dialog, 1014, 1007};
     const int32_t offsets[][2] = {{430, 1634}, {0, 0}, {1, 2}, {2, 1}, {2520, 2519}, {5, 1000}};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/le_bytes.h"
+
 // Four little-endian 16-bit fields, in this order, in 8 bytes.
 struct SmpCell {
     uint16_t flags;
@@ -75,46 +77,13 @@ constexpr uint32_t SmpHeader[kSmpHeaderWords] = {
 constexpr std::size_t kSmpFileBytes = kSmpHeaderBytes + kSmpTilesPerSide * kStripBytes;
 static_assert(kSmpFileBytes == 66355300, "the .smp is 66,355,300 bytes");
 
-// Little-endian fields in byte buffers. On a little-endian host these are
-// plain 16- and 32-bit moves.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-inline uint16_t GetU16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void PutU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
-inline uint32_t GetU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
-inline uint64_t GetU64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void PutU64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
-#else
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline uint32_t GetU32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-    PutU16(p, static_cast<uint16_t>(v));
-    PutU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-inline uint64_t GetU64(const uint8_t* p) { return GetU32(p) | uint64_t{GetU32(p + 4)} << 32; }
-inline void PutU64(uint8_t* p, uint64_t v) {
-    PutU32(p, static_cast<uint32_t>(v));
-    PutU32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-#endif
+// Little-endian fields in byte buffers (platform/le_bytes.h).
+using le::GetU16;
+using le::GetU32;
+using le::GetU64;
+using le::PutU16;
+using le::PutU32;
+using le::PutU64;
 
 // A whole cell as one little-endian 64-bit value: field n in bits 16n .. 16n + 15.
 inline unsigned CellField(uint64_t cell, std::size_t at) {
