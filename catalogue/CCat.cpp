@@ -28,7 +28,8 @@ uint8_t* ReadEntry(std::FILE* file, const catalogue::EntryRecord& record) {
              std::fread(out, 1, record.storedSize, file) == record.storedSize;
     } else {
         uint8_t* stored = new (std::nothrow) uint8_t[record.storedSize + std::size_t{1}];
-        ok = stored != nullptr && std::fseek(file, static_cast<long>(record.offset), SEEK_SET) == 0 &&
+        ok = stored != nullptr &&
+             std::fseek(file, static_cast<long>(record.offset), SEEK_SET) == 0 &&
              std::fread(stored, 1, record.storedSize, file) == record.storedSize &&
              catalogue::DecodeEntry(record, stored, out);
         delete[] stored;

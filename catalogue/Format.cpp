@@ -72,8 +72,8 @@ bool DecodeEntry(const EntryRecord& record, const uint8_t* stored, uint8_t* out)
     z.next_out = record.originalSize != 0 ? out : &spare;
     z.avail_out = record.originalSize;
     const int status = inflate(&z, Z_FINISH);
-    const bool exact = status == Z_STREAM_END && z.total_out == record.originalSize &&
-                       z.avail_in == 0;
+    const bool exact =
+        status == Z_STREAM_END && z.total_out == record.originalSize && z.avail_in == 0;
     inflateEnd(&z);
     return exact;
 }

@@ -21,7 +21,8 @@ void Put(const fs::path& dir, const std::string& name, const std::string& bytes)
 const char* kReg =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=%s\n\n"
     "[Software\\\\%sJane's Combat Simulations\\\\F18] 1700000000\n#time=1da0a0a0a0a0a0a\n"
-    "\"WorldPath\"=\"C:\\\\Games\\\\F18\\\\ncape\\\\\"\n\"mission\"=\"C:\\\\Games\\\\F18\\\\Mission\\\\\"\n"
+    "\"WorldPath\"=\"C:\\\\Games\\\\F18\\\\ncape\\\\\"\n\"mission\"=\"C:"
+    "\\\\Games\\\\F18\\\\Mission\\\\\"\n"
     "\"Bin\"=hex:41,42,\\\n  43\n\"N\"=dword:00000001\n@=\"caf\\xe9\"\n\n"
     "[Software\\\\Other] 1700000000\n\"WorldPath\"=\"x\"\n";
 }  // namespace
@@ -37,9 +38,14 @@ int main(int argc, char** argv) {
     Put(out / "fuzz_system_reg", "win32", std::string("A") + reg);
     std::snprintf(reg, sizeof reg, kReg, "win64", "Wow6432Node\\\\");
     Put(out / "fuzz_system_reg", "win64", std::string("B") + reg);
-    const std::vector<std::string> paths = {"C:\\Games\\F18\\ncape\\", "c:\\games\\..\\..\\F18\\iraq.smp",
-                                            "C:/Games/./F18//x", "D:\\x", "C:", "\\\\server\\share"};
-    for (size_t i = 0; i < paths.size(); ++i) Put(out / "fuzz_host_path", std::to_string(i), paths[i]);
+    const std::vector<std::string> paths = {"C:\\Games\\F18\\ncape\\",
+                                            "c:\\games\\..\\..\\F18\\iraq.smp",
+                                            "C:/Games/./F18//x",
+                                            "D:\\x",
+                                            "C:",
+                                            "\\\\server\\share"};
+    for (size_t i = 0; i < paths.size(); ++i)
+        Put(out / "fuzz_host_path", std::to_string(i), paths[i]);
 
     // Road catalogues: tiles of 86 x 86 cells, stored raw and compressed.
     std::vector<std::vector<uint8_t>> tiles(3, std::vector<uint8_t>(14792));
@@ -56,8 +62,10 @@ int main(int argc, char** argv) {
     const std::string key("\x20\0\0\0Briefing Summary Text%0\r\n\0\0\0", 32);
     const std::string ncape(
         "\x10\0\0\0Norway\0\0\0\0\0\0\x10\0\0\0Sweden\0\0\0\0\0\0"
-        "\x10\0\0\0Finland\0\0\0\0\0\x10\0\0\0Russia\0\0\0\0\0\0", 64);
-    Put(out / "fuzz_side_names", "dll", "MZ\x90\0" + std::string(60, '\x1a') + key + ncape + "\r\n");
+        "\x10\0\0\0Finland\0\0\0\0\0\x10\0\0\0Russia\0\0\0\0\0\0",
+        64);
+    Put(out / "fuzz_side_names", "dll",
+        "MZ\x90\0" + std::string(60, '\x1a') + key + ncape + "\r\n");
     Put(out / "fuzz_side_names", "twice", key + ncape + key + ncape);
     Put(out / "fuzz_side_names", "short", key + ncape.substr(0, 63));
 

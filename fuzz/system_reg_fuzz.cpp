@@ -24,17 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::optional<RegSection> section = FindKey(text, key);
     if (!section) return 0;
-    if (section->bodyBegin > section->bodyEnd || section->bodyEnd > text.size()) Fail("section range");
+    if (section->bodyBegin > section->bodyEnd || section->bodyEnd > text.size())
+        Fail("section range");
     std::optional<RegValueLine> before = FindValue(text, *section, "mission");
     std::optional<RegValueLine> old = FindValue(text, *section, "WorldPath");
-    if (old && (old->begin < section->bodyBegin || old->end > section->bodyEnd)) Fail("value range");
+    if (old && (old->begin < section->bodyBegin || old->end > section->bodyEnd))
+        Fail("value range");
 
     // Rewriting a string value as it was read reads back the same.
     if (old && old->valid && old->isString) {
         const std::string same(old->data.begin(), old->data.end());
         const std::string unchanged = WithStringValue(text, *section, "WorldPath", same);
         std::optional<RegSection> s2 = FindKey(unchanged, key);
-        std::optional<RegValueLine> back = s2 ? FindValue(unchanged, *s2, "WorldPath") : std::nullopt;
+        std::optional<RegValueLine> back =
+            s2 ? FindValue(unchanged, *s2, "WorldPath") : std::nullopt;
         if (!back || back->data != old->data) Fail("unchanged rewrite reads back differently");
         std::optional<RegValueLine> other = FindValue(unchanged, *s2, "mission");
         if (before.has_value() != other.has_value() || (before && before->data != other->data))
@@ -53,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("another value changed");
 
     // Writing the same value again changes nothing.
-    if (WithStringValue(rewritten, *again, "WorldPath", value) != rewritten) Fail("rewrite not stable");
+    if (WithStringValue(rewritten, *again, "WorldPath", value) != rewritten)
+        Fail("rewrite not stable");
     return 0;
 }

@@ -37,7 +37,10 @@ struct ProgressBar {
 
     void SetRange(int lo, int hi);
     void SetPos(int p);
-    void SetStep(int s) { step = s; touched = true; }
+    void SetStep(int s) {
+        step = s;
+        touched = true;
+    }
     void StepIt();
 };
 

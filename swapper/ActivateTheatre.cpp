@@ -36,8 +36,8 @@ bool ComposePaths(const char* worldPath, const char* selected, SwitchPaths* path
     return fits && JoinPath(paths->wrapper, {paths->install, "wrapper.dll"});
 }
 
-void WriteValue(platform::Dialog& dialog, platform::RegKey* key, const char* name,
-                const char* text, const char* failure) {
+void WriteValue(platform::Dialog& dialog, platform::RegKey* key, const char* name, const char* text,
+                const char* failure) {
     if (!platform::RegWriteString(key, name, text)) dialog.ShowMessage(failure);
 }
 

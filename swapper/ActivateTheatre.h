@@ -12,7 +12,6 @@ constexpr const char* kNoRegistryMessage = "Quintrel error code -001 : no regist
 // nothing changed: the registry cannot be made to last now, or JF18's
 // WorldPath is missing or unusable. Otherwise `installDirectory` (kPathSize
 // bytes) holds JF18's installation directory for the side-name patch.
-bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre,
-                     char* installDirectory);
+bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, char* installDirectory);
 
 }  // namespace swapper

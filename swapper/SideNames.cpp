@@ -12,9 +12,11 @@ namespace swapper {
 
 static_assert(sizeof BriefingKeyEntry == 32 && BriefingKeyEntry[0] == sizeof BriefingKeyEntry);
 static_assert(kIraqSideNameTable[0] + kIraqSideNameTable[12] + kIraqSideNameTable[32] +
-                  kIraqSideNameTable[48] == kSideNameTableBytes);
+                  kIraqSideNameTable[48] ==
+              kSideNameTableBytes);
 static_assert(kNcapeSideNameTable[0] + kNcapeSideNameTable[16] + kNcapeSideNameTable[32] +
-                  kNcapeSideNameTable[48] == kSideNameTableBytes);
+                  kNcapeSideNameTable[48] ==
+              kSideNameTableBytes);
 
 const SideNameTable& SideNameTableFor(const char* theatre) {
     return IsIraq(theatre) ? kIraqSideNameTable : kNcapeSideNameTable;
@@ -65,9 +67,9 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
 
 void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* installDirectory) {
     char path[kPathSize];
-    const uint32_t attributes =
-        JoinPath(path, {installDirectory, "wrapper.dll"}) ? platform::GetAttributes(path)
-                                                          : platform::kInvalidAttributes;
+    const uint32_t attributes = JoinPath(path, {installDirectory, "wrapper.dll"})
+                                    ? platform::GetAttributes(path)
+                                    : platform::kInvalidAttributes;
     uint32_t cleared = attributes & ~platform::kAttrReadOnly;
     if (cleared == 0) cleared = platform::kAttrNormal;
     if (attributes == platform::kInvalidAttributes || !platform::SetAttributes(path, cleared)) {

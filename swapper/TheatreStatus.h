@@ -8,18 +8,18 @@
 namespace swapper {
 
 enum class FileState {
-    Matches,      // the data file equals the theatre's copy byte for byte
-    Differs,      // both exist and differ
-    NoSource,     // the theatre directory has no copy
-    NoData,       // JF18's data directory has no such file
+    Matches,   // the data file equals the theatre's copy byte for byte
+    Differs,   // both exist and differ
+    NoSource,  // the theatre directory has no copy
+    NoData,    // JF18's data directory has no such file
 };
 
 enum class SideNameState {
-    Iraq,         // the Gulf names follow the key entry
-    Ncape,        // the northern names follow the key entry
-    Other,        // something else follows it
-    NoKey,        // no key entry with 64 bytes after it
-    Unreadable,   // wrapper.dll cannot be opened
+    Iraq,        // the Gulf names follow the key entry
+    Ncape,       // the northern names follow the key entry
+    Other,       // something else follows it
+    NoKey,       // no key entry with 64 bytes after it
+    Unreadable,  // wrapper.dll cannot be opened
 };
 
 struct RegistryValue {

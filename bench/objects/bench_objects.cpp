@@ -39,7 +39,9 @@ std::string MakePrefix() {
     fs::create_directories(dir + "/dosdevices");
     fs::create_symlink("../drive_c", dir + "/dosdevices/c:");
     FILE* reg = std::fopen((dir + "/system.reg").c_str(), "wb");
-    std::fputs("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n", reg);
+    std::fputs(
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n",
+        reg);
     std::fclose(reg);
     std::string error;
     if (!platform::posix::UsePrefix(dir, &error)) {
@@ -101,7 +103,8 @@ void BenchStep9(const std::string& prefix, int repeats, bool noise) {
     const StepContext context{&dialog, kLogListId, 1009};
 
     const double step = Median(repeats, [&] {
-        if (BuildRduFile(context, NewWorldPath, TheatreName, RowOffset, ColumnOffset) != 0) std::exit(1);
+        if (BuildRduFile(context, NewWorldPath, TheatreName, RowOffset, ColumnOffset) != 0)
+            std::exit(1);
     });
     // The floor, part 1: the same bytes in 1 MiB writes through the same seam.
     const Bytes block(1 << 20, 0x11);
@@ -128,9 +131,11 @@ void BenchStep9(const std::string& prefix, int repeats, bool noise) {
             }
         cat.Close();
     });
-    std::printf("Step 9, %s catalogue (%.1f MB): step %.1f ms; floor %.1f ms (write %.1f + read %.1f); ratio %.2f\n",
-                noise ? "incompressible" : "road-like", file.size() / 1e6, step, write + read, write,
-                read, step / (write + read));
+    std::printf(
+        "Step 9, %s catalogue (%.1f MB): step %.1f ms; floor %.1f ms (write %.1f + read %.1f); "
+        "ratio %.2f\n",
+        noise ? "incompressible" : "road-like", file.size() / 1e6, step, write + read, write, read,
+        step / (write + read));
 }
 
 Bytes InsSource(int records) {
@@ -170,11 +175,14 @@ void BenchStep8(const std::string& prefix, int repeats) {
         const Bytes source = InsSource(records);
         WriteHost(prefix + "/drive_c/jf15/iraq/iraq.ins", source);
         const double ms = Median(repeats, [&] {
-            if (BuildInsFile(context, NewWorldPath, TheatreName, RowOffset, ColumnOffset) != 0) std::exit(1);
+            if (BuildInsFile(context, NewWorldPath, TheatreName, RowOffset, ColumnOffset) != 0)
+                std::exit(1);
         });
         if (first == 0) first = ms / records;
-        std::printf("Step 8, %7d records (%5.1f MB): %8.1f ms, %6.1f ns per record (x%.2f of the 10,000 rate)\n",
-                    records, source.size() / 1e6, ms, ms * 1e6 / records, ms / records / first);
+        std::printf(
+            "Step 8, %7d records (%5.1f MB): %8.1f ms, %6.1f ns per record (x%.2f of the 10,000 "
+            "rate)\n",
+            records, source.size() / 1e6, ms, ms * 1e6 / records, ms / records / first);
     }
 }
 

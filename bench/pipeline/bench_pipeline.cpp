@@ -154,13 +154,19 @@ int main(int argc, char** argv) {
     double wineSeconds = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--prefix") prefix = argv[i + 1];
-        else if (flag == "--bin") bin = argv[i + 1];
-        else if (flag == "--repeats") repeats = std::atoi(argv[i + 1]);
-        else if (flag == "--wine-seconds") wineSeconds = std::atof(argv[i + 1]);
+        if (flag == "--prefix")
+            prefix = argv[i + 1];
+        else if (flag == "--bin")
+            bin = argv[i + 1];
+        else if (flag == "--repeats")
+            repeats = std::atoi(argv[i + 1]);
+        else if (flag == "--wine-seconds")
+            wineSeconds = std::atof(argv[i + 1]);
     }
     if (prefix.empty() || bin.empty() || repeats < 1) {
-        std::fprintf(stderr, "usage: bench_pipeline --prefix DIR --bin DIR [--repeats N] [--wine-seconds S]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_pipeline --prefix DIR --bin DIR [--repeats N] [--wine-seconds S]\n");
         return 2;
     }
 
@@ -211,8 +217,10 @@ int main(int argc, char** argv) {
     // Step 3 reads two rows of 961 tiles for each of its 960 strips.
     const int64_t trnRead = 960LL * 2 * 961 * 72;
     const int64_t trnAt = 4 + (RowOffset / 3) * 129600LL + (ColumnOffset / 3) * 72LL;
-    rows.push_back({"Step 3 (.smp)",
-                    timeStep([&] { return CreateNewSmpFile(context(3), NewWorldPath, TheatreName, RowOffset, ColumnOffset); }),
+    rows.push_back({"Step 3 (.smp)", timeStep([&] {
+                        return CreateNewSmpFile(context(3), NewWorldPath, TheatreName, RowOffset,
+                                                ColumnOffset);
+                    }),
                     timeFloor([&] {
                         ReadBytes(Host(f15 + ".trn"), trnAt, trnRead);
                         WriteBytes(scratch, 66355300);
@@ -223,21 +231,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_pipeline: Steps 4 to 6 failed\n");
         return 1;
     }
-    rows.push_back({"Step 7 (CxU)", timeStep([&] { return BuildCxuFiles(context(7), NewWorldPath, TheatreName); }),
+    rows.push_back({"Step 7 (CxU)",
+                    timeStep([&] { return BuildCxuFiles(context(7), NewWorldPath, TheatreName); }),
                     timeFloor([&] {
                         ReadBytes(Host(out + ".smp"), 0, 66355300);
                         WriteBytes(scratch, 1198152 * 2 + 4274888 + 17099552);
                     })});
     const int64_t insIn = SizeOf(Host(f15 + ".ins"));
-    rows.push_back({"Step 8 (.ins)",
-                    timeStep([&] { return BuildInsFile(context(8), NewWorldPath, TheatreName, RowOffset, ColumnOffset); }),
+    rows.push_back({"Step 8 (.ins)", timeStep([&] {
+                        return BuildInsFile(context(8), NewWorldPath, TheatreName, RowOffset,
+                                            ColumnOffset);
+                    }),
                     timeFloor([&] {
                         ReadBytes(Host(f15 + ".ins"), 0, insIn);
                         WriteBytes(scratch, SizeOf(Host(out + ".ins")));
                     })});
     const int64_t rdz = SizeOf(Host(f15 + ".rdz"));
-    rows.push_back({"Step 9 (.rdu)",
-                    timeStep([&] { return BuildRduFile(context(9), NewWorldPath, TheatreName, RowOffset, ColumnOffset); }),
+    rows.push_back({"Step 9 (.rdu)", timeStep([&] {
+                        return BuildRduFile(context(9), NewWorldPath, TheatreName, RowOffset,
+                                            ColumnOffset);
+                    }),
                     timeFloor([&] {
                         ReadBytes(Host(f15 + ".rdz"), 0, rdz);
                         WriteBytes(scratch, 17099552);
@@ -249,7 +262,8 @@ int main(int argc, char** argv) {
     double floor = 0;
     for (const Row& r : rows) floor += r.floor;
     int64_t copied = SizeOf(Host(f15 + ".til"));
-    for (const char* name : {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
+    for (const char* name :
+         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
         copied += SizeOf(Host(std::string(RegistryInfo.F18WorldPath) + name));
     floor += timeFloor([&] {
         ReadBytes(Host(f15 + ".til"), 0, copied);
@@ -260,16 +274,20 @@ int main(int argc, char** argv) {
 
     std::printf("%-28s %12s %12s %8s\n", "", "median (ms)", "floor (ms)", "ratio");
     for (const Row& r : rows) {
-        std::printf("%-28s %12.1f %12.1f %7.2fx\n", r.name.c_str(), r.time * 1e3, r.floor * 1e3, r.time / r.floor);
+        std::printf("%-28s %12.1f %12.1f %7.2fx\n", r.name.c_str(), r.time * 1e3, r.floor * 1e3,
+                    r.time / r.floor);
         if (&r != &rows[3]) continue;
         std::printf("%-28s %12.1f %12.1f %7.2fx   (its I/O and the inflating of its %zu entries)\n",
-                "  against inflate + I/O", r.time * 1e3, rduBound * 1e3, r.time / rduBound,
-                RoadTiles(RowOffset).size() * RoadTiles(ColumnOffset).size());
+                    "  against inflate + I/O", r.time * 1e3, rduBound * 1e3, r.time / rduBound,
+                    RoadTiles(RowOffset).size() * RoadTiles(ColumnOffset).size());
     }
     std::printf("\nPeak resident memory of zrv-iraq: %.1f MB\n", peakKb / 1024.0);
     if (wineSeconds > 0)
-        std::printf("ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native run\n", wineSeconds * 1e3,
-                    wineSeconds / Median(whole));
-    std::printf("Median of %d runs after a warm-up, %ld cores.\n", repeats, sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf(
+            "ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native "
+            "run\n",
+            wineSeconds * 1e3, wineSeconds / Median(whole));
+    std::printf("Median of %d runs after a warm-up, %ld cores.\n", repeats,
+                sysconf(_SC_NPROCESSORS_ONLN));
     return 0;
 }

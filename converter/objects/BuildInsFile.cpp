@@ -175,7 +175,8 @@ int32_t LinkPass(std::FILE* file, const SizeList& sizes) {
     std::size_t i = 1;
     uint64_t recordAt = 0;
     for (uint64_t chunkAt = 0; chunkAt < end;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(chunk.size(), end - chunkAt));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<uint64_t>(chunk.size(), end - chunkAt));
         if (std::fseek(file, static_cast<long>(chunkAt), SEEK_SET) != 0 ||
             std::fread(chunk.data(), 1, want, file) != want)
             return kWriteFailed;
@@ -184,7 +185,8 @@ int32_t LinkPass(std::FILE* file, const SizeList& sizes) {
             const LinkPatch p = patchOf(i, recordAt);
             if (p.at >= chunkEnd) break;
             for (std::size_t k = 0; k < p.length; ++k)
-                if (p.at + k >= chunkAt && p.at + k < chunkEnd) chunk[p.at + k - chunkAt] = p.bytes[k];
+                if (p.at + k >= chunkAt && p.at + k < chunkEnd)
+                    chunk[p.at + k - chunkAt] = p.bytes[k];
             if (p.at + p.length > chunkEnd) break;  // its other bytes lie in the next chunk
             recordAt += kSizeWordBytes + sizes[i];
             ++i;

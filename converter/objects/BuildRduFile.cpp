@@ -49,7 +49,7 @@ SourceLine SourceOf(int r, int32_t offset) {
 // A stretch of one block row's cells whose sources lie side by side in one
 // tile row, or that lie in the zero border (tileColumn -1).
 struct ColumnRun {
-    int start;   // first column inside the block
+    int start;  // first column inside the block
     int length;
     int tileColumn;
     int cellColumn;  // source column inside the tile of the first cell
@@ -64,8 +64,9 @@ public:
                 const int c = kTileCells * b + m;
                 const SourceLine s = c < kMapCells ? SourceOf(c, columnOffset) : SourceLine{-1, 0};
                 std::vector<ColumnRun>& runs = runs_[b];
-                const bool extends = !runs.empty() && runs.back().tileColumn == s.tile &&
-                                     (s.tile < 0 || runs.back().cellColumn + runs.back().length == s.cell);
+                const bool extends =
+                    !runs.empty() && runs.back().tileColumn == s.tile &&
+                    (s.tile < 0 || runs.back().cellColumn + runs.back().length == s.cell);
                 if (extends) {
                     ++runs.back().length;
                 } else {
@@ -122,8 +123,8 @@ private:
     TileSlot cache_[kCatalogueEntries];  // TileCache
 };
 
-int32_t WriteBlocks(const StepContext& context, CCat& catalogue, std::FILE* out,
-                    int32_t rowOffset, int32_t columnOffset) {
+int32_t WriteBlocks(const StepContext& context, CCat& catalogue, std::FILE* out, int32_t rowOffset,
+                    int32_t columnOffset) {
     std::vector<uint8_t> blockRow(kBlockRowBytes);
     std::unique_ptr<RoadWriter> writer(new RoadWriter(catalogue, rowOffset, columnOffset));
     for (int a = 0; a < kBlocks; ++a) {

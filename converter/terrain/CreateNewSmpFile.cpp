@@ -72,8 +72,9 @@ unsigned RetileLine(const uint8_t* source, uint8_t* line, uint16_t* heights) {
         const uint8_t* from = source + t * kTileBytes + Shift * kCellBytes;
         uint8_t* to = line + t * kTileBytes;
         std::memcpy(to, from, head);
-        if (Shift != 0) std::memcpy(to + head, from + kTileBytes - Shift * kCellBytes,
-                                    kTileRowCellBytes - head);
+        if (Shift != 0)
+            std::memcpy(to + head, from + kTileBytes - Shift * kCellBytes,
+                        kTileRowCellBytes - head);
     }
     unsigned highest = 0;
     for (int t = 0; t < kSmpTilesPerSide; ++t) {
@@ -122,15 +123,15 @@ void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, FILE* trn, TrnTileR
         uint8_t* line = strip.cells + s * kTileRowCellBytes;
         unsigned highest;
         switch (column % kTileSide) {
-            case 0:
-                highest = RetileLine<0>(source, line, strip.heights[s]);
-                break;
-            case 1:
-                highest = RetileLine<1>(source, line, strip.heights[s]);
-                break;
-            default:
-                highest = RetileLine<2>(source, line, strip.heights[s]);
-                break;
+        case 0:
+            highest = RetileLine<0>(source, line, strip.heights[s]);
+            break;
+        case 1:
+            highest = RetileLine<1>(source, line, strip.heights[s]);
+            break;
+        default:
+            highest = RetileLine<2>(source, line, strip.heights[s]);
+            break;
         }
         strip.badTexture[s] = highest >= static_cast<unsigned>(kTextureCount);
         FillRowPeak(strip.heights[s], strip.rowPeak[s]);
@@ -172,9 +173,9 @@ bool FinishRow(Window& window, int r, uint16_t* peaks) {
     const uint16_t* __restrict r4 = rows[4];
     uint16_t* __restrict out = peaks;
     for (int c = 0; c < kSmpSide; ++c) {
-        const uint16_t highest =
-            Higher(Higher(Higher(r0[c], r1[c]), Higher(r2[c], r3[c])), r4[c]);
-        out[c] = static_cast<uint16_t>(heights[c] + static_cast<uint16_t>(highest - heights[c]) / 2);
+        const uint16_t highest = Higher(Higher(Higher(r0[c], r1[c]), Higher(r2[c], r3[c])), r4[c]);
+        out[c] =
+            static_cast<uint16_t>(heights[c] + static_cast<uint16_t>(highest - heights[c]) / 2);
     }
 
     uint8_t* line = strip.cells + subRow * kTileRowCellBytes;

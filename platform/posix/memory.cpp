@@ -20,7 +20,8 @@ void* AllocateLarge(std::size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
     const std::size_t size = Rounded(bytes);
     // Map one huge page more than needed and trim both ends to the alignment.
-    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
     const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;

@@ -30,29 +30,47 @@ bool Unescape(const char*& p, const char* end, char terminator, std::string* out
         if (++p >= end) return false;
         const char c = *p++;
         switch (c) {
-            case 'a': *out += '\a'; break;
-            case 'b': *out += '\b'; break;
-            case 'e': *out += '\x1b'; break;
-            case 'f': *out += '\f'; break;
-            case 'n': *out += '\n'; break;
-            case 'r': *out += '\r'; break;
-            case 't': *out += '\t'; break;
-            case 'v': *out += '\v'; break;
-            case 'x': {
-                unsigned code = 0;
-                int digits = 0;
-                while (digits < 4 && p < end && HexValue(*p) >= 0) code = code * 16 + HexValue(*p++), ++digits;
+        case 'a':
+            *out += '\a';
+            break;
+        case 'b':
+            *out += '\b';
+            break;
+        case 'e':
+            *out += '\x1b';
+            break;
+        case 'f':
+            *out += '\f';
+            break;
+        case 'n':
+            *out += '\n';
+            break;
+        case 'r':
+            *out += '\r';
+            break;
+        case 't':
+            *out += '\t';
+            break;
+        case 'v':
+            *out += '\v';
+            break;
+        case 'x': {
+            unsigned code = 0;
+            int digits = 0;
+            while (digits < 4 && p < end && HexValue(*p) >= 0)
+                code = code * 16 + HexValue(*p++), ++digits;
+            *out += code < 256 ? static_cast<char>(code) : '?';
+            break;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                unsigned code = c - '0';
+                for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i)
+                    code = code * 8 + (*p++ - '0');
                 *out += code < 256 ? static_cast<char>(code) : '?';
-                break;
+            } else {
+                *out += c;  // \\ \" \[ \] and anything else stand for themselves
             }
-            default:
-                if (c >= '0' && c <= '7') {
-                    unsigned code = c - '0';
-                    for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i) code = code * 8 + (*p++ - '0');
-                    *out += code < 256 ? static_cast<char>(code) : '?';
-                } else {
-                    *out += c;  // \\ \" \[ \] and anything else stand for themselves
-                }
         }
     }
     if (p >= end) return false;
@@ -177,7 +195,8 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
             value.begin = at;
             value.end = end;
             std::size_t dataEnd = end;
-            while (dataEnd > at && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r')) --dataEnd;
+            while (dataEnd > at && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r'))
+                --dataEnd;
             // A line Wine would not read still names the value: a rewrite replaces it.
             value.valid = ParseData(p + 1, text.data() + dataEnd, &value);
             if (!value.valid) value.data.clear();
@@ -194,17 +213,38 @@ std::string EscapeRegString(const std::string& bytes) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         char buf[16];
         switch (c) {
-            case '\\': out += "\\\\"; continue;
-            case '"': out += "\\\""; continue;
-            case '\a': out += "\\a"; continue;
-            case '\b': out += "\\b"; continue;
-            case 0x1b: out += "\\e"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\v': out += "\\v"; continue;
-            default: break;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\a':
+            out += "\\a";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case 0x1b:
+            out += "\\e";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\v':
+            out += "\\v";
+            continue;
+        default:
+            break;
         }
         if (c < 32) {
             // Three digits: a reader takes up to three, and a digit may follow.
@@ -224,8 +264,9 @@ std::string EscapeRegString(const std::string& bytes) {
 std::string WithStringValue(const std::string& text, const RegSection& section,
                             const std::string& name, const std::string& value) {
     std::optional<RegValueLine> existing = FindValue(text, section, name);
-    std::string nameText = existing ? text.substr(existing->begin, text.find('=', existing->begin) - existing->begin)
-                                    : "\"" + EscapeRegString(name) + "\"";
+    std::string nameText =
+        existing ? text.substr(existing->begin, text.find('=', existing->begin) - existing->begin)
+                 : "\"" + EscapeRegString(name) + "\"";
     const std::string line = nameText + "=\"" + EscapeRegString(value) + "\"\n";
     std::string result = text;
     if (existing) {
@@ -266,7 +307,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size();) {
         ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n <= 0) ok = false; else at += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            at += static_cast<std::size_t>(n);
     }
     if (ok && existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;

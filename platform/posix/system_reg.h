@@ -22,7 +22,7 @@ struct RegSection {
 // One value line (with its continuation lines) inside a section.
 struct RegValueLine {
     std::size_t begin = 0;
-    std::size_t end = 0;  // one past its last newline
+    std::size_t end = 0;        // one past its last newline
     std::vector<uint8_t> data;  // strings without their NUL, dword and hex as bytes
     bool isString = false;
     bool valid = false;  // false: the data after '=' is not in a form Wine writes

@@ -36,7 +36,8 @@ std::string TerminalDialog::Render() const {
         const ProgressBar& bar = bars_.at(id);
         const int span = bar.high - bar.low;
         int filled = 0;
-        if (bar.touched && span > 0) filled = static_cast<int>((bar.pos - bar.low) * 1LL * kBarWidth / span);
+        if (bar.touched && span > 0)
+            filled = static_cast<int>((bar.pos - bar.low) * 1LL * kBarWidth / span);
         char percent[16];
         if (bar.touched && span > 0)
             std::snprintf(percent, sizeof percent, "%3d%%",
@@ -45,8 +46,8 @@ std::string TerminalDialog::Render() const {
             std::snprintf(percent, sizeof percent, "    ");
         char line[128];
         std::snprintf(line, sizeof line, "%7s [%s%s] %s\n", label.c_str(),
-                      std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '.').c_str(),
-                      percent);
+                      std::string(filled, '#').c_str(),
+                      std::string(kBarWidth - filled, '.').c_str(), percent);
         out += line;
     }
     return out;

@@ -16,8 +16,8 @@ namespace platform::posix {
 class TerminalDialog : public Dialog {
 public:
     // `bars`: the bars to draw, in order, each with its label.
-    explicit TerminalDialog(std::vector<std::pair<int, std::string>> bars = {},
-                            FILE* log = stdout, FILE* messages = stderr);
+    explicit TerminalDialog(std::vector<std::pair<int, std::string>> bars = {}, FILE* log = stdout,
+                            FILE* messages = stderr);
     ~TerminalDialog() override;
 
     void AddLine(int listId, const char* text) override;

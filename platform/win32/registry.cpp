@@ -13,8 +13,7 @@ struct RegKey {
 RegKey* RegOpen(const char* subKey, RegAccess access) {
     const REGSAM sam = access == RegAccess::ReadWrite ? KEY_ALL_ACCESS : KEY_READ;
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, sam, &handle) != ERROR_SUCCESS)
-        return nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, sam, &handle) != ERROR_SUCCESS) return nullptr;
     return new RegKey{handle};
 }
 

@@ -8,11 +8,16 @@ namespace {
 
 const char* SideNamesText(SideNameState state) {
     switch (state) {
-    case SideNameState::Iraq: return "Kuwait, Saudi Arabia, Iran, Iraq (iraq)";
-    case SideNameState::Ncape: return "Norway, Sweden, Finland, Russia (ncape)";
-    case SideNameState::Other: return "neither theatre's side names";
-    case SideNameState::NoKey: return "no \"Briefing Summary Text%0\" entry";
-    case SideNameState::Unreadable: return "cannot be read";
+    case SideNameState::Iraq:
+        return "Kuwait, Saudi Arabia, Iran, Iraq (iraq)";
+    case SideNameState::Ncape:
+        return "Norway, Sweden, Finland, Russia (ncape)";
+    case SideNameState::Other:
+        return "neither theatre's side names";
+    case SideNameState::NoKey:
+        return "no \"Briefing Summary Text%0\" entry";
+    case SideNameState::Unreadable:
+        return "cannot be read";
     }
     return "";
 }

@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
     std::string chosen;
     if (theatre == nullptr) {
         if (!::isatty(STDIN_FILENO)) {
-            std::fprintf(stderr, "quintrel: name a theatre (iraq or ncape); standard input is "
-                                 "not a terminal to choose from\n");
+            std::fprintf(stderr,
+                         "quintrel: name a theatre (iraq or ncape); standard input is "
+                         "not a terminal to choose from\n");
             return kExitUsage;
         }
         if (!ChooseInteractively(&chosen)) return kExitOk;  // Cancel: nothing changes

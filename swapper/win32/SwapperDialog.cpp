@@ -28,8 +28,7 @@ HWND SwapperDialog::Create(HWND parent) {
                               reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK SwapperDialog::Procedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+INT_PTR CALLBACK SwapperDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, lParam);
     auto* self = reinterpret_cast<SwapperDialog*>(GetWindowLongPtrA(window, DWLP_USER));
     // Messages before WM_INITDIALOG (WM_SETFONT) find no object yet.
@@ -72,8 +71,7 @@ void SwapperDialog::Initialise(HWND window) {
     platform::win32::AddAboutEntry(window, instance_, IDS_ABOUTBOX, IDM_ABOUTBOX);
     platform::win32::SetDialogIcon(window, icon_);
     for (const char* entry : swapper::kTheatreEntries)
-        SendDlgItemMessageA(window, IDC_THEATRES, LB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(entry));
+        SendDlgItemMessageA(window, IDC_THEATRES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
     EnableWindow(GetDlgItem(window, IDOK), FALSE);
 }
 
@@ -83,8 +81,7 @@ void SwapperDialog::SelectionChanged(HWND window) {
     if (index == LB_ERR) return;
     // LB_GETTEXT writes as much as the entry holds: make sure it fits.
     const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR || length >= static_cast<LRESULT>(sizeof swapper::SelectedTheatre))
-        return;
+    if (length == LB_ERR || length >= static_cast<LRESULT>(sizeof swapper::SelectedTheatre)) return;
     SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(swapper::SelectedTheatre));
     EnableWindow(GetDlgItem(window, IDOK), TRUE);

@@ -46,7 +46,9 @@ Bytes Encode(const std::vector<Bytes>& entries, Storage storage = Storage::Small
 
 uint32_t Field(const Bytes& file, std::size_t at) { return catalogue::GetU32(file.data() + at); }
 void SetField(Bytes& file, std::size_t at, uint32_t v) { catalogue::PutU32(file.data() + at, v); }
-std::size_t RecordAt(int index) { return catalogue::kHeaderBytes + catalogue::kRecordBytes * index; }
+std::size_t RecordAt(int index) {
+    return catalogue::kHeaderBytes + catalogue::kRecordBytes * index;
+}
 
 struct Opened {
     Scratch scratch;
@@ -166,7 +168,8 @@ TEST(CCat, OpenRefusesFilesThatAreNotCataloguesOrPointOutside) {
         {"table cut short", [](Bytes& f, std::size_t) { f.resize(RecordAt(3) + 5); }},
         {"entry past the end",
          [](Bytes& f, std::size_t e) { SetField(f, RecordAt(3), static_cast<uint32_t>(e) - 100); }},
-        {"entry size past the end", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 4, 0xFFFFFFF0u); }},
+        {"entry size past the end",
+         [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 4, 0xFFFFFFF0u); }},
         {"entry inside the table", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1), 20); }},
         {"unknown method", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 12, 2); }},
         {"raw sizes differ", [](Bytes& f, std::size_t) { SetField(f, RecordAt(1) + 8, 5); }},

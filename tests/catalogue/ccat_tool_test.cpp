@@ -58,14 +58,16 @@ TEST_F(CcatTool, PacksListsAndExtractsInArgumentOrder) {
     Write("b", noise);
     Write("c", "");
     ASSERT_EQ(Ccat(At("r.rdz") + " " + At("a")).status, 2);  // no command
-    ASSERT_EQ(Ccat("pack " + At("r.rdz") + " " + At("a") + " " + At("b") + " " + At("c")).status, 0);
+    ASSERT_EQ(Ccat("pack " + At("r.rdz") + " " + At("a") + " " + At("b") + " " + At("c")).status,
+              0);
 
     const ToolRun list = Ccat("list " + At("r.rdz"));
     ASSERT_EQ(list.status, 0);
     unsigned index[3], size[3], stored[3];
-    ASSERT_EQ(std::sscanf(list.out.c_str(), "%u %u %u\n%u %u %u\n%u %u %u\n", &index[0], &size[0],
-                          &stored[0], &index[1], &size[1], &stored[1], &index[2], &size[2], &stored[2]),
-              9)
+    ASSERT_EQ(
+        std::sscanf(list.out.c_str(), "%u %u %u\n%u %u %u\n%u %u %u\n", &index[0], &size[0],
+                    &stored[0], &index[1], &size[1], &stored[1], &index[2], &size[2], &stored[2]),
+        9)
         << list.out;
     EXPECT_EQ(size[0], 14792u);
     EXPECT_LT(stored[0], 200u);  // deflated
@@ -75,7 +77,8 @@ TEST_F(CcatTool, PacksListsAndExtractsInArgumentOrder) {
 
     const std::string names[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(Ccat("extract " + At("r.rdz") + " " + std::to_string(i) + " " + At("x")).status, 0);
+        ASSERT_EQ(Ccat("extract " + At("r.rdz") + " " + std::to_string(i) + " " + At("x")).status,
+                  0);
         EXPECT_EQ(Slurp(At("x")), Slurp(At(names[i]))) << i;
     }
     EXPECT_EQ(Ccat("extract " + At("r.rdz") + " 3 " + At("x")).status, 1);

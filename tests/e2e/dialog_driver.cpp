@@ -1,7 +1,7 @@
 // dialog_driver: works another program's dialog the way a player would,
 // through its real windows, for the end-to-end test under Wine.
 //
-//   dialog_driver.exe [--timeout SECONDS] COMMAND... 
+//   dialog_driver.exe [--timeout SECONDS] COMMAND...
 //
 // Commands run in order; the first one that fails ends the run with status 1.
 //   window TITLE        wait for a visible top-level window with this caption
@@ -132,7 +132,8 @@ bool CmdSelect(const char* idText, const char* text) {
     if (index == LB_ERR) return Fail("the list has no line \"%s\"", text);
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     const int id = GetDlgCtrlID(list);
-    SendMessageA(g_window, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SendMessageA(g_window, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
     return true;
 }
 
@@ -146,10 +147,11 @@ bool CmdList(const char* idText) {
         const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         if (length == LB_ERR) return Fail("%s", "a list line cannot be read");
         std::vector<wchar_t> wide(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(wide.data()));
         std::vector<char> line(wide.size() * 4, '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, line.data(), static_cast<int>(line.size()), nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, line.data(), static_cast<int>(line.size()),
+                            nullptr, nullptr);
         std::printf("%s\n", line.data());
     }
     return true;
@@ -185,8 +187,8 @@ bool CmdElapsed() {
     QueryPerformanceFrequency(&frequency);
     if (g_clicked.QuadPart == 0 || g_messageSeen.QuadPart < g_clicked.QuadPart)
         return Fail("%s", "'elapsed' needs a click, then a message");
-    std::printf("elapsed %.3f\n",
-                static_cast<double>(g_messageSeen.QuadPart - g_clicked.QuadPart) / frequency.QuadPart);
+    std::printf("elapsed %.3f\n", static_cast<double>(g_messageSeen.QuadPart - g_clicked.QuadPart) /
+                                      frequency.QuadPart);
     return true;
 }
 
@@ -194,7 +196,8 @@ bool CmdRect() {
     if (!NeedWindow()) return false;
     RECT rect;
     GetWindowRect(g_window, &rect);
-    std::printf("rect %ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    std::printf("rect %ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+                rect.bottom - rect.top);
     return true;
 }
 

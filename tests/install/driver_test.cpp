@@ -24,10 +24,10 @@ int32_t TestStep(const StepContext& c) {
     return 0;
 }
 
-const char* const kNames[] = {"GetRegistryInfo", "CreateIraqDirs", "CreateNewSmpFile",
-                              "CopyUnchangedFiles", "EditLandPal", "ReadTilColors",
-                              "BuildCxuFiles", "BuildInsFile", "BuildRduFile",
-                              "BuildFenceFile", "BuildWorldLabelFile", "SetRegistryInfo"};
+const char* const kNames[] = {"GetRegistryInfo",    "CreateIraqDirs",      "CreateNewSmpFile",
+                              "CopyUnchangedFiles", "EditLandPal",         "ReadTilColors",
+                              "BuildCxuFiles",      "BuildInsFile",        "BuildRduFile",
+                              "BuildFenceFile",     "BuildWorldLabelFile", "SetRegistryInfo"};
 
 std::vector<DriverStep> TwelveSteps() {
     std::vector<DriverStep> steps;
@@ -51,7 +51,8 @@ TEST_P(DriverFailure, StopsAtTheFailingStepWithOneMessageAndOneLastLine) {
     EXPECT_EQ(lines.size(), 2u + 2u * (k - 1) + 1u + 1u);
     // The message box comes before the error line.
     EXPECT_EQ(dialog.events.back().kind, platform::RecordingDialog::Kind::Line);
-    EXPECT_EQ(dialog.events[dialog.events.size() - 2].kind, platform::RecordingDialog::Kind::Message);
+    EXPECT_EQ(dialog.events[dialog.events.size() - 2].kind,
+              platform::RecordingDialog::Kind::Message);
     EXPECT_EQ(dialog.Bar(kFirstBarId + k).pos, 0);
     for (int n = k + 1; n <= 12; ++n) EXPECT_FALSE(dialog.Bar(kFirstBarId + n).touched) << n;
     EXPECT_TRUE(dialog.Enabled(kIdOk));

@@ -46,19 +46,21 @@ TEST_P(Step1Paths, TakesTheInstallDirectoryFromWhicheverTheatreIsActive) {
     EXPECT_EQ(dialog.Bar(1001).pos, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Step1Paths,
-    ::testing::Values(
-        PathCase{"ownTheatre", "C:\\Games\\F18\\ncape\\", "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
-        PathCase{"afterSwap", "C:\\Games\\F18\\iraq\\", "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
-        PathCase{"noTrailingBackslash", "C:\\Games\\F18\\ncape", "C:\\Games\\", "C:\\Games\\ncape\\"},
-        PathCase{"driveRoot", "C:\\ncape\\", "C:\\", "C:\\ncape\\"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, Step1Paths,
+                         ::testing::Values(PathCase{"ownTheatre", "C:\\Games\\F18\\ncape\\",
+                                                    "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+                                           PathCase{"afterSwap", "C:\\Games\\F18\\iraq\\",
+                                                    "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+                                           PathCase{"noTrailingBackslash", "C:\\Games\\F18\\ncape",
+                                                    "C:\\Games\\", "C:\\Games\\ncape\\"},
+                                           PathCase{"driveRoot", "C:\\ncape\\", "C:\\",
+                                                    "C:\\ncape\\"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Step1, ReadsWorldPathsOfUpTo199CharactersWhateverTheOther) {
     Scratch s;
     const std::string f18 = "C:\\" + std::string(185, 'a') + "\\F18\\ncape\\";  // 199
-    const std::string f15 = "C:\\" + std::string(195, 'b') + "\\";                 // 199
+    const std::string f15 = "C:\\" + std::string(195, 'b') + "\\";              // 199
     ASSERT_EQ(f18.size(), 199u);
     ASSERT_EQ(f15.size(), 199u);
     s.SetValue(kF18Key, "WorldPath", f18);
@@ -100,16 +102,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"noF18Key", false, "", true, kF15, -101, {"Step 1: Get registry info"}, 0},
         FailCase{"noF18Value", true, "", true, kF15, -102, {"Step 1: Get registry info"}, 10},
-        FailCase{"f18Value200", true, std::string(199, 'c'), true, kF15, -102,
-                 {"Step 1: Get registry info"}, 10},
-        FailCase{"f18OneBackslash", true, "C:ncape\\", true, kF15, -102,
-                 {"Step 1: Get registry info"}, 30},
-        FailCase{"noF15Key", true, kF18, false, "", -103,
-                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20},
-        FailCase{"noF15Value", true, kF18, true, "", -103,
-                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20},
-        FailCase{"f15Value1000", true, kF18, true, std::string(999, 'd'), -103,
-                 {"Step 1: Get registry info", "  No F15 installation found..."}, 20}),
+        FailCase{"f18Value200",
+                 true,
+                 std::string(199, 'c'),
+                 true,
+                 kF15,
+                 -102,
+                 {"Step 1: Get registry info"},
+                 10},
+        FailCase{"f18OneBackslash",
+                 true,
+                 "C:ncape\\",
+                 true,
+                 kF15,
+                 -102,
+                 {"Step 1: Get registry info"},
+                 30},
+        FailCase{"noF15Key",
+                 true,
+                 kF18,
+                 false,
+                 "",
+                 -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."},
+                 20},
+        FailCase{"noF15Value",
+                 true,
+                 kF18,
+                 true,
+                 "",
+                 -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."},
+                 20},
+        FailCase{"f15Value1000",
+                 true,
+                 kF18,
+                 true,
+                 std::string(999, 'd'),
+                 -103,
+                 {"Step 1: Get registry info", "  No F15 installation found..."},
+                 20}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Step1Compose, NcapeThatNoLongerFitsIsAnUnreadableWorldPath) {
@@ -159,7 +191,8 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
 TEST(ClosingSteps, RunTheirBarsFullAndOnlyStep12Logs) {
     platform::RecordingDialog dialog;
     EXPECT_EQ(BuildFenceFile(StepContext{&dialog, kLogListId, 1010}, "", "iraq", 430, 1634), 0);
-    EXPECT_EQ(BuildWorldLabelFile(StepContext{&dialog, kLogListId, 1011}, "", "iraq", 430, 1634), 0);
+    EXPECT_EQ(BuildWorldLabelFile(StepContext{&dialog, kLogListId, 1011}, "", "iraq", 430, 1634),
+              0);
     EXPECT_EQ(SetRegistryInfo(StepContext{&dialog, kLogListId, 1012}), 0);
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 12 complete"}));
     for (int bar : {1010, 1011, 1012}) {

@@ -61,7 +61,8 @@ TEST(FullDisk, Step8FailsWhenItsWritesFail) {
         int32_t status;
         {
             FileSizeLimit full(limit);
-            status = BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
+            status =
+                BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
         EXPECT_EQ(status, -806) << limit;
         for (const std::string& line : t.dialog.Lines()) EXPECT_NE(line, "Step 8 complete");
@@ -78,7 +79,8 @@ TEST(FullDisk, Step9FailsWhenItsWritesFail) {
         int32_t status;
         {
             FileSizeLimit full(limit);
-            status = BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
+            status =
+                BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
         EXPECT_EQ(status, -906) << limit;
         EXPECT_EQ(t.dialog.Lines(), Lines{"Step 9: Building roads"});

@@ -114,7 +114,9 @@ struct Step8 : testing::Test {
         t.scratch.Write("jf15\\iraq\\iraq.ins", source);
         return Run();
     }
-    int32_t Run() { return BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset); }
+    int32_t Run() {
+        return BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
+    }
     Bytes Output() const { return t.scratch.Read("f18\\iraq\\iraq.ins"); }
     std::vector<uint8_t> Tags(const std::vector<Bytes>& records) const {
         std::vector<uint8_t> tags;
@@ -196,13 +198,14 @@ TEST_F(Step8, ExclusionAreasLeaveTheirBoundsOutside) {
         double column, row;
         bool kept;
     } cases[] = {
-        {339000, 581000, true},        {341000, 581000, true},  {340000, 580000, true},
-        {340000, 582000, true},        {339000.5, 581000, false}, {340999.5, 581999.5, false},
-        {446257, 722030, true},        {447277, 722030, true},  {447000, 722024, true},
-        {447000, 722044, true},        {446257.5, 722024.5, false}, {447276.5, 722043.5, false},
+        {339000, 581000, true}, {341000, 581000, true},      {340000, 580000, true},
+        {340000, 582000, true}, {339000.5, 581000, false},   {340999.5, 581999.5, false},
+        {446257, 722030, true}, {447277, 722030, true},      {447000, 722024, true},
+        {447000, 722044, true}, {446257.5, 722024.5, false}, {447276.5, 722043.5, false},
     };
     std::vector<Bytes> records;
-    for (uint8_t i = 0; i < std::size(cases); ++i) records.push_back(Short(5, cases[i].column, cases[i].row, i));
+    for (uint8_t i = 0; i < std::size(cases); ++i)
+        records.push_back(Short(5, cases[i].column, cases[i].row, i));
     // The same places in 110-byte records: no exclusion areas for them.
     for (uint8_t i = 0; i < std::size(cases); ++i)
         records.push_back(Long(5, cases[i].column, cases[i].row, static_cast<uint8_t>(100 + i)));
@@ -210,7 +213,8 @@ TEST_F(Step8, ExclusionAreasLeaveTheirBoundsOutside) {
     std::vector<uint8_t> expected;
     for (uint8_t i = 0; i < std::size(cases); ++i)
         if (cases[i].kept) expected.push_back(i);
-    for (uint8_t i = 0; i < std::size(cases); ++i) expected.push_back(static_cast<uint8_t>(100 + i));
+    for (uint8_t i = 0; i < std::size(cases); ++i)
+        expected.push_back(static_cast<uint8_t>(100 + i));
     EXPECT_EQ(Tags(Parse(Output())), expected);
 }
 
@@ -250,7 +254,8 @@ TEST_F(Step8, ALongRecordNeedsAllThreePointsInTheMap) {
     const std::size_t fields[] = {20, 36, 70, 78, 86, 94};
     for (uint8_t k = 0; k < 6; ++k) {
         Bytes r = Long(5, 400000, 400000, k);
-        const double shift = (fields[k] == 20 || fields[k] == 70 || fields[k] == 86) ? kColumnShift : kRowShift;
+        const double shift =
+            (fields[k] == 20 || fields[k] == 70 || fields[k] == 86) ? kColumnShift : kRowShift;
         PutF64(r, fields[k], Source(801000.5, shift));
         records.push_back(r);
     }
@@ -353,7 +358,8 @@ TEST_F(Step8, PathLinesComeBeforeAnyOpen) {
     Theatres other;
     other.scratch.Write("jf15\\iraq\\iraq.ins", Entries({Short(5)}));
     const std::string missing = other.scratch.Win("nowhere\\");
-    EXPECT_EQ(BuildInsFile(other.Context(8), missing.c_str(), "iraq", RowOffset, ColumnOffset), -801);
+    EXPECT_EQ(BuildInsFile(other.Context(8), missing.c_str(), "iraq", RowOffset, ColumnOffset),
+              -801);
     EXPECT_EQ(other.dialog.Lines(), (Lines{"Step 8: Building new INS file", missing + "iraq.ins",
                                            other.scratch.Win("jf15\\iraq\\iraq.ins")}));
 }

@@ -38,7 +38,8 @@ const Bytes& MarkedCatalogue(Mark mark) {
     return file;
 }
 
-Bytes Catalogue(const std::vector<Bytes>& tiles, catalogue::Storage storage = catalogue::Storage::Smallest) {
+Bytes Catalogue(const std::vector<Bytes>& tiles,
+                catalogue::Storage storage = catalogue::Storage::Smallest) {
     Bytes file;
     EXPECT_TRUE(catalogue::EncodeCatalogue(tiles, &file, storage));
     return file;
@@ -48,7 +49,8 @@ Bytes Catalogue(const std::vector<Bytes>& tiles, catalogue::Storage storage = ca
 // row-major blocks of 86 x 86 little-endian cells.
 int Cell(const Bytes& file, int r, int c) {
     const std::size_t block = static_cast<std::size_t>(r / kTile) * 34 + c / kTile;
-    const std::size_t at = block * kTileBytes + 2 * static_cast<std::size_t>((r % kTile) * kTile + c % kTile);
+    const std::size_t at =
+        block * kTileBytes + 2 * static_cast<std::size_t>((r % kTile) * kTile + c % kTile);
     return file[at] | file[at + 1] << 8;
 }
 
@@ -56,7 +58,8 @@ int AtOffset(const Bytes& file, std::size_t at) { return file[at] | file[at + 1]
 
 struct Step9 : testing::Test {
     Theatres t;
-    int32_t Run(const Bytes& catalogueFile, int32_t rowOffset = RowOffset, int32_t columnOffset = ColumnOffset) {
+    int32_t Run(const Bytes& catalogueFile, int32_t rowOffset = RowOffset,
+                int32_t columnOffset = ColumnOffset) {
         t.scratch.Write("jf15\\iraq\\iraq.rdz", catalogueFile);
         return Run(rowOffset, columnOffset);
     }
@@ -103,7 +106,8 @@ TEST_F(Step9, TheDriversOffsetsShiftTheGridBlockByBlock) {
     EXPECT_EQ(bar.high, 1156);
     EXPECT_EQ(bar.pos, 1156);
     int steps = 0;
-    for (const auto& e : t.dialog.BarEvents(1009)) steps += e.kind == platform::RecordingDialog::Kind::StepIt;
+    for (const auto& e : t.dialog.BarEvents(1009))
+        steps += e.kind == platform::RecordingDialog::Kind::StepIt;
     EXPECT_EQ(steps, 2 * 1156);
 }
 
@@ -133,7 +137,11 @@ TEST_F(Step9, OffsetsOffTheTileGridSkipAndRepeat) {
 TEST_F(Step9, OffsetsOutsideTheRangeFailAfterTheFileIsCreated) {
     struct Case {
         int32_t row, column, status;
-    } cases[] = {{2521, 1634, -903}, {-1, 1634, -903}, {430, 2521, -904}, {430, -1, -904}, {2521, 2521, -903}};
+    } cases[] = {{2521, 1634, -903},
+                 {-1, 1634, -903},
+                 {430, 2521, -904},
+                 {430, -1, -904},
+                 {2521, 2521, -903}};
     for (const Case& c : cases) {
         ASSERT_EQ(Run(Catalogue({}), c.row, c.column), c.status) << c.row << "," << c.column;
         EXPECT_EQ(t.scratch.Size("f18\\iraq\\iraq.rdu"), 0);
@@ -170,7 +178,8 @@ TEST_F(Step9, AnEntryThatIsNoTileFailsTheStep) {
              v[38 * 64 + 53].resize(100);
              return Catalogue(v);
          }()},
-        {"a corrupt stream", [&] {
+        {"a corrupt stream",
+         [&] {
              Bytes f = Catalogue(tiles, catalogue::Storage::Deflate);
              const uint32_t at = U32(f, 12 + 16 * 340);
              f[at + 5] ^= 0xFF;

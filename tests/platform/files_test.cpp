@@ -26,7 +26,7 @@ std::vector<std::string> List(const std::string& pattern) {
 TEST(Files, MakeDirectoryMakesOneLevel) {
     Scratch s;
     EXPECT_TRUE(platform::MakeDirectory(s.Win("a").c_str()));
-    EXPECT_FALSE(platform::MakeDirectory(s.Win("A\\").c_str()));  // exists, any case
+    EXPECT_FALSE(platform::MakeDirectory(s.Win("A\\").c_str()));   // exists, any case
     EXPECT_FALSE(platform::MakeDirectory(s.Win("x\\y").c_str()));  // no parent
     EXPECT_TRUE(platform::MakeDirectory(s.Win("a\\b\\").c_str()));
     EXPECT_EQ(platform::GetAttributes(s.Win("A\\B").c_str()), platform::kAttrDirectory);
@@ -45,7 +45,8 @@ TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
 
     s.Write("locked.dat", "keep");
     s.SetReadOnly("locked.dat", true);
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
+    EXPECT_FALSE(
+        platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
     EXPECT_EQ(s.Read("locked.dat"), Bytes("keep"));
 
     s.MakeDirs("dir");

@@ -47,7 +47,8 @@ TEST(HostPath, FindsOtherDrivesThroughDosdevices) {
     const std::string d = s.PrefixDir() + "/cdrom";
     std::filesystem::create_directories(d + "/JF15");
     std::filesystem::create_symlink(d, s.PrefixDir() + "/dosdevices/d:");
-    EXPECT_EQ(*platform::posix::HostPath("D:\\jf15\\iraq.trn"), s.PrefixDir() + "/dosdevices/d:/JF15/iraq.trn");
+    EXPECT_EQ(*platform::posix::HostPath("D:\\jf15\\iraq.trn"),
+              s.PrefixDir() + "/dosdevices/d:/JF15/iraq.trn");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ bool WriteWithFileSizeLimit(rlim_t limit) {
         struct rlimit rl = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &rl);
         platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
-        const bool ok = key != nullptr &&
-                        platform::RegWriteString(key, "WorldPath", "C:\\Games\\F18\\iraq\\");
+        const bool ok =
+            key != nullptr && platform::RegWriteString(key, "WorldPath", "C:\\Games\\F18\\iraq\\");
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -48,7 +48,8 @@ bool WriteWithFileSizeLimit(rlim_t limit) {
 TEST(RegistryFaults, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     Scratch s;
     s.SetValue(kKey, "WorldPath", "C:\\Games\\F18\\ncape\\");
-    for (int i = 0; i < 40; ++i) s.SetValue("System\\Filler" + std::to_string(i), "v", std::string(50, 'f'));
+    for (int i = 0; i < 40; ++i)
+        s.SetValue("System\\Filler" + std::to_string(i), "v", std::string(50, 'f'));
     const std::string before = ReadAll(s.SystemReg());
     const size_t newSize = before.size() - 1;  // "ncape" becomes "iraq"
 
@@ -66,7 +67,8 @@ TEST(RegistryFaults, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
 TEST(RegistryFaults, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     Scratch s;
     s.SetValue(kKey, "WorldPath", "C:\\a\\");
-    for (int i = 0; i < 2000; ++i) s.SetValue("System\\Filler", "v" + std::to_string(i), std::string(40, 'f'));
+    for (int i = 0; i < 2000; ++i)
+        s.SetValue("System\\Filler", "v" + std::to_string(i), std::string(40, 'f'));
     const std::string a = ReadAll(s.SystemReg());
     s.SetValue(kKey, "WorldPath", "C:\\b\\");
     const std::string b = ReadAll(s.SystemReg());
@@ -75,7 +77,8 @@ TEST(RegistryFaults, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         pid_t child = ::fork();
         if (child == 0) {
             platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
-            for (int i = 0;; ++i) platform::RegWriteString(key, "WorldPath", i % 2 ? "C:\\b\\" : "C:\\a\\");
+            for (int i = 0;; ++i)
+                platform::RegWriteString(key, "WorldPath", i % 2 ? "C:\\b\\" : "C:\\a\\");
         }
         ::usleep(1000 + attempt * 250);
         ::kill(child, SIGKILL);

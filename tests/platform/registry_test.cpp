@@ -36,7 +36,7 @@ void WriteAll(const std::string& path, const std::string& text) {
 struct ReadCase {
     const char* label;
     Arch arch;
-    size_t length;   // value length; 0 = value missing
+    size_t length;  // value length; 0 = value missing
     bool keyExists;
     bool readable;
 };
@@ -59,23 +59,24 @@ TEST_P(RegistryRead, MatchesRegQueryValueEx) {
     platform::RegClose(key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistryRead,
-    ::testing::Values(ReadCase{"win32", Arch::Win32, 20, true, true},
-                      ReadCase{"win64", Arch::Win64, 20, true, true},
-                      ReadCase{"chars199", Arch::Win32, 199, true, true},
-                      ReadCase{"chars200", Arch::Win32, 200, true, false},
-                      ReadCase{"chars1000", Arch::Win64, 1000, true, false},
-                      ReadCase{"missingKey", Arch::Win32, 20, false, false},
-                      ReadCase{"missingValue", Arch::Win64, 0, true, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryRead,
+                         ::testing::Values(ReadCase{"win32", Arch::Win32, 20, true, true},
+                                           ReadCase{"win64", Arch::Win64, 20, true, true},
+                                           ReadCase{"chars199", Arch::Win32, 199, true, true},
+                                           ReadCase{"chars200", Arch::Win32, 200, true, false},
+                                           ReadCase{"chars1000", Arch::Win64, 1000, true, false},
+                                           ReadCase{"missingKey", Arch::Win32, 20, false, false},
+                                           ReadCase{"missingValue", Arch::Win64, 0, true, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Registry, Win64PrefixKeepsThirtyTwoBitProgramsInWow6432Node) {
     Scratch s(Arch::Win64);
     s.SetValue(kKey, "WorldPath", "C:\\32\\");
     std::string reg = ReadAll(s.SystemReg());
     // The same key outside the 32-bit view must not be seen.
-    reg += "\n[Software\\\\Jane's Combat Simulations\\\\F18] 1700000000\n\"WorldPath\"=\"C:\\\\64\\\\\"\n";
+    reg +=
+        "\n[Software\\\\Jane's Combat Simulations\\\\F18] "
+        "1700000000\n\"WorldPath\"=\"C:\\\\64\\\\\"\n";
     WriteAll(s.SystemReg(), reg);
     EXPECT_NE(reg.find("Wow6432Node"), std::string::npos);
 
@@ -127,7 +128,9 @@ TEST(Registry, WriteChangesOnlyTheValueLineAndReplacesTheFileWhole) {
     platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
     ASSERT_NE(key, nullptr);
     ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\Games\\F18\\iraq\\"));
-    ASSERT_TRUE(platform::RegWriteString(key, "terrain", "C:\\Games\\\"odd\"\xe9" "a"));
+    ASSERT_TRUE(platform::RegWriteString(key, "terrain",
+                                         "C:\\Games\\\"odd\"\xe9"
+                                         "a"));
     platform::RegClose(key);
 
     const std::string after = ReadAll(s.SystemReg());

@@ -74,7 +74,8 @@ TEST(ReplacingCopy, AFullDiskKeepsTheOldFile) {
     rlimit limit = saved;
     limit.rlim_cur = 30000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool copied = platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false);
+    const bool copied =
+        platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(copied);

@@ -47,7 +47,8 @@ Bytes TileRow(uint32_t seed) {
     std::minstd_rand random(seed);
     Bytes row(kTileRowBytes);
     for (std::size_t cell = 0; cell < row.size() / 8; ++cell) {
-        const uint16_t fields[4] = {static_cast<uint16_t>(random()), static_cast<uint16_t>(random()),
+        const uint16_t fields[4] = {static_cast<uint16_t>(random()),
+                                    static_cast<uint16_t>(random()),
                                     static_cast<uint16_t>(random() % 1120), 0};
         for (int f = 0; f < 4; ++f) {
             row[8 * cell + 2 * f] = static_cast<uint8_t>(fields[f]);
@@ -76,7 +77,8 @@ Bytes Instances() {
         PutF64(entry, 4 + 36, row + rowShift);
         PutU32(entry, 4 + 54, types[i % 6]);
         if (longRecord)
-            for (int p = 0; p < 4; ++p) PutF64(entry, 4 + 70 + 8 * p, 1000.0 * p + (p % 2 ? rowShift : columnShift));
+            for (int p = 0; p < 4; ++p)
+                PutF64(entry, 4 + 70 + 8 * p, 1000.0 * p + (p % 2 ? rowShift : columnShift));
         file.insert(file.end(), entry.begin(), entry.end());
     }
     file.insert(file.end(), 4, 0);
@@ -133,18 +135,21 @@ void WriteInstallation(testsupport::Scratch& s) {
     s.Patch(f15 + "iraq.trn", 0, {0x18, 0x15, 0, 0});  // N = 5400
     // The tile rows of the new map's first, a middle and its last rows.
     for (int64_t tileRow : {143, 144, 600, 1102, 1103})
-        s.Patch(f15 + "iraq.trn", 4 + tileRow * kTileRowBytes, TileRow(static_cast<uint32_t>(tileRow)));
+        s.Patch(f15 + "iraq.trn", 4 + tileRow * kTileRowBytes,
+                TileRow(static_cast<uint32_t>(tileRow)));
     s.Write(f15 + "iraq.til", Pattern(5600, 1));
     s.Write(f15 + "iraq.ins", Instances());
     s.Write(f15 + "iraq.rdz", RoadCatalogue());
     uint32_t seed = 10;
-    for (const char* name : ObjectFileNames) s.Write(f15 + "objects\\" + name, Pattern(300, seed++));
+    for (const char* name : ObjectFileNames)
+        s.Write(f15 + "objects\\" + name, Pattern(300, seed++));
 
     s.Write(ncape + "landpal.pcx", Pattern(12311, 2));
     for (const char* name : {"firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
         s.Write(ncape + name, Pattern(900, seed++));
     s.Write(ncape + "ncape.fam", Pattern(2000, 3));
-    for (const char* name : {"a.dll", "b.txt", "noext"}) s.Write(ncape + "plugin\\" + name, Pattern(100, seed++));
+    for (const char* name : {"a.dll", "b.txt", "noext"})
+        s.Write(ncape + "plugin\\" + name, Pattern(100, seed++));
     s.Write(ncape + "plugin\\sub\\inner.dll", Pattern(50, 4));
     s.Write(ncape + "objects\\kbuild1b.3dg", Pattern(70, 5));  // JF18's own, replaced
     s.Write(ncape + "objects\\jf18only.3dg", Pattern(70, 6));
@@ -165,7 +170,8 @@ RunResult RunConverter(const std::vector<DriverStep>& steps) {
 }
 
 RunResult RunConverter() {
-    return RunConverter(std::vector<DriverStep>(kConverterSteps, kConverterSteps + kConverterStepCount));
+    return RunConverter(
+        std::vector<DriverStep>(kConverterSteps, kConverterSteps + kConverterStepCount));
 }
 
 std::vector<DriverStep> WithFullDisk(int number, rlim_t bytes) {
@@ -202,8 +208,10 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
     std::string out;
     for (const auto& [path, what] : a) {
         auto it = b.find(path);
-        if (it == b.end()) out += "  only before: " + path + "\n";
-        else if (it->second != what) out += "  " + path + ": " + what + " -> " + it->second + "\n";
+        if (it == b.end())
+            out += "  only before: " + path + "\n";
+        else if (it->second != what)
+            out += "  " + path + ": " + what + " -> " + it->second + "\n";
     }
     for (const auto& [path, what] : b)
         if (a.find(path) == a.end()) out += "  only after: " + path + " (" + what + ")\n";
@@ -223,7 +231,8 @@ WriteLimit::~WriteLimit() {
     signal(SIGXFSZ, previous_);
 }
 
-std::string DirectoryOfLength(testsupport::Scratch& s, const std::string& relative, std::size_t length) {
+std::string DirectoryOfLength(testsupport::Scratch& s, const std::string& relative,
+                              std::size_t length) {
     std::string path = relative;
     const std::size_t used = s.Root().size() + path.size();
     if (length < used + 2) throw std::runtime_error("no room for a folder of that length");

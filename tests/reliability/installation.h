@@ -71,6 +71,7 @@ private:
 // Makes the folder `relative` (below the scratch root) and returns it with a
 // trailing backslash, padded with a run of 'd's so that its Windows path is
 // exactly `length` characters long.
-std::string DirectoryOfLength(testsupport::Scratch& s, const std::string& relative, std::size_t length);
+std::string DirectoryOfLength(testsupport::Scratch& s, const std::string& relative,
+                              std::size_t length);
 
 }  // namespace reliability

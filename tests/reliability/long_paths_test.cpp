@@ -86,7 +86,7 @@ struct OutputCase {
     int32_t code;  // when the path does not fit
     std::function<void(Folders&, const std::string& theatre)> prepare;
     std::function<int32_t(Folders&, const std::string& theatre)> run;
-    const char* output;    // extension written when the path fits
+    const char* output;  // extension written when the path fits
     int64_t outputBytes;
 };
 
@@ -121,11 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"step3Smp", -301,
                    [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.trn", Trn()); },
                    [](Folders& f, const std::string& t) {
-                       return CreateNewSmpFile(f.Context(3), f.s.Win(f.newTheatre).c_str(), t.c_str(), RowOffset, ColumnOffset);
+                       return CreateNewSmpFile(f.Context(3), f.s.Win(f.newTheatre).c_str(),
+                                               t.c_str(), RowOffset, ColumnOffset);
                    },
                    ".smp", kSmpBytes},
         OutputCase{"step6Til", -601,
-                   [](Folders& f, const std::string& t) { f.WriteWithDecoy(f.newTheatre + t + ".til", Bytes(5600, 7)); },
+                   [](Folders& f, const std::string& t) {
+                       f.WriteWithDecoy(f.newTheatre + t + ".til", Bytes(5600, 7));
+                   },
                    [](Folders& f, const std::string& t) {
                        return ReadTilColors(f.Context(6), f.s.Win(f.newTheatre).c_str(), t.c_str());
                    },
@@ -140,18 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                        return BuildCxuFiles(f.Context(7), f.s.Win(f.newTheatre).c_str(), t.c_str());
                    },
                    ".c1u", 17099552},
-        OutputCase{"step8Ins", -801,
-                   [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.ins", EmptyIns()); },
-                   [](Folders& f, const std::string& t) {
-                       return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(), t.c_str(), RowOffset, ColumnOffset);
-                   },
-                   ".ins", 4},
-        OutputCase{"step9Rdu", -902,
-                   [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.rdz", RoadCatalogue()); },
-                   [](Folders& f, const std::string& t) {
-                       return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(), t.c_str(), RowOffset, ColumnOffset);
-                   },
-                   ".rdu", kRduBytes}),
+        OutputCase{
+            "step8Ins", -801,
+            [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.ins", EmptyIns()); },
+            [](Folders& f, const std::string& t) {
+                return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(), t.c_str(),
+                                    RowOffset, ColumnOffset);
+            },
+            ".ins", 4},
+        OutputCase{
+            "step9Rdu", -902,
+            [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.rdz", RoadCatalogue()); },
+            [](Folders& f, const std::string& t) {
+                return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(), t.c_str(),
+                                    RowOffset, ColumnOffset);
+            },
+            ".rdu", kRduBytes}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Steps 3, 8 and 9 read F15WorldPath + F15Name + extension.
@@ -161,7 +168,8 @@ struct InputCase {
     Bytes (*bytes)();
     int32_t code;
     std::function<int32_t(Folders&)> run;
-    const char* output;  // in the new theatre folder: made before the input is opened, or not at all
+    const char*
+        output;  // in the new theatre folder: made before the input is opened, or not at all
     int64_t outputBytes;  // when the input path fits
     int64_t outputBytesOtherwise;
 };
@@ -181,28 +189,32 @@ TEST_P(Jf15Path, FitsOrIsAFileThatCannotBeOpened) {
         ASSERT_EQ(f.s.Win(f.jf15 + name + c.extension).size(), length);
         const int32_t status = c.run(f);
         EXPECT_EQ(status, length <= 199 ? 0 : c.code);
-        EXPECT_EQ(f.s.Size(f.newTheatre + c.output), length <= 199 ? c.outputBytes : c.outputBytesOtherwise);
+        EXPECT_EQ(f.s.Size(f.newTheatre + c.output),
+                  length <= 199 ? c.outputBytes : c.outputBytesOtherwise);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Jf15Path,
-    ::testing::Values(
-        InputCase{"step3Trn", ".trn", Trn, -302,
-                  [](Folders& f) {
-                      return CreateNewSmpFile(f.Context(3), f.s.Win(f.newTheatre).c_str(), "iraq", RowOffset, ColumnOffset);
-                  },
-                  "iraq.smp", kSmpBytes, 0},
-        InputCase{"step8Ins", ".ins", EmptyIns, -802,
-                  [](Folders& f) {
-                      return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(), "iraq", RowOffset, ColumnOffset);
-                  },
-                  "iraq.ins", 4, 0},
-        InputCase{"step9Rdz", ".rdz", [] { return RoadCatalogue(); }, -901,
-                  [](Folders& f) {
-                      return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(), "iraq", RowOffset, ColumnOffset);
-                  },
-                  "iraq.rdu", kRduBytes, -1}),
+    ::testing::Values(InputCase{"step3Trn", ".trn", Trn, -302,
+                                [](Folders& f) {
+                                    return CreateNewSmpFile(f.Context(3),
+                                                            f.s.Win(f.newTheatre).c_str(), "iraq",
+                                                            RowOffset, ColumnOffset);
+                                },
+                                "iraq.smp", kSmpBytes, 0},
+                      InputCase{"step8Ins", ".ins", EmptyIns, -802,
+                                [](Folders& f) {
+                                    return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(),
+                                                        "iraq", RowOffset, ColumnOffset);
+                                },
+                                "iraq.ins", 4, 0},
+                      InputCase{"step9Rdz", ".rdz", [] { return RoadCatalogue(); }, -901,
+                                [](Folders& f) {
+                                    return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(),
+                                                        "iraq", RowOffset, ColumnOffset);
+                                },
+                                "iraq.rdu", kRduBytes, -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Step 5 edits NewWorldPath + "landpal.pcx": NewWorldPath itself is the long part.

@@ -58,8 +58,9 @@ Snapshot Below(const Snapshot& snapshot, const std::string& folder) {
 }
 
 bool HasLineStarting(const Lines& lines, const std::string& start) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.compare(0, start.size(), start) == 0; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.compare(0, start.size(), start) == 0;
+    });
 }
 
 // The driver stopped at `step` with `code`: its message, its line last, the
@@ -164,7 +165,8 @@ TEST_P(MissingInput, GivesItsStepsCodeOrIsSkipped) {
         Snapshot after = TakeSnapshot(s);
         auto erase = [](Snapshot& snapshot, const std::string& prefix) {
             for (auto it = snapshot.begin(); it != snapshot.end();)
-                it = it->first.compare(0, prefix.size(), prefix) == 0 ? snapshot.erase(it) : std::next(it);
+                it = it->first.compare(0, prefix.size(), prefix) == 0 ? snapshot.erase(it)
+                                                                      : std::next(it);
         };
         erase(expected, c.input);
         for (const auto& [path, size] : c.left) {
@@ -186,28 +188,74 @@ const std::string kTheatreFolder = "JF18\\iraq";
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MissingInput,
     ::testing::Values(
-        MissingCase{"noJF18Key", "", "Software\\Jane's Combat Simulations\\F18", 1, -101, {{kTheatreFolder, -1}}},
-        MissingCase{"noJF15Key", "", "Software\\Jane's Combat Simulations\\F15", 1, -103, {{kTheatreFolder, -1}}},
-        MissingCase{"noTrn", "JF15\\iraq\\iraq.trn", nullptr, 3, -302,
+        MissingCase{"noJF18Key",
+                    "",
+                    "Software\\Jane's Combat Simulations\\F18",
+                    1,
+                    -101,
+                    {{kTheatreFolder, -1}}},
+        MissingCase{"noJF15Key",
+                    "",
+                    "Software\\Jane's Combat Simulations\\F15",
+                    1,
+                    -103,
+                    {{kTheatreFolder, -1}}},
+        MissingCase{"noTrn",
+                    "JF15\\iraq\\iraq.trn",
+                    nullptr,
+                    3,
+                    -302,
                     {{Iraq("iraq.smp"), 0}, {Iraq("iraq.til"), -1}}},
-        MissingCase{"noLandpal", "JF18\\ncape\\landpal.pcx", nullptr, 5, -502,
-                    {{Iraq("landpal.pcx"), -1}, {Iraq("iraq.til"), 5600}, {Iraq("iraq.smp"), kSmpBytes}}},
-        MissingCase{"noTil", "JF15\\iraq\\iraq.til", nullptr, 6, -601,
+        MissingCase{
+            "noLandpal",
+            "JF18\\ncape\\landpal.pcx",
+            nullptr,
+            5,
+            -502,
+            {{Iraq("landpal.pcx"), -1}, {Iraq("iraq.til"), 5600}, {Iraq("iraq.smp"), kSmpBytes}}},
+        MissingCase{"noTil",
+                    "JF15\\iraq\\iraq.til",
+                    nullptr,
+                    6,
+                    -601,
                     {{Iraq("iraq.til"), -1}, {Iraq("landpal.pcx"), 12311}, {Iraq("iraq.c4u"), -1}}},
-        MissingCase{"noIns", "JF15\\iraq\\iraq.ins", nullptr, 8, -802,
+        MissingCase{"noIns",
+                    "JF15\\iraq\\iraq.ins",
+                    nullptr,
+                    8,
+                    -802,
                     {{Iraq("iraq.ins"), 0}, {Iraq("iraq.c1u"), kC1uBytes}, {Iraq("iraq.rdu"), -1}}},
         MissingCase{"noRdz", "JF15\\iraq\\iraq.rdz", nullptr, 9, -901, {{Iraq("iraq.rdu"), -1}}},
-        MissingCase{"noFirepal", "JF18\\ncape\\firepal.pcx", nullptr, 0, 0, {{Iraq("firepal.pcx"), -1}}},
+        MissingCase{
+            "noFirepal", "JF18\\ncape\\firepal.pcx", nullptr, 0, 0, {{Iraq("firepal.pcx"), -1}}},
         MissingCase{"noFam", "JF18\\ncape\\ncape.fam", nullptr, 0, 0, {{Iraq("iraq.fam"), -1}}},
-        MissingCase{"noPluginFolder", "JF18\\ncape\\plugin", nullptr, 0, 0,
-                    {{Iraq("plugin\\a.dll"), -1}, {Iraq("plugin\\b.txt"), -1}, {Iraq("plugin\\noext"), -1}}},
-        MissingCase{"noObjectFile", "JF15\\iraq\\objects\\roof.pcx", nullptr, 0, 0,
+        MissingCase{"noPluginFolder",
+                    "JF18\\ncape\\plugin",
+                    nullptr,
+                    0,
+                    0,
+                    {{Iraq("plugin\\a.dll"), -1},
+                     {Iraq("plugin\\b.txt"), -1},
+                     {Iraq("plugin\\noext"), -1}}},
+        MissingCase{"noObjectFile",
+                    "JF15\\iraq\\objects\\roof.pcx",
+                    nullptr,
+                    0,
+                    0,
                     {{"JF18\\ncape\\objects\\roof.pcx", -1}}},
-        MissingCase{"noJF15ObjectsFolder", "JF15\\iraq\\objects", nullptr, 0, 0,
+        MissingCase{"noJF15ObjectsFolder",
+                    "JF15\\iraq\\objects",
+                    nullptr,
+                    0,
+                    0,
                     {{"JF18\\ncape\\objects\\", kNotCompared},
                      {"JF18\\ncape\\objects\\roof.pcx", -1},
                      {"JF18\\ncape\\objects\\kbuild1b.3dg", 70}}},
-        MissingCase{"noJF18ObjectsFolder", "JF18\\ncape\\objects", nullptr, 0, 0,
+        MissingCase{"noJF18ObjectsFolder",
+                    "JF18\\ncape\\objects",
+                    nullptr,
+                    0,
+                    0,
                     {{"JF18\\ncape\\objects\\roof.pcx", -1}, {Iraq("iraq.rdu"), kRduBytes}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -239,14 +287,16 @@ TEST_P(ReadOnlyDestination, StopsItsStepAndIsLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ReadOnlyDestination,
-    ::testing::Values(ReadOnlyCase{"smp", "iraq.smp", 3, -301, {}},
-                      ReadOnlyCase{"landpal", "landpal.pcx", 5, -502, {{"iraq.til", 5600}}},
-                      ReadOnlyCase{"c4u", "iraq.c4u", 7, -702, {{"iraq.c2u", -1}}},
-                      ReadOnlyCase{"c2u", "iraq.c2u", 7, -703, {{"iraq.c4u", 0}, {"iraq.c1u", -1}}},
-                      ReadOnlyCase{"c1u", "iraq.c1u", 7, -704, {{"iraq.c4u", 0}, {"iraq.c2u", 0}}},
-                      ReadOnlyCase{"h4u", "iraq.h4u", 7, -705, {{"iraq.c4u", 0}, {"iraq.c2u", 0}, {"iraq.c1u", 0}}},
-                      ReadOnlyCase{"ins", "iraq.ins", 8, -801, {{"iraq.rdu", -1}}},
-                      ReadOnlyCase{"rdu", "iraq.rdu", 9, -902, {}}),
+    ::testing::Values(
+        ReadOnlyCase{"smp", "iraq.smp", 3, -301, {}},
+        ReadOnlyCase{"landpal", "landpal.pcx", 5, -502, {{"iraq.til", 5600}}},
+        ReadOnlyCase{"c4u", "iraq.c4u", 7, -702, {{"iraq.c2u", -1}}},
+        ReadOnlyCase{"c2u", "iraq.c2u", 7, -703, {{"iraq.c4u", 0}, {"iraq.c1u", -1}}},
+        ReadOnlyCase{"c1u", "iraq.c1u", 7, -704, {{"iraq.c4u", 0}, {"iraq.c2u", 0}}},
+        ReadOnlyCase{
+            "h4u", "iraq.h4u", 7, -705, {{"iraq.c4u", 0}, {"iraq.c2u", 0}, {"iraq.c1u", 0}}},
+        ReadOnlyCase{"ins", "iraq.ins", 8, -801, {{"iraq.rdu", -1}}},
+        ReadOnlyCase{"rdu", "iraq.rdu", 9, -902, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A read-only copy that Step 6 only reads is kept and read: the run goes on.
@@ -279,9 +329,12 @@ TEST(ReadOnlySources, AReadOnlyLandPaletteStopsStep5AndNoGameFileChanges) {
     ExpectStoppedAt(RunConverter(), 5, -502);
     const Snapshot after = TakeSnapshot(s);
     EXPECT_EQ(Differences(Below(before, "JF15\\"), Below(after, "JF15\\")), "");
-    EXPECT_EQ(Differences(Below(before, "JF18\\ncape\\landpal"), Below(after, "JF18\\ncape\\landpal")), "");
+    EXPECT_EQ(
+        Differences(Below(before, "JF18\\ncape\\landpal"), Below(after, "JF18\\ncape\\landpal")),
+        "");
     // JF18's own object file is read-only too, so Step 4 left it alone.
-    EXPECT_EQ(after.at("JF18\\ncape\\objects\\kbuild1b.3dg"), before.at("JF18\\ncape\\objects\\kbuild1b.3dg"));
+    EXPECT_EQ(after.at("JF18\\ncape\\objects\\kbuild1b.3dg"),
+              before.at("JF18\\ncape\\objects\\kbuild1b.3dg"));
 }
 
 // On Windows a folder's read-only attribute does not guard the files in it;
@@ -292,8 +345,9 @@ TEST(ReadOnlyFolders, TheRunGoesOnAsInWritableOnes) {
     Scratch s;
     WriteInstallation(s);
     s.MakeDirs(std::string(kIraq) + "plugin");
-    for (const char* folder : {"JF15\\iraq", "JF15\\iraq\\objects", "JF18", "JF18\\ncape",
-                               "JF18\\ncape\\objects", "JF18\\ncape\\plugin", "JF18\\iraq", "JF18\\iraq\\plugin"})
+    for (const char* folder :
+         {"JF15\\iraq", "JF15\\iraq\\objects", "JF18", "JF18\\ncape", "JF18\\ncape\\objects",
+          "JF18\\ncape\\plugin", "JF18\\iraq", "JF18\\iraq\\plugin"})
         s.SetReadOnly(folder, true);
     EXPECT_EQ(RunConverter().status, 0);
     Snapshot after = TakeSnapshot(s);

@@ -43,20 +43,30 @@ Bytes Join(const Bytes& a, const Bytes& b) {
     return out;
 }
 
-Bytes KeyEntry() { return {std::begin(swapper::BriefingKeyEntry), std::end(swapper::BriefingKeyEntry)}; }
-Bytes NcapeTable() { return {std::begin(swapper::kNcapeSideNameTable), std::end(swapper::kNcapeSideNameTable)}; }
-Bytes IraqTable() { return {std::begin(swapper::kIraqSideNameTable), std::end(swapper::kIraqSideNameTable)}; }
+Bytes KeyEntry() {
+    return {std::begin(swapper::BriefingKeyEntry), std::end(swapper::BriefingKeyEntry)};
+}
+Bytes NcapeTable() {
+    return {std::begin(swapper::kNcapeSideNameTable), std::end(swapper::kNcapeSideNameTable)};
+}
+Bytes IraqTable() {
+    return {std::begin(swapper::kIraqSideNameTable), std::end(swapper::kIraqSideNameTable)};
+}
 
 // JF18 in `dir` (relative, ending in a backslash) with ncape active.
 struct Jf18 {
-    Jf18(Scratch& scratch, std::string directory, std::size_t dataSize = 3000) : s(scratch), dir(std::move(directory)) {
+    Jf18(Scratch& scratch, std::string directory, std::size_t dataSize = 3000)
+        : s(scratch), dir(std::move(directory)) {
         for (const char* theatre : {"ncape", "iraq"}) {
             s.MakeDirs(dir + theatre);
-            for (const char* name : kDataNames) s.Write(dir + theatre + "\\" + name, DataFile(theatre, name, dataSize));
+            for (const char* name : kDataNames)
+                s.Write(dir + theatre + "\\" + name, DataFile(theatre, name, dataSize));
         }
         s.MakeDirs(dir + "data");
-        for (const char* name : kDataNames) s.Write(dir + "data\\" + name, DataFile("ncape", name, dataSize));
-        s.Write(dir + "wrapper.dll", Join(Join(Filler(500, 1), KeyEntry()), Join(NcapeTable(), Filler(200, 2))));
+        for (const char* name : kDataNames)
+            s.Write(dir + "data\\" + name, DataFile("ncape", name, dataSize));
+        s.Write(dir + "wrapper.dll",
+                Join(Join(Filler(500, 1), KeyEntry()), Join(NcapeTable(), Filler(200, 2))));
         s.SetValue(kKey, "WorldPath", s.Win(dir + "ncape\\"));
         s.SetValue(kKey, "terrain", s.Win(dir + "ncape\\"));
         s.SetValue(kKey, "WorldName", "ncape");
@@ -71,7 +81,8 @@ struct Jf18 {
         EXPECT_EQ(s.Value(kKey, "WorldPath"), s.Win(dir + theatre + "\\"));
         EXPECT_EQ(s.Value(kKey, "terrain"), s.Win(dir + theatre + "\\"));
         EXPECT_EQ(s.Value(kKey, "WorldName"), theatre);
-        EXPECT_EQ(s.Value(kKey, "mission"), s.Win(dir + (theatre == "iraq" ? "iraqMission\\" : "Mission\\")));
+        EXPECT_EQ(s.Value(kKey, "mission"),
+                  s.Win(dir + (theatre == "iraq" ? "iraqMission\\" : "Mission\\")));
     }
     Scratch& s;
     std::string dir;
@@ -88,12 +99,16 @@ TEST_P(MissingDataFile, KeepsJF18sOwnCopyOfIt) {
     EXPECT_EQ(f.Swap("iraq"), Lines{});
     f.ExpectRegistryFor("iraq");
     for (const char* name : kDataNames)
-        EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile(name == missing ? "ncape" : "iraq", name)) << name;
-    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
+        EXPECT_EQ(s.Read(f.dir + "data\\" + name),
+                  DataFile(name == missing ? "ncape" : "iraq", name))
+            << name;
+    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
+              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFile, MissingDataFile, ::testing::Range(0, 3),
-                         [](const auto& info) { return std::string(info.param == 0 ? "fence" : info.param == 1 ? "ncapelab" : "sdefmape"); });
+INSTANTIATE_TEST_SUITE_P(EachFile, MissingDataFile, ::testing::Range(0, 3), [](const auto& info) {
+    return std::string(info.param == 0 ? "fence" : info.param == 1 ? "ncapelab" : "sdefmape");
+});
 
 // A disk that fills while a data file is copied: JF18 keeps the file it had.
 TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
@@ -107,7 +122,8 @@ TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
     f.ExpectRegistryFor("iraq");
     for (const char* name : kDataNames)
         EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name, 20000)) << name;
-    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
+    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
+              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
     EXPECT_EQ(messages, Lines{});
 }
 
@@ -145,7 +161,8 @@ TEST_P(UnusableWrapper, IsNeitherChangedNorGrown) {
     EXPECT_EQ(f.Swap("iraq"), Lines{kNoKeyphrase});
     EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), c.bytes);
     f.ExpectRegistryFor("iraq");
-    for (const char* name : kDataNames) EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("iraq", name)) << name;
+    for (const char* name : kDataNames)
+        EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("iraq", name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, UnusableWrapper, ::testing::ValuesIn(UnusableWrappers()),
@@ -173,7 +190,8 @@ TEST(LongPaths, TheSwitchIsWholeOrNothing) {
             ASSERT_EQ(s.Win(f.dir + "ncape\\").size(), worldPath);
             const std::string theatreDir = std::string(theatre) + "\\";
             const std::size_t longest =
-                install + std::max(theatreDir.size() + std::strlen("ncapelab.dat"), std::strlen("data\\ncapelab.dat"));
+                install + std::max(theatreDir.size() + std::strlen("ncapelab.dat"),
+                                   std::strlen("data\\ncapelab.dat"));
             const Bytes wrapper = s.Read(f.dir + "wrapper.dll");
             const Lines messages = f.Swap(theatre);
             if (longest <= 199) {
@@ -196,13 +214,16 @@ TEST(LongPaths, AWorldPathLongerThanItsBufferIsNoRegistry) {
     for (std::size_t length : {200, 201, 230, 260}) {
         Scratch s;
         Jf18 f(s, "F18\\");
-        const std::string tooLong = s.Win("F18\\") + std::string(length - s.Win("F18\\").size() - 7, 'x') + "\\ncape\\";
+        const std::string tooLong =
+            s.Win("F18\\") + std::string(length - s.Win("F18\\").size() - 7, 'x') + "\\ncape\\";
         ASSERT_EQ(tooLong.size(), length);
         s.SetValue(kKey, "WorldPath", tooLong);
-        EXPECT_EQ(f.Swap("iraq"), Lines{"Quintrel error code -001 : no registry for JF18 "}) << length;
+        EXPECT_EQ(f.Swap("iraq"), Lines{"Quintrel error code -001 : no registry for JF18 "})
+            << length;
         EXPECT_EQ(s.Value(kKey, "WorldPath"), tooLong);
         EXPECT_EQ(s.Value(kKey, "WorldName"), "ncape");
-        for (const char* name : kDataNames) EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name));
+        for (const char* name : kDataNames)
+            EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name));
     }
 }
 

@@ -20,8 +20,8 @@ constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
 constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
 
 const std::vector<std::string> kAllPictures = {
-    "iraq-c4u.png",     "iraq-c2u.png",   "iraq-c1u.png",       "iraq-mark.png",
-    "iraq-h4u.png",     "iraq-roads.png", "iraq-objects.png",   "jf15-iraq-grid.png"};
+    "iraq-c4u.png", "iraq-c2u.png",   "iraq-c1u.png",     "iraq-mark.png",
+    "iraq-h4u.png", "iraq-roads.png", "iraq-objects.png", "jf15-iraq-grid.png"};
 
 // A converted theatre and JF15's grid, every file of its proper size (sparse).
 void MakeTheatre(Scratch& s) {
@@ -55,38 +55,72 @@ TEST(Preview, DrawsEveryPictureOfATheatreWhoseFilesHaveTheirSizes) {
     Scratch s;
     MakeTheatre(s);
     TempDir out;
-    const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+    const auto run =
+        Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const std::string& name : kAllPictures) EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+    for (const std::string& name : kAllPictures)
+        EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
 }
 
 TEST(Preview, RefusesFilesOfTheWrongSize) {
     const WrongFile cases[] = {
-        {"F18\\iraq\\iraq.c4u", 1198150, {}, "iraq.c4u: 1,198,150 bytes, but a c4u file is 1,198,152 bytes", {"iraq-c4u.png"}},
-        {"F18\\iraq\\iraq.h4u", 1198153, {}, "iraq.h4u: 1,198,153 bytes, but a h4u file is 1,198,152 bytes", {"iraq-h4u.png"}},
-        {"F18\\iraq\\iraq.c2u", 0, {}, "iraq.c2u: 0 bytes, but a c2u file is 4,274,888 bytes",
+        {"F18\\iraq\\iraq.c4u",
+         1198150,
+         {},
+         "iraq.c4u: 1,198,150 bytes, but a c4u file is 1,198,152 bytes",
+         {"iraq-c4u.png"}},
+        {"F18\\iraq\\iraq.h4u",
+         1198153,
+         {},
+         "iraq.h4u: 1,198,153 bytes, but a h4u file is 1,198,152 bytes",
+         {"iraq-h4u.png"}},
+        {"F18\\iraq\\iraq.c2u",
+         0,
+         {},
+         "iraq.c2u: 0 bytes, but a c2u file is 4,274,888 bytes",
          {"iraq-c2u.png", "iraq-objects.png"}},
-        {"F18\\iraq\\iraq.c1u", 1198152, {}, "iraq.c1u: 1,198,152 bytes, but a c1u file is 17,099,552 bytes",
+        {"F18\\iraq\\iraq.c1u",
+         1198152,
+         {},
+         "iraq.c1u: 1,198,152 bytes, but a c1u file is 17,099,552 bytes",
          {"iraq-c1u.png", "iraq-mark.png", "iraq-roads.png"}},
-        {"F18\\iraq\\iraq.rdu", 17099550, {}, "iraq.rdu: 17,099,550 bytes, but a rdu file is 17,099,552 bytes",
+        {"F18\\iraq\\iraq.rdu",
+         17099550,
+         {},
+         "iraq.rdu: 17,099,550 bytes, but a rdu file is 17,099,552 bytes",
          {"iraq-roads.png"}},
-        {"F15\\iraq\\iraq.trn", 104, {}, "iraq.trn: 104 bytes with a side of 5400 cells", {"jf15-iraq-grid.png"}},
-        {"F15\\iraq\\iraq.til", 4000, {}, "iraq.til: 4,000 bytes, too short", {"jf15-iraq-grid.png"}},
-        {"F18\\iraq\\iraq.ins", -1, {100, 0, 0, 0}, "a record of 100 bytes at byte 0 is not an object record",
+        {"F15\\iraq\\iraq.trn",
+         104,
+         {},
+         "iraq.trn: 104 bytes with a side of 5400 cells",
+         {"jf15-iraq-grid.png"}},
+        {"F15\\iraq\\iraq.til",
+         4000,
+         {},
+         "iraq.til: 4,000 bytes, too short",
+         {"jf15-iraq-grid.png"}},
+        {"F18\\iraq\\iraq.ins",
+         -1,
+         {100, 0, 0, 0},
+         "a record of 100 bytes at byte 0 is not an object record",
          {"iraq-objects.png"}},
     };
     for (const WrongFile& c : cases) {
         SCOPED_TRACE(c.file);
         Scratch s;
         MakeTheatre(s);
-        if (c.size >= 0) s.Resize(c.file, c.size);
-        else s.Write(c.file, c.content);
+        if (c.size >= 0)
+            s.Resize(c.file, c.size);
+        else
+            s.Write(c.file, c.content);
         TempDir out;
-        const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+        const auto run = Program("theatre-preview",
+                                 "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         for (const std::string& name : kAllPictures) {
-            const bool left_out = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
+            const bool left_out =
+                std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
             EXPECT_EQ(std::filesystem::exists(out / name), !left_out) << name;
         }
     }
@@ -95,7 +129,8 @@ TEST(Preview, RefusesFilesOfTheWrongSize) {
 TEST(Preview, NeedsAPrefixWithJf18) {
     Scratch s;
     TempDir out;
-    const auto run = Program("theatre-preview", "--prefix " + s.PrefixDir() + " --out " + out.Path());
+    const auto run =
+        Program("theatre-preview", "--prefix " + s.PrefixDir() + " --out " + out.Path());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("no JF18 installation"), std::string::npos) << run.err;
 }

@@ -37,7 +37,8 @@ inline Run Program(const std::string& program, const std::string& args) {
     char errName[] = "/tmp/zrv-sample-err-XXXXXX";
     ::close(::mkstemp(errName));
     Run run;
-    const std::string command = std::string(bin ? bin : ".") + "/" + program + " " + args + " 2>" + errName + " </dev/null";
+    const std::string command =
+        std::string(bin ? bin : ".") + "/" + program + " " + args + " 2>" + errName + " </dev/null";
     FILE* p = ::popen(command.c_str(), "r");
     char block[4096];
     size_t n;
@@ -68,7 +69,9 @@ private:
     std::string path_;
 };
 
-inline uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+inline uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 inline uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
 }

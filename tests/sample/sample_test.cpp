@@ -49,7 +49,8 @@ std::vector<uint8_t> ReadAt(const std::string& path, long offset, size_t n) {
 
 // The 8-byte cell (r, c) of a tiled grid file.
 std::vector<uint8_t> Cell(const std::string& path, long start, long tileRowBytes, int r, int c) {
-    return ReadAt(path, start + (r / 3) * tileRowBytes + (c / 3) * 72 + (r % 3) * 24 + (c % 3) * 8, 8);
+    return ReadAt(path, start + (r / 3) * tileRowBytes + (c / 3) * 72 + (r % 3) * 24 + (c % 3) * 8,
+                  8);
 }
 
 // Value (i, j) of a raster of `blocks` x `blocks` blocks of 86 x 86.
@@ -61,7 +62,8 @@ uint16_t RasterValue(const std::vector<uint8_t>& raster, int blocks, int i, int 
 std::vector<std::string> Tree(const std::string& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.push_back(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+        names.push_back(fs::relative(entry.path(), root).string() +
+                        (entry.is_directory() ? "/" : ""));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -72,7 +74,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
     bool same = fa != nullptr && fb != nullptr;
     std::vector<char> ba(1 << 20), bb(1 << 20);
     while (same) {
-        const size_t na = std::fread(ba.data(), 1, ba.size(), fa), nb = std::fread(bb.data(), 1, bb.size(), fb);
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa),
+                     nb = std::fread(bb.data(), 1, bb.size(), fb);
         same = na == nb && std::memcmp(ba.data(), bb.data(), na) == 0;
         if (na == 0) break;
     }
@@ -115,13 +118,15 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     const std::string smp = dir / (kTheatre + "iraq.smp"), trn = dir / (kF15 + "iraq.trn");
     EXPECT_EQ(fs::file_size(smp), 66355300u);
     EXPECT_EQ(fs::file_size(trn), 4u + 1800u * 129600u);
-    const std::vector<uint8_t> first = Cell(smp, 100, 69120, 0, 0), source = Cell(trn, 4, 129600, 430, 1634);
+    const std::vector<uint8_t> first = Cell(smp, 100, 69120, 0, 0),
+                               source = Cell(trn, 4, 129600, 430, 1634);
     EXPECT_EQ(U16(first, 2), U16(source, 2)) << "height of new cell (0, 0)";
     EXPECT_EQ(U16(first, 0) & 15, U16(source, 0) & 15);
     EXPECT_NE(U16(source, 0) >> 4, 0) << "the sample sets flag bits the converter drops";
     EXPECT_EQ(U16(first, 0) >> 5, 0);
     for (const SmpMarkEntry& e : SmpMark.entries) {
-        const std::vector<uint8_t> marked = Cell(smp, 100, 69120, SmpMark.top + e.row, SmpMark.left + e.column);
+        const std::vector<uint8_t> marked =
+            Cell(smp, 100, 69120, SmpMark.top + e.row, SmpMark.left + e.column);
         ASSERT_EQ(U16(marked, 4), 271);
     }
 
@@ -135,7 +140,8 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     ASSERT_EQ(c1u.size(), 17099552u);
     EXPECT_EQ(RasterValue(c4u, 9, 0, 0), To565(LandPalette[til[4480 + U16(first, 4)]]));
     const uint16_t corner = U16(Cell(smp, 100, 69120, 2879, 2879), 4);
-    EXPECT_TRUE(corner == 2 || corner == 3) << "deep sea in the south-east corner, not texture " << corner;
+    EXPECT_TRUE(corner == 2 || corner == 3)
+        << "deep sea in the south-east corner, not texture " << corner;
     int red = 0;  // the mark: texture 271 is pure red in the sample's .til
     for (int i = 0; i < 70; ++i)
         for (int j = 1880; j < 1960; ++j) red += RasterValue(c1u, 34, i, j) == 0xF800;
@@ -154,7 +160,8 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     EXPECT_EQ(at + 4, ins.size());
     EXPECT_GT(records, 1000);
     EXPECT_GT(lines, 10);
-    EXPECT_NE(convert.out.find("Step 8 number of records: " + std::to_string(records)), std::string::npos);
+    EXPECT_NE(convert.out.find("Step 8 number of records: " + std::to_string(records)),
+              std::string::npos);
 
     // Step 9: the road file is the catalogue's cells, shifted by the offsets.
     const std::vector<uint8_t> rdu = ReadBytes(dir / (kTheatre + "iraq.rdu"));
@@ -164,7 +171,8 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     for (int r = 0; r < 2914; r += 3) {
         for (int c = 0; c < 2914; ++c) {
             const int u = r + 435, v = c + 1653;
-            const uint16_t want = U16(entries[(u / 86) * 64 + v / 86], ((u % 86) * 86 + v % 86) * 2);
+            const uint16_t want =
+                U16(entries[(u / 86) * 64 + v / 86], ((u % 86) * 86 + v % 86) * 2);
             const uint16_t got = RasterValue(rdu, 34, r, c);
             roads += got != 0;
             mismatches += got != want;
@@ -178,7 +186,8 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
         fs::copy_file(dir / (std::string("iraq-data/") + name), dir / (kTheatre + name));
     const auto swap = Program("quintrel", "--prefix " + dir / "prefix" + " iraq");
     ASSERT_EQ(swap.status, 0) << swap.err;
-    EXPECT_EQ(ReadBytes(dir / (kF18 + "data/sdefmape.bmp")), ReadBytes(dir / "iraq-data/sdefmape.bmp"));
+    EXPECT_EQ(ReadBytes(dir / (kF18 + "data/sdefmape.bmp")),
+              ReadBytes(dir / "iraq-data/sdefmape.bmp"));
     const std::vector<uint8_t> dll = ReadBytes(dir / (kF18 + "wrapper.dll"));
     const std::string text(dll.begin(), dll.end());
     const size_t key = text.find("Briefing Summary Text%0\r\n");
@@ -186,12 +195,14 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     EXPECT_EQ(text.substr(key + 28 + 4, 6), "Kuwait");
 
     // The pictures of the result.
-    const auto draw = Program("theatre-preview", "--prefix " + dir / "prefix" + " --size 256 --out " + dir / "pictures");
+    const auto draw = Program(
+        "theatre-preview", "--prefix " + dir / "prefix" + " --size 256 --out " + dir / "pictures");
     EXPECT_EQ(draw.status, 0) << draw.err;
     int pictures = 0;
     for (const auto& entry : fs::directory_iterator(dir / "pictures")) {
         const std::vector<uint8_t> png = ReadAt(entry.path().string(), 0, 8);
-        EXPECT_EQ(png, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) << entry.path();
+        EXPECT_EQ(png, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
+            << entry.path();
         ++pictures;
     }
     EXPECT_EQ(pictures, 8);
@@ -223,8 +234,12 @@ TEST(Sample, SameSeedSameBytesOtherSeedOtherLand) {
     EXPECT_NE(roads7.cells, roads8.cells);
 
     for (size_t i = 0; i < std::size(ObjectFileNames); ++i)
-        EXPECT_TRUE(fs::is_regular_file(a / (kF15 + "objects/" + ObjectFileNames[i]))) << ObjectFileNames[i];
-    EXPECT_EQ(sampletest::ReadText(a / "prefix/system.reg").find("#arch=win32"), std::string("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n").size());
+        EXPECT_TRUE(fs::is_regular_file(a / (kF15 + "objects/" + ObjectFileNames[i])))
+            << ObjectFileNames[i];
+    EXPECT_EQ(
+        sampletest::ReadText(a / "prefix/system.reg").find("#arch=win32"),
+        std::string("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n")
+            .size());
     EXPECT_EQ(ReadBytes(a / (kF18 + "ncape/landpal.pcx")), sample::LandPalPcx(7));
     for (const std::string& name : {kF18 + "ncape/skypal.pcx", kF15 + "objects/roof.pcx"}) {
         const std::vector<uint8_t> pcx = ReadBytes(a / name);
@@ -234,7 +249,8 @@ TEST(Sample, SameSeedSameBytesOtherSeedOtherLand) {
     }
 
     // The map bitmaps are BMPs whose sizes agree with their headers.
-    for (const std::string& bmp : {kF18 + "data/sdefmape.bmp", std::string("iraq-data/sdefmape.bmp")}) {
+    for (const std::string& bmp :
+         {kF18 + "data/sdefmape.bmp", std::string("iraq-data/sdefmape.bmp")}) {
         const std::vector<uint8_t> bytes = ReadBytes(a / bmp);
         ASSERT_GT(bytes.size(), 54u);
         EXPECT_EQ(bytes[0], 'B');
@@ -253,12 +269,14 @@ TEST(Sample, LandPalIsA256ColourPcxWithItsPaletteAtByte11543) {
         EXPECT_EQ(pcx[2], 1);     // run-length encoded
         EXPECT_EQ(pcx[3], 8);     // bits per pixel
         EXPECT_EQ(pcx[65], 1);    // planes
-        EXPECT_EQ(PcxImageEnd(pcx), 11542u) << "image data of 11,414 bytes after the 128-byte header";
+        EXPECT_EQ(PcxImageEnd(pcx), 11542u)
+            << "image data of 11,414 bytes after the 128-byte header";
         EXPECT_EQ(pcx[11542], 0x0C) << "the marker before the palette block at 11543";
     }
     // An odd width is padded to an even line; values from 0xC0 up need a count byte.
     std::vector<uint8_t> pixels(33 * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 7 == 0 ? 0xC5 : i);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i % 7 == 0 ? 0xC5 : i);
     const std::vector<uint8_t> odd = sample::EncodePcx(33, 3, pixels, std::vector<uint8_t>(768, 9));
     EXPECT_EQ(U16(odd, 66), 34);
     EXPECT_EQ(PcxImageEnd(odd), odd.size() - 769);
@@ -271,6 +289,7 @@ TEST(Sample, RefusesToOverwriteAFolderItDidNotWrite) {
     { std::ofstream(dir / "prefix/system.reg") << "WINE REGISTRY Version 2\n"; }
     const auto run = Program("theatre-sample", dir / "prefix");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("not empty and was not written by theatre-sample"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not empty and was not written by theatre-sample"), std::string::npos)
+        << run.err;
     EXPECT_EQ(sampletest::ReadText(dir / "prefix/system.reg"), "WINE REGISTRY Version 2\n");
 }

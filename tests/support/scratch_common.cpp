@@ -24,12 +24,14 @@ std::vector<uint8_t> Scratch::Read(const std::string& relative) const {
     if (f == nullptr) return bytes;
     uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
     std::fclose(f);
     return bytes;
 }
 
-void Scratch::Patch(const std::string& relative, int64_t offset, const std::vector<uint8_t>& bytes) {
+void Scratch::Patch(const std::string& relative, int64_t offset,
+                    const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(Local(relative).c_str(), "r+b");
     if (f == nullptr) throw std::runtime_error("cannot patch " + Local(relative));
     std::fseek(f, static_cast<long>(offset), SEEK_SET);

@@ -97,8 +97,7 @@ Scratch::Scratch(Arch arch) : arch_(arch) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string folder = std::string(temp) + "zrv-test-" +
                                    std::to_string(GetCurrentProcessId()) + "-" +
-                                   std::to_string(++counter) + "-" +
-                                   std::to_string(GetTickCount());
+                                   std::to_string(++counter) + "-" + std::to_string(GetTickCount());
         if (CreateDirectoryA(folder.c_str(), nullptr)) {
             root_ = folder + "\\";
             localRoot_ = root_;
@@ -181,9 +180,9 @@ void Scratch::SetValue(const std::string& key, const std::string& name, const st
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &handle, &disposition) != ERROR_SUCCESS)
         throw std::runtime_error("cannot create HKLM\\" + key);
-    const LONG status = RegSetValueExA(handle, name.c_str(), 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(text.c_str()),
-                                       static_cast<DWORD>(text.size() + 1));
+    const LONG status =
+        RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
     RegCloseKey(handle);
     UndoLists()[this].push_back({key, disposition == REG_CREATED_NEW_KEY, name, previous});
     if (status != ERROR_SUCCESS) throw std::runtime_error("cannot set HKLM\\" + key + " " + name);

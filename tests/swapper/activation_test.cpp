@@ -139,8 +139,8 @@ TEST_P(NoRegistry, StopsAfterTheMessageWithNothingChanged) {
 
     EXPECT_EQ(Swap("iraq"), Messages{"Quintrel error code -001 : no registry for JF18 "});
     EXPECT_EQ(f.Value("WorldPath"), worldPath);
-    EXPECT_EQ(f.Value("terrain"), c.deleteKey || c.deleteWorldPath ? "<missing>"
-                                                                   : f.WinDir() + "ncape\\");
+    EXPECT_EQ(f.Value("terrain"),
+              c.deleteKey || c.deleteWorldPath ? "<missing>" : f.WinDir() + "ncape\\");
     for (const char* name : kDataFiles)
         EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);

@@ -44,7 +44,7 @@ std::string Quintrel() {
 // Runs quintrel with `args`. With `terminalInput` standard input is a
 // terminal that has been sent that text; else it is /dev/null.
 Outcome RunQuintrel(const Scratch& s, std::vector<std::string> args,
-                const std::string* terminalInput = nullptr) {
+                    const std::string* terminalInput = nullptr) {
     const std::string out = s.PrefixDir() + "/quintrel.out";
     const std::string err = s.PrefixDir() + "/quintrel.err";
     int master = -1;

@@ -41,8 +41,10 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
     for (const char* name : kDataFiles) s.Write(dir + "data\\" + name, DataFile("ncape", name));
     s.Write(dir + "wrapper.dll", swappertest::Wrapper());
     const std::string install = s.Win(dir);
-    Fake().values = {{"WorldPath", install + "ncape\\"}, {"terrain", install + "ncape\\"},
-                     {"WorldName", "ncape"}, {"mission", install + "Mission\\"}};
+    Fake().values = {{"WorldPath", install + "ncape\\"},
+                     {"terrain", install + "ncape\\"},
+                     {"WorldName", "ncape"},
+                     {"mission", install + "Mission\\"}};
     Fake().refused = c.refused;
 
     platform::RecordingDialog dialog;
@@ -54,8 +56,10 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
                                                         {"WorldName", "iraq"},
                                                         {"mission", install + "iraqMission\\"}};
     for (const auto& [name, value] : written) {
-        if (c.refused.count(name) == 0) EXPECT_EQ(Fake().values[name], value) << name;
-        else EXPECT_NE(Fake().values[name], value) << name;
+        if (c.refused.count(name) == 0)
+            EXPECT_EQ(Fake().values[name], value) << name;
+        else
+            EXPECT_NE(Fake().values[name], value) << name;
     }
     for (const char* name : kDataFiles)
         EXPECT_EQ(s.Read(dir + "data\\" + name), DataFile("iraq", name)) << name;
@@ -70,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"terrain", {"terrain"}, {"Trouble -003"}},
                       FailureCase{"worldName", {"WorldName"}, {"Trouble -004"}},
                       FailureCase{"mission", {"mission"}, {"Trouble -005"}},
-                      FailureCase{"all",
-                                  {"WorldPath", "terrain", "WorldName", "mission"},
-                                  {"Trouble -002", "Trouble -003", "Trouble -004",
-                                   "Trouble -005"}}),
+                      FailureCase{
+                          "all",
+                          {"WorldPath", "terrain", "WorldName", "mission"},
+                          {"Trouble -002", "Trouble -003", "Trouble -004", "Trouble -005"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -213,9 +213,8 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
 
     Click(1000);
 
-    std::vector<std::string> expected = {"Hello, from Zorvane",
-                                         "Converting JF15 Iraq theatre to JF18",
-                                         "Step 1: Get registry info"};
+    std::vector<std::string> expected = {
+        "Hello, from Zorvane", "Converting JF15 Iraq theatre to JF18", "Step 1: Get registry info"};
     expected.insert(expected.end(), c.stepLines.begin(), c.stepLines.end());
     expected.push_back("Error in GetRegistryInfo  " + std::to_string(c.status));
     EXPECT_EQ(Log(), expected);
@@ -231,12 +230,11 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Registry, ConverterDialogFailureTest,
-    ::testing::Values(FailureCase{"NoF18Key", false, 0, true, -101, {}, 0},
-                      FailureCase{"F18WorldPathTooLong", true, 200, true, -102, {}, 10},
-                      FailureCase{"NoF15Key", true, 1, false, -103,
-                                  {"  No F15 installation found..."}, 20},
-                      FailureCase{"NoF15WorldPath", true, 1, true, -103,
-                                  {"  No F15 installation found..."}, 20}),
+    ::testing::Values(
+        FailureCase{"NoF18Key", false, 0, true, -101, {}, 0},
+        FailureCase{"F18WorldPathTooLong", true, 200, true, -102, {}, 10},
+        FailureCase{"NoF15Key", true, 1, false, -103, {"  No F15 installation found..."}, 20},
+        FailureCase{"NoF15WorldPath", true, 1, true, -103, {"  No F15 installation found..."}, 20}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Help and the system-menu entry open a fresh About box that shows the same
@@ -253,8 +251,8 @@ TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
 
     ASSERT_EQ(g_boxes.size(), 3u);
     const std::vector<std::string> lines(std::begin(kAboutListLines), std::end(kAboutListLines));
-    const std::string label = std::string(kAboutLabelLines[0]) + "\n" + kAboutLabelLines[1] +
-                              "\n" + kAboutLabelLines[2];
+    const std::string label =
+        std::string(kAboutLabelLines[0]) + "\n" + kAboutLabelLines[1] + "\n" + kAboutLabelLines[2];
     for (const ModalBox& box : g_boxes) {
         EXPECT_EQ(box.caption, "About ZRV_Iraq");
         EXPECT_EQ(box.lines, lines);

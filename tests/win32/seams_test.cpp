@@ -63,8 +63,7 @@ TEST_P(RegistryReadTest, FitsOnlyWithRoomForTheNul) {
 INSTANTIATE_TEST_SUITE_P(Lengths, RegistryReadTest,
                          ::testing::Values(ReadCase{0, true, true}, ReadCase{199, true, true},
                                            ReadCase{200, true, false}, ReadCase{199, false, true},
-                                           ReadCase{200, false, false},
-                                           ReadCase{300, true, false}),
+                                           ReadCase{200, false, false}, ReadCase{300, true, false}),
                          [](const ::testing::TestParamInfo<ReadCase>& info) {
                              return std::to_string(info.param.length) +
                                     (info.param.storedWithNul ? "WithNul" : "WithoutNul");

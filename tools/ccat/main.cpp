@@ -35,7 +35,8 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
     uint8_t block[1 << 16];
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes->insert(bytes->end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes->insert(bytes->end(), block, block + n);
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     return ok;

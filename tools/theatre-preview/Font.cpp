@@ -83,7 +83,9 @@ const Glyph* Find(char c) {
 
 }  // namespace
 
-int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 6 * scale; }
+int TextWidth(const std::string& text, int scale) {
+    return static_cast<int>(text.size()) * 6 * scale;
+}
 
 void DrawText(Image* image, int x, int y, const std::string& text, int scale, Rgb colour) {
     for (char c : text) {

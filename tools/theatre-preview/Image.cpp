@@ -42,7 +42,8 @@ void Image::Line(double x0, double y0, double x1, double y1, Rgb c) {
     const int steps = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 2));
     for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;
-        Set(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)), c);
+        Set(static_cast<int>(std::lround(x0 + (x1 - x0) * t)),
+            static_cast<int>(std::lround(y0 + (y1 - y0) * t)), c);
     }
 }
 
@@ -78,12 +79,14 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
+                 static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < image.Height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(&image.Pixels()[static_cast<size_t>(y) * image.Width() * 3]));
+        png_write_row(png, const_cast<png_bytep>(
+                               &image.Pixels()[static_cast<size_t>(y) * image.Width() * 3]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) {

@@ -40,7 +40,8 @@ constexpr RasterFormat kRdu = {".rdu", 2914, 34};
 bool ReadRaster(const std::string& path, const RasterFormat& format, std::vector<uint16_t>* values,
                 std::string* error);
 
-bool ColourPicture(const TheatreFiles& t, const RasterFormat& format, Picture* out, std::string* error);
+bool ColourPicture(const TheatreFiles& t, const RasterFormat& format, Picture* out,
+                   std::string* error);
 // The finest colour raster around the converter's mark, enlarged.
 bool MarkPicture(const TheatreFiles& t, Picture* out, std::string* error);
 bool HeightPicture(const TheatreFiles& t, Picture* out, std::string* error);

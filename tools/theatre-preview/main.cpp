@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long v = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || v < 64 || v > 8192) {
-                std::fprintf(stderr, "theatre-preview: --size takes 64 to 8192 pixels, not '%s'\n", argv[i]);
+                std::fprintf(stderr, "theatre-preview: --size takes 64 to 8192 pixels, not '%s'\n",
+                             argv[i]);
                 return kExitUsage;
             }
             size = static_cast<int>(v);
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
     files.maxSize = size;
     std::string f18WorldPath;
     if (!ReadValue(kF18Key, "WorldPath", &f18WorldPath) || InstallDirectory(f18WorldPath).empty()) {
-        std::fprintf(stderr, "theatre-preview: the prefix has no JF18 installation (no WorldPath in %s)\n", kF18Key);
+        std::fprintf(stderr,
+                     "theatre-preview: the prefix has no JF18 installation (no WorldPath in %s)\n",
+                     kF18Key);
         return kExitUsage;
     }
     files.theatreDir = InstallDirectory(f18WorldPath) + theatre + "\\";
@@ -113,16 +116,29 @@ int main(int argc, char** argv) {
 
     using Draw = bool (*)(const preview::TheatreFiles&, preview::Picture*, std::string*);
     const Draw draws[] = {
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) { return ColourPicture(t, preview::kC4u, p, e); },
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) { return ColourPicture(t, preview::kC2u, p, e); },
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) { return ColourPicture(t, preview::kC1u, p, e); },
-        preview::MarkPicture, preview::HeightPicture, preview::RoadsPicture, preview::ObjectsPicture, preview::GridPicture,
+        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+            return ColourPicture(t, preview::kC4u, p, e);
+        },
+        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+            return ColourPicture(t, preview::kC2u, p, e);
+        },
+        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+            return ColourPicture(t, preview::kC1u, p, e);
+        },
+        preview::MarkPicture,
+        preview::HeightPicture,
+        preview::RoadsPicture,
+        preview::ObjectsPicture,
+        preview::GridPicture,
     };
     int written = 0, refused = 0;
     for (Draw draw : draws) {
         preview::Picture picture;
         if (draw == preview::GridPicture && !haveF15) {
-            std::fprintf(stderr, "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n", kF15Key);
+            std::fprintf(
+                stderr,
+                "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n",
+                kF15Key);
             ++refused;
             continue;
         }
@@ -141,6 +157,7 @@ int main(int argc, char** argv) {
         ++written;
     }
     if (refused > 0)
-        std::fprintf(stderr, "theatre-preview: %d pictures written, %d left out\n", written, refused);
+        std::fprintf(stderr, "theatre-preview: %d pictures written, %d left out\n", written,
+                     refused);
     return refused == 0 ? kExitOk : kExitRefused;
 }

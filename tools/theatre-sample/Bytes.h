@@ -17,7 +17,9 @@ public:
         return *this;
     }
     Bytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-    Bytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+    Bytes& U32(uint32_t v) {
+        return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16));
+    }
     Bytes& F64(double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);

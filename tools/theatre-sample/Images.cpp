@@ -40,13 +40,13 @@ std::vector<uint8_t> EncodeImage(int width, int height, const std::vector<uint8_
 std::vector<uint8_t> EncodePcx(int width, int height, const std::vector<uint8_t>& pixels,
                                const std::vector<uint8_t>& palette) {
     Bytes pcx;
-    pcx.U8(0x0A).U8(5).U8(1).U8(8);                  // maker, version 3.0+, RLE, 8 bits
+    pcx.U8(0x0A).U8(5).U8(1).U8(8);  // maker, version 3.0+, RLE, 8 bits
     pcx.U16(0).U16(0).U16(static_cast<uint16_t>(width - 1)).U16(static_cast<uint16_t>(height - 1));
-    pcx.U16(72).U16(72);                             // dots per inch
-    pcx.Zeros(48);                                   // 16-colour palette, unused
-    pcx.U8(0).U8(1);                                 // reserved, one plane
+    pcx.U16(72).U16(72);                               // dots per inch
+    pcx.Zeros(48);                                     // 16-colour palette, unused
+    pcx.U8(0).U8(1);                                   // reserved, one plane
     pcx.U16(static_cast<uint16_t>((width + 1) & ~1));  // bytes per line
-    pcx.U16(1);                                      // colour palette
+    pcx.U16(1);                                        // colour palette
     pcx.U16(0).U16(0);
     pcx.Zeros(kPcxHeaderBytes - pcx.Size());
     pcx.Append(EncodeImage(width, height, pixels));
@@ -65,12 +65,24 @@ std::vector<uint8_t> LandPalPcx(uint64_t seed) {
         const int k = i % 48, t = k * 255 / 47;
         int r, g, b;
         switch (i / 48) {
-            case 0: r = g = b = t; break;
-            case 1: r = t / 3, g = 40 + t * 3 / 4, b = t / 4; break;
-            case 2: r = 90 + t * 2 / 3, g = 70 + t * 3 / 5, b = 30 + t / 3; break;
-            case 3: r = t / 4, g = 40 + t / 2, b = 90 + t * 3 / 5; break;
-            case 4: r = 60 + t * 3 / 4, g = 60 + t * 3 / 4, b = 70 + t * 2 / 3; break;
-            default: r = 255, g = t, b = static_cast<int>((seed + i) % 64); break;
+        case 0:
+            r = g = b = t;
+            break;
+        case 1:
+            r = t / 3, g = 40 + t * 3 / 4, b = t / 4;
+            break;
+        case 2:
+            r = 90 + t * 2 / 3, g = 70 + t * 3 / 5, b = 30 + t / 3;
+            break;
+        case 3:
+            r = t / 4, g = 40 + t / 2, b = 90 + t * 3 / 5;
+            break;
+        case 4:
+            r = 60 + t * 3 / 4, g = 60 + t * 3 / 4, b = 70 + t * 2 / 3;
+            break;
+        default:
+            r = 255, g = t, b = static_cast<int>((seed + i) % 64);
+            break;
         }
         palette.push_back(static_cast<uint8_t>(std::min(r, 255)));
         palette.push_back(static_cast<uint8_t>(std::min(g, 255)));
@@ -81,7 +93,8 @@ std::vector<uint8_t> LandPalPcx(uint64_t seed) {
     // lines of fine detail that bring the image data to its fixed length.
     std::vector<uint8_t> pixels;
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < kWidth; ++x) pixels.push_back(static_cast<uint8_t>((y / 16) * 16 + x / 16));
+        for (int x = 0; x < kWidth; ++x)
+            pixels.push_back(static_cast<uint8_t>((y / 16) * 16 + x / 16));
     size_t used = EncodeImage(kWidth, 256, pixels).size();
     int height = 256;
     // A line of m single pixels, then one value to the end of the line.

@@ -23,7 +23,9 @@ namespace sample {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
+    if (!file ||
+        (!bytes.empty() &&
+         std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ||
         std::fflush(file.get()) != 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
@@ -54,7 +56,8 @@ std::vector<uint8_t> Ramp(const int stops[][3], int count) {
         const int k = std::min(static_cast<int>(t), count - 2);
         const double f = t - k;
         for (int c = 0; c < 3; ++c)
-            palette.push_back(static_cast<uint8_t>(std::lround(stops[k][c] + (stops[k + 1][c] - stops[k][c]) * f)));
+            palette.push_back(static_cast<uint8_t>(
+                std::lround(stops[k][c] + (stops[k + 1][c] - stops[k][c]) * f)));
     }
     return palette;
 }
@@ -63,7 +66,8 @@ std::vector<uint8_t> Ramp(const int stops[][3], int count) {
 std::vector<uint8_t> GradientPcx(const std::vector<uint8_t>& palette, int size) {
     std::vector<uint8_t> pixels;
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) pixels.push_back(static_cast<uint8_t>((x + y) * 255 / (2 * size - 2)));
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(static_cast<uint8_t>((x + y) * 255 / (2 * size - 2)));
     return EncodePcx(size, size, pixels, palette);
 }
 
@@ -80,23 +84,42 @@ std::vector<uint8_t> WrapperDll(uint64_t seed) {
     Bytes dll;
     dll.Text("MZ").U16(0x90).U16(3).U16(0).U16(4).U16(0).U16(0xFFFF).U16(0).U16(0xB8);
     dll.Zeros(0x3C - dll.Size()).U32(0x80);
-    dll.Append({0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21});
+    dll.Append(
+        {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21});
     dll.Text("This program cannot be run in DOS mode.\r\r\n$");
     dll.Zeros(0x80 - dll.Size());
-    dll.Text(std::string("PE\0\0", 4)).U16(0x014C).U16(2).U32(0x33A1B2C0).U32(0).U32(0).U16(0xE0).U16(0x210E);
+    dll.Text(std::string("PE\0\0", 4))
+        .U16(0x014C)
+        .U16(2)
+        .U32(0x33A1B2C0)
+        .U32(0)
+        .U32(0)
+        .U16(0xE0)
+        .U16(0x210E);
     dll.U16(0x010B).U8(5).U8(0).U32(0x800).U32(0x1000).U32(0).U32(0x1000).U32(0x1000).U32(0x2000);
     dll.U32(0x10000000).U32(0x1000).U32(0x200);
     dll.Zeros(0x80 + 24 + 0xE0 - dll.Size());
-    dll.Text(std::string(".text\0\0\0", 8)).U32(0x800).U32(0x1000).U32(0x800).U32(0x400).Zeros(12).U32(0x60000020);
-    dll.Text(std::string(".rsrc\0\0\0", 8)).U32(0x1000).U32(0x2000).U32(0x1000).U32(0xC00).Zeros(12).U32(0x40000040);
+    dll.Text(std::string(".text\0\0\0", 8))
+        .U32(0x800)
+        .U32(0x1000)
+        .U32(0x800)
+        .U32(0x400)
+        .Zeros(12)
+        .U32(0x60000020);
+    dll.Text(std::string(".rsrc\0\0\0", 8))
+        .U32(0x1000)
+        .U32(0x2000)
+        .U32(0x1000)
+        .U32(0xC00)
+        .Zeros(12)
+        .U32(0x40000040);
     dll.Zeros(0x400 - dll.Size());
     dll.Append(Filler(seed, "wrapper.text", 0x800));  // code bytes, CR, LF and 0x1A among them
 
     // The resource section: a directory head, then the message table.
     Bytes messages;
     const char* before[] = {"Mission Briefing%0\r\n", "Mission Objectives%0\r\n",
-                            "Friendly Forces%0\r\n",  "Enemy Forces%0\r\n",
-                            "Mission Summary%0\r\n"};
+                            "Friendly Forces%0\r\n", "Enemy Forces%0\r\n", "Mission Summary%0\r\n"};
     const char* after[] = {"Weather%0\r\n", "Threat Assessment%0\r\n", "Waypoints%0\r\n",
                            "Press OK to fly the mission%0\r\n", "Mission Debriefing%0\r\n"};
     for (const char* text : before) MessageEntry(&messages, text);
@@ -108,7 +131,8 @@ std::vector<uint8_t> WrapperDll(uint64_t seed) {
     const uint32_t entries = 5 + 1 + 4 + 5;
 
     Bytes rsrc;
-    rsrc.U32(0).U32(0x33A1B2C0).U16(4).U16(0).U16(0).U16(1);  // directory: one type, RT_MESSAGETABLE
+    rsrc.U32(0).U32(0x33A1B2C0).U16(4).U16(0).U16(0).U16(1);  // directory: one type,
+                                                              // RT_MESSAGETABLE
     rsrc.U32(11).U32(0x80000018);
     rsrc.Zeros(0x40 - rsrc.Size());
     rsrc.U32(1).U32(1).U32(entries).U32(16);  // one block: ids 1 .. entries, entries at 16
@@ -141,19 +165,25 @@ std::vector<uint8_t> NcapeMapBmp(int size) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double u = x / static_cast<double>(size), v = y / static_cast<double>(size);
-            const double coast = 0.35 + 0.25 * v + 0.05 * std::sin(v * 40) + 0.03 * std::sin(u * 55);
+            const double coast =
+                0.35 + 0.25 * v + 0.05 * std::sin(v * 40) + 0.03 * std::sin(u * 55);
             const bool land = u > coast || v > 0.85 - 0.1 * std::sin(u * 9);
             const uint8_t shade = static_cast<uint8_t>(40 * std::sin(u * 23 + v * 17) + 40);
-            if (!land) rgb.insert(rgb.end(), {20, 50, 110});
-            else if (v < 0.3) rgb.insert(rgb.end(), {static_cast<uint8_t>(200 + shade / 2), 220, 230});
-            else rgb.insert(rgb.end(), {static_cast<uint8_t>(60 + shade), 110, static_cast<uint8_t>(50 + shade / 2)});
+            if (!land)
+                rgb.insert(rgb.end(), {20, 50, 110});
+            else if (v < 0.3)
+                rgb.insert(rgb.end(), {static_cast<uint8_t>(200 + shade / 2), 220, 230});
+            else
+                rgb.insert(rgb.end(), {static_cast<uint8_t>(60 + shade), 110,
+                                       static_cast<uint8_t>(50 + shade / 2)});
         }
     }
     return EncodeBmp(size, size, rgb);
 }
 
 // Map labels: a count, then each label's name and position in world units.
-std::vector<uint8_t> LabelFile(const std::vector<std::pair<std::string, std::pair<double, double>>>& labels) {
+std::vector<uint8_t> LabelFile(
+    const std::vector<std::pair<std::string, std::pair<double, double>>>& labels) {
     Bytes out;
     out.Text("LAB1").U32(static_cast<uint32_t>(labels.size()));
     for (const auto& label : labels) {
@@ -174,7 +204,8 @@ std::vector<uint8_t> FenceFile(const std::vector<std::vector<std::pair<double, d
     return out.data;
 }
 
-std::vector<std::vector<std::pair<double, double>>> AirfieldFences(const Land& land, double rowShift,
+std::vector<std::vector<std::pair<double, double>>> AirfieldFences(const Land& land,
+                                                                   double rowShift,
                                                                    double columnShift) {
     std::vector<std::vector<std::pair<double, double>>> fences;
     for (const Airfield& field : land.Airfields()) {
@@ -230,10 +261,12 @@ bool PrepareFolder(const fs::path& dir, std::string* error) {
     }
     if (fs::is_empty(dir, ec)) return true;
     if (!fs::exists(dir / kMarker, ec)) {
-        *error = dir.string() + " is not empty and was not written by theatre-sample; choose a new folder";
+        *error = dir.string() +
+                 " is not empty and was not written by theatre-sample; choose a new folder";
         return false;
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
+        fs::remove_all(entry.path(), ec);
     if (ec) *error = dir.string() + ": " + ec.message();
     return !ec;
 }
@@ -260,8 +293,8 @@ std::vector<uint8_t> SystemRegText() {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-bool WriteSample(const SampleOptions& options, const std::function<void(const std::string&)>& progress,
-                 std::string* error) {
+bool WriteSample(const SampleOptions& options,
+                 const std::function<void(const std::string&)>& progress, std::string* error) {
     const fs::path prefix = options.prefix, data = options.dataDir;
     if (!PrepareFolder(prefix, error) || !PrepareFolder(data, error)) return false;
     Writer w(progress, error);
@@ -269,8 +302,9 @@ bool WriteSample(const SampleOptions& options, const std::function<void(const st
     const fs::path f15 = prefix / kF15HostDir / "iraq";
     const fs::path f18 = prefix / kF18HostDir;
     const fs::path ncape = f18 / "ncape";
-    for (const fs::path& dir : {prefix / "dosdevices", f15 / "objects", ncape / "plugin" / "cockpit",
-                                ncape / "objects", f18 / "Mission", f18 / "data", data})
+    for (const fs::path& dir :
+         {prefix / "dosdevices", f15 / "objects", ncape / "plugin" / "cockpit", ncape / "objects",
+          f18 / "Mission", f18 / "data", data})
         if (!w.Dir(dir)) return false;
     if (!w.File(prefix / kMarker, {}) || !w.File(data / kMarker, {})) return false;
     std::error_code ec;
@@ -306,8 +340,9 @@ bool WriteSample(const SampleOptions& options, const std::function<void(const st
     for (const char* name : ObjectFileNames) {
         const std::string n = name;
         const bool picture = n.size() > 4 && n.compare(n.size() - 4, 4, ".pcx") == 0;
-        if (!w.File(f15 / "objects" / n, picture ? GradientPcx(objectPalette, 32)
-                                                 : Bytes().Text("3DG1").Text(n).Append(Filler(seed, n, 600)).data))
+        if (!w.File(f15 / "objects" / n,
+                    picture ? GradientPcx(objectPalette, 32)
+                            : Bytes().Text("3DG1").Text(n).Append(Filler(seed, n, 600)).data))
             return false;
     }
     w.Done("JF15's 49 object files");
@@ -322,24 +357,32 @@ bool WriteSample(const SampleOptions& options, const std::function<void(const st
         !w.File(ncape / "skypal.pcx", GradientPcx(Ramp(sky, 3), 64)) ||
         !w.File(ncape / "overcast.pcx", GradientPcx(Ramp(overcast, 3), 64)) ||
         !w.File(ncape / "stormy.pcx", GradientPcx(Ramp(stormy, 3), 64)) ||
-        !w.File(ncape / "ncape.fam", Bytes().Text("FAM1").U32(64).Append(Filler(seed, "ncape.fam", 2048)).data))
+        !w.File(ncape / "ncape.fam",
+                Bytes().Text("FAM1").U32(64).Append(Filler(seed, "ncape.fam", 2048)).data))
         return false;
     for (const char* name : {"ncape.plg", "radar.dat", "readme.txt", "notes"})
         if (!w.File(ncape / "plugin" / name, Filler(seed, name, 300))) return false;
-    if (!w.File(ncape / "plugin" / "cockpit" / "hud.dat", Filler(seed, "hud.dat", 200))) return false;
+    if (!w.File(ncape / "plugin" / "cockpit" / "hud.dat", Filler(seed, "hud.dat", 200)))
+        return false;
     // JF18's own models; "ruin.pcx" shares its name with one of JF15's.
     for (const char* name : {"f18hornb.3dg", "tree1b.3dg", "ruin.pcx"})
-        if (!w.File(ncape / "objects" / name, Bytes().Text("JF18").Append(Filler(seed, name, 400)).data))
+        if (!w.File(ncape / "objects" / name,
+                    Bytes().Text("JF18").Append(Filler(seed, name, 400)).data))
             return false;
     for (const char* name : {"ncape01.mis", "ncape02.mis", "training.mis"})
-        if (!w.File(f18 / "Mission" / name, Bytes().Text("MIS1").Append(Filler(seed, name, 500)).data))
+        if (!w.File(f18 / "Mission" / name,
+                    Bytes().Text("MIS1").Append(Filler(seed, name, 500)).data))
             return false;
 
     const std::vector<std::pair<std::string, std::pair<double, double>>> ncapeLabels = {
-        {"Bodo", {210000, 380000}}, {"Tromso", {420000, 150000}}, {"Murmansk", {690000, 120000}},
-        {"Kiruna", {430000, 420000}}, {"Rovaniemi", {610000, 530000}}};
+        {"Bodo", {210000, 380000}},
+        {"Tromso", {420000, 150000}},
+        {"Murmansk", {690000, 120000}},
+        {"Kiruna", {430000, 420000}},
+        {"Rovaniemi", {610000, 530000}}};
     const std::vector<uint8_t> ncapeLab = LabelFile(ncapeLabels);
-    const std::vector<uint8_t> ncapeFence = FenceFile({{{100000, 100000}, {700000, 100000}, {700000, 700000}}});
+    const std::vector<uint8_t> ncapeFence =
+        FenceFile({{{100000, 100000}, {700000, 100000}, {700000, 700000}}});
     const std::vector<uint8_t> ncapeMap = NcapeMapBmp(128);
     for (const fs::path& dir : {ncape, f18 / "data"})
         if (!w.File(dir / "fence.dat", ncapeFence) || !w.File(dir / "ncapelab.dat", ncapeLab) ||
@@ -352,7 +395,8 @@ bool WriteSample(const SampleOptions& options, const std::function<void(const st
     const double rowShift = RowOffset * GridCellSize, columnShift = ColumnOffset * GridCellSize;
     std::vector<std::pair<std::string, std::pair<double, double>>> labels;
     for (const Town& town : land.Towns()) {
-        const double x = town.column * GridCellSize - columnShift, y = town.row * GridCellSize - rowShift;
+        const double x = town.column * GridCellSize - columnShift,
+                     y = town.row * GridCellSize - rowShift;
         if (x >= 0 && y >= 0 && x <= 801000 && y <= 801000) labels.push_back({town.name, {x, y}});
     }
     if (!w.File(data / "fence.dat", FenceFile(AirfieldFences(land, rowShift, columnShift))) ||

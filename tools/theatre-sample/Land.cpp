@@ -97,8 +97,8 @@ double Land::Field::At(double row, double column) const {
 
 double Land::Hash01(int row, int column, uint32_t salt) const {
     return Unit(Mix(seed_ ^ Mix((static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32 |
-                                static_cast<uint32_t>(column)) +
-                               (static_cast<uint64_t>(salt) << 20))));
+                                 static_cast<uint32_t>(column)) +
+                                (static_cast<uint64_t>(salt) << 20))));
 }
 
 Land::Land(uint64_t seed) : seed_(seed) {
@@ -142,7 +142,8 @@ void Land::BuildFields() {
                 // Ranges parallel to the axis in the north-east: ridges long along
                 // a, short across it.
                 const double edge = 0.31 + 0.07 * (front.Fbm(a * 5, 0.5, 3) - 0.5);
-                const double mountains = SmoothStep(edge, edge + 0.16, p) * SmoothStep(0.0, 0.35, land);
+                const double mountains =
+                    SmoothStep(edge, edge + 0.16, p) * SmoothStep(0.0, 0.35, land);
                 const double crest = ridges.Ridged(a * 16, p * 40, 5);
                 h += mountains * (500 + 2900 * crest * (0.45 + 0.75 * massif.Fbm(x * 7, y * 7, 3)));
 
@@ -283,10 +284,10 @@ Ground Land::Classify(int row, int column, double height, double slope) const {
 
 Ground Land::ClassifyCell(int row, int column) const {
     const double h = Height(row, column);
-    const double dx = Height(row, std::min(column + 1, kGridSide - 1)) -
-                      Height(row, std::max(column - 1, 0));
-    const double dy = Height(std::min(row + 1, kGridSide - 1), column) -
-                      Height(std::max(row - 1, 0), column);
+    const double dx =
+        Height(row, std::min(column + 1, kGridSide - 1)) - Height(row, std::max(column - 1, 0));
+    const double dy =
+        Height(std::min(row + 1, kGridSide - 1), column) - Height(std::max(row - 1, 0), column);
     return Classify(row, column, h, std::max(std::fabs(dx), std::fabs(dy)) / 2);
 }
 
@@ -299,7 +300,8 @@ uint16_t Land::Texture(Ground ground, int row, int column) const {
         pick = Hash01(band, (column + shift) / 23, 23);
     } else {
         // Patches of one texture or another, speckled at their edges.
-        const double patch = detail_.At(row, column) * 2.2 - 0.6 + 0.3 * (Hash01(row, column, 24) - 0.5);
+        const double patch =
+            detail_.At(row, column) * 2.2 - 0.6 + 0.3 * (Hash01(row, column, 24) - 0.5);
         pick = std::clamp(patch, 0.0, 0.999);
     }
     return choice.textures[static_cast<int>(pick * choice.count)];
@@ -309,24 +311,24 @@ namespace {
 
 struct TownPlan {
     const char* name;
-    int river;      // 0 or 1: on that river's bank at `a`; -1: at (a, p)
-    double a, p;    // p: offset from the river's line, or the place itself
+    int river;    // 0 or 1: on that river's bank at `a`; -1: at (a, p)
+    double a, p;  // p: offset from the river's line, or the place itself
     double radius;
 };
 
 // Rivers' towns from upstream down, the towns of the hills and the desert,
 // and a few outside the part of the grid that the converter cuts out.
 constexpr TownPlan kTownPlans[] = {
-    {"Dahuk", -1, 0.30, 0.28, 18},     {"Mosul", 0, 0.44, 0.005, 34},
-    {"Erbil", -1, 0.47, 0.44, 28},     {"Kirkuk", -1, 0.60, 0.40, 30},
+    {"Dahuk", -1, 0.30, 0.28, 18},        {"Mosul", 0, 0.44, 0.005, 34},
+    {"Erbil", -1, 0.47, 0.44, 28},        {"Kirkuk", -1, 0.60, 0.40, 30},
     {"Sulaymaniyah", -1, 0.78, 0.52, 24}, {"Tikrit", 0, 0.63, -0.004, 20},
-    {"Haditha", 1, 0.60, 0.004, 18},   {"Samarra", 0, 0.72, 0.004, 22},
-    {"Ramadi", 1, 0.78, -0.005, 26},   {"Baghdad", 0, 0.87, 0.0, 52},
-    {"Karbala", 1, 0.89, -0.035, 22},  {"Najaf", 1, 0.95, -0.040, 24},
-    {"Kut", 0, 0.98, 0.004, 22},       {"Samawah", 1, 0.99, 0.004, 18},
-    {"Amara", 0, 1.04, 0.005, 22},     {"Nasiriyah", 1, 1.03, -0.005, 24},
-    {"Basra", 0, 1.13, -0.006, 40},    {"Fao", 0, 1.19, 0.0, 14},
-    {"Rutbah", -1, 0.60, -0.34, 16},   {"Kuwait", -1, 1.10, -0.36, 36},
+    {"Haditha", 1, 0.60, 0.004, 18},      {"Samarra", 0, 0.72, 0.004, 22},
+    {"Ramadi", 1, 0.78, -0.005, 26},      {"Baghdad", 0, 0.87, 0.0, 52},
+    {"Karbala", 1, 0.89, -0.035, 22},     {"Najaf", 1, 0.95, -0.040, 24},
+    {"Kut", 0, 0.98, 0.004, 22},          {"Samawah", 1, 0.99, 0.004, 18},
+    {"Amara", 0, 1.04, 0.005, 22},        {"Nasiriyah", 1, 1.03, -0.005, 24},
+    {"Basra", 0, 1.13, -0.006, 40},       {"Fao", 0, 1.19, 0.0, 14},
+    {"Rutbah", -1, 0.60, -0.34, 16},      {"Kuwait", -1, 1.10, -0.36, 36},
     {"Ahvaz", -1, 1.02, 0.40, 26},
 };
 
@@ -356,8 +358,8 @@ void Land::PlaceOilFields() {
         double a, p, radius;
     };
     constexpr Plan kPlans[] = {
-        {0.575, 0.355, 60}, {1.075, -0.06, 95}, {1.00, -0.14, 55}, {0.92, 0.30, 45},
-        {1.00, -0.60, 70},  // outside the converted map
+        {0.575, 0.355, 60}, {1.075, -0.06, 95}, {1.00, -0.14, 55},
+        {0.92, 0.30, 45},   {1.00, -0.60, 70},  // outside the converted map
     };
     int n = 0;
     for (const Plan& plan : kPlans) {
@@ -390,7 +392,8 @@ void Land::PlaceAirfields() {
     struct Plan {
         double a, p;
     };
-    constexpr Plan kPlans[] = {{0.84, 0.17}, {1.10, -0.10}, {0.63, -0.29}, {0.57, 0.43}, {0.80, -0.12}};
+    constexpr Plan kPlans[] = {
+        {0.84, 0.17}, {1.10, -0.10}, {0.63, -0.29}, {0.57, 0.43}, {0.80, -0.12}};
     int n = 0;
     for (const Plan& plan : kPlans) {
         Airfield field;

@@ -57,8 +57,8 @@ struct OilField {
 
 struct Airfield {
     double row, column;
-    double angle;  // of the runway, radians from the column axis
-    double length; // in cells
+    double angle;   // of the runway, radians from the column axis
+    double length;  // in cells
 };
 
 class Land {

@@ -87,8 +87,9 @@ private:
 
     void Head(std::vector<uint8_t>* r, int32_t type, double row, double column, double heading) {
         PutU32At(r, 0, 1);  // object class: static
-        Put(r, 12, land_.Height(std::clamp(static_cast<int>(row), 0, kGridSide - 1),
-                                std::clamp(static_cast<int>(column), 0, kGridSide - 1)));
+        Put(r, 12,
+            land_.Height(std::clamp(static_cast<int>(row), 0, kGridSide - 1),
+                         std::clamp(static_cast<int>(column), 0, kGridSide - 1)));
         Put(r, 20, column * GridCellSize);
         Put(r, 36, row * GridCellSize);
         Put(r, 44, heading);
@@ -126,13 +127,19 @@ std::vector<uint8_t> InsBytes(const Land& land, const RoadNetwork& roads, int* r
                 const double heading = land.Hash01(row, column, salt + 3) * 6.2832;
                 const bool centre = std::hypot(dr, dc) < town.radius * 0.32;
                 int32_t type = kHouseTypes[static_cast<int>(pick * 6)];
-                if (centre && pick < 0.08) type = kMosqueType;
-                else if (centre && pick > 0.95) type = kTowerType;
+                if (centre && pick < 0.08)
+                    type = kMosqueType;
+                else if (centre && pick > 0.95)
+                    type = kTowerType;
                 ins.Point(kPointRecord, type, row + 0.5, column + 0.5, heading);
-                if (pick > 0.80 && pick < 0.86) ins.Point(kPointRecord, kLampType, row + 1.5, column + 0.5, 0);
-                if (pick > 0.70 && pick < 0.72) ins.Point(kPointRecord, kKioskType, row + 0.5, column + 1.5, 0);
-                if (pick > 0.60 && pick < 0.61) ins.Point(kPointRecord, kWreckType, row + 1.5, column + 1.5, 0);
-                if (pick > 0.40 && pick < 0.41) ins.Point(90, type, row + 0.5, column + 0.5, heading);
+                if (pick > 0.80 && pick < 0.86)
+                    ins.Point(kPointRecord, kLampType, row + 1.5, column + 0.5, 0);
+                if (pick > 0.70 && pick < 0.72)
+                    ins.Point(kPointRecord, kKioskType, row + 0.5, column + 1.5, 0);
+                if (pick > 0.60 && pick < 0.61)
+                    ins.Point(kPointRecord, kWreckType, row + 1.5, column + 1.5, 0);
+                if (pick > 0.40 && pick < 0.41)
+                    ins.Point(90, type, row + 0.5, column + 0.5, heading);
             }
         }
         if (town.capital) ins.Point(kPointRecord, kPalaceType, town.row, town.column, 0);
@@ -143,7 +150,8 @@ std::vector<uint8_t> InsBytes(const Land& land, const RoadNetwork& roads, int* r
         for (const auto& pump : field.pumps) {
             ins.Point(kPointRecord, kPumpType, pump.first + 0.5, pump.second + 0.5,
                       land.Hash01(pump.first, pump.second, 77) * 6.2832);
-            if (++n % 9 == 0) ins.Point(kPointRecord, kTankType, pump.first + 3.5, pump.second + 0.5, 0);
+            if (++n % 9 == 0)
+                ins.Point(kPointRecord, kTankType, pump.first + 3.5, pump.second + 0.5, 0);
             if (n % 11 == 0) ins.Point(98, kPumpType, pump.first + 0.5, pump.second + 0.5, 0);
         }
     }
@@ -158,7 +166,8 @@ std::vector<uint8_t> InsBytes(const Land& land, const RoadNetwork& roads, int* r
                       field.column - dr * 0.3 + h * 3, field.angle);
         ins.Point(114, kRunwayType, field.row, field.column, field.angle);
     }
-    for (const Bridge& bridge : roads.bridges) ins.Line(kBridgeType, bridge.row, bridge.column, 0.05);
+    for (const Bridge& bridge : roads.bridges)
+        ins.Line(kBridgeType, bridge.row, bridge.column, 0.05);
     // A mast on the converter's first exclusion area (new-map world position
     // 340000, 581000), which the converter leaves out.
     ins.Point(kPointRecord, kMastType, RowOffset + 581000 / GridCellSize,

@@ -17,14 +17,18 @@ struct Link {
 // The roads of the sample: main roads along both rivers and to the capital,
 // minor roads into the hills, the desert and across the border.
 constexpr Link kLinks[] = {
-    {"Dahuk", "Mosul", false, 0},      {"Mosul", "Tikrit", true, 1},       {"Tikrit", "Samarra", true, 1},
-    {"Samarra", "Baghdad", true, 1},   {"Baghdad", "Kut", true, 1},        {"Kut", "Amara", true, 1},
-    {"Amara", "Basra", true, 1},       {"Basra", "Fao", false, 0},         {"Haditha", "Ramadi", true, -1},
-    {"Ramadi", "Baghdad", true, 0},    {"Baghdad", "Karbala", true, 0},    {"Karbala", "Najaf", true, -1},
-    {"Najaf", "Samawah", true, -1},     {"Samawah", "Nasiriyah", true, -1},  {"Nasiriyah", "Basra", true, 0},
-    {"Mosul", "Erbil", false, 0},      {"Erbil", "Kirkuk", false, 0},      {"Kirkuk", "Tikrit", false, 0},
-    {"Kirkuk", "Sulaymaniyah", false, 0}, {"Kirkuk", "Baghdad", false, 0}, {"Rutbah", "Ramadi", false, 0},
-    {"Basra", "Kuwait", false, 0},     {"Amara", "Ahvaz", false, 0},       {"Kut", "Nasiriyah", false, 0},
+    {"Dahuk", "Mosul", false, 0},         {"Mosul", "Tikrit", true, 1},
+    {"Tikrit", "Samarra", true, 1},       {"Samarra", "Baghdad", true, 1},
+    {"Baghdad", "Kut", true, 1},          {"Kut", "Amara", true, 1},
+    {"Amara", "Basra", true, 1},          {"Basra", "Fao", false, 0},
+    {"Haditha", "Ramadi", true, -1},      {"Ramadi", "Baghdad", true, 0},
+    {"Baghdad", "Karbala", true, 0},      {"Karbala", "Najaf", true, -1},
+    {"Najaf", "Samawah", true, -1},       {"Samawah", "Nasiriyah", true, -1},
+    {"Nasiriyah", "Basra", true, 0},      {"Mosul", "Erbil", false, 0},
+    {"Erbil", "Kirkuk", false, 0},        {"Kirkuk", "Tikrit", false, 0},
+    {"Kirkuk", "Sulaymaniyah", false, 0}, {"Kirkuk", "Baghdad", false, 0},
+    {"Rutbah", "Ramadi", false, 0},       {"Basra", "Kuwait", false, 0},
+    {"Amara", "Ahvaz", false, 0},         {"Kut", "Nasiriyah", false, 0},
     {"Sulaymaniyah", "Ahvaz", false, 0},
 };
 
@@ -92,7 +96,8 @@ private:
         lastBank_ = land_.RiverBank(r, c);
         if (!wet_.empty()) {
             const bool crossed = bank_ != 0 && bank_ != lastBank_;
-            for (const auto& cell : wet_) Paint(cell.first, cell.second, crossed ? kRoadBridge : road, main);
+            for (const auto& cell : wet_)
+                Paint(cell.first, cell.second, crossed ? kRoadBridge : road, main);
             if (crossed) {
                 Bridge bridge;
                 bridge.row[0] = bankRow_, bridge.column[0] = bankColumn_;
@@ -145,12 +150,14 @@ RoadNetwork BuildRoads(const Land& land) {
     }
     // Short roads out of every town to the villages around it.
     for (const Town& town : land.Towns()) {
-        const int spurs = 2 + static_cast<int>(land.Hash01(static_cast<int>(town.row), 0, salt) * 3);
+        const int spurs =
+            2 + static_cast<int>(land.Hash01(static_cast<int>(town.row), 0, salt) * 3);
         for (int i = 0; i < spurs; ++i) {
             const double angle = land.Hash01(i, static_cast<int>(town.column), salt + 1) * 6.2832;
             const double length = 60 + 160 * land.Hash01(i, static_cast<int>(town.row), salt + 2);
             const Point from{town.row, town.column};
-            const Point to{town.row + std::sin(angle) * length, town.column + std::cos(angle) * length};
+            const Point to{town.row + std::sin(angle) * length,
+                           town.column + std::cos(angle) * length};
             std::vector<Point> line{from};
             Wind(land, from, to, 0.3, 3, salt + 3 + i, &line);
             painter.Road(line, false);

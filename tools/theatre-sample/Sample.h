@@ -25,8 +25,8 @@ constexpr const char* kF15HostDir = "drive_c/Games/JF15";
 constexpr const char* kF18HostDir = "drive_c/Games/JF18";
 
 // Writes everything; `progress` gets one line per file group written.
-bool WriteSample(const SampleOptions& options, const std::function<void(const std::string&)>& progress,
-                 std::string* error);
+bool WriteSample(const SampleOptions& options,
+                 const std::function<void(const std::string&)>& progress, std::string* error);
 
 // The pieces, for the writer and for tests.
 bool WriteTrn(const Land& land, const std::string& path, std::string* error);

@@ -19,26 +19,37 @@ constexpr int kTilesPerRow = kGridSide / kTileSide;  // 1800
 constexpr size_t kTileBytes = 72;
 constexpr size_t kTileRowBytes = kTilesPerRow * kTileBytes;  // 129,600
 
-uint16_t ToHeight(double h) { return static_cast<uint16_t>(std::clamp(std::lround(h), 0L, 65535L)); }
+uint16_t ToHeight(double h) {
+    return static_cast<uint16_t>(std::clamp(std::lround(h), 0L, 65535L));
+}
 
 // The low four flag bits the converter carries over; the sample sets them
 // by class and leaves bits the converter drops set as well.
 uint16_t CellFlags(Ground ground) {
     uint16_t low = 0;
     switch (ground) {
-        case Ground::DeepSea:
-        case Ground::Sea:
-        case Ground::Shallows:
-        case Ground::River:
-        case Ground::MarshPond: low = 0x1; break;
-        case Ground::Town:
-        case Ground::TownCentre: low = 0x2; break;
-        case Ground::Rock:
-        case Ground::HighRock:
-        case Ground::Snow: low = 0x4; break;
-        case Ground::Farmland:
-        case Ground::Fallow: low = 0x8; break;
-        default: break;
+    case Ground::DeepSea:
+    case Ground::Sea:
+    case Ground::Shallows:
+    case Ground::River:
+    case Ground::MarshPond:
+        low = 0x1;
+        break;
+    case Ground::Town:
+    case Ground::TownCentre:
+        low = 0x2;
+        break;
+    case Ground::Rock:
+    case Ground::HighRock:
+    case Ground::Snow:
+        low = 0x4;
+        break;
+    case Ground::Farmland:
+    case Ground::Fallow:
+        low = 0x8;
+        break;
+    default:
+        break;
     }
     return static_cast<uint16_t>(0x5A30 | low);
 }
@@ -50,7 +61,8 @@ void PutU16(uint8_t* p, uint16_t v) {
 
 // One tile row of the grid: three cell rows, tiled. The slope comes from the
 // heights of one more row on each side.
-void TileRow(const Land& land, int tr, std::vector<double>* heights, std::vector<uint8_t>* tileRow) {
+void TileRow(const Land& land, int tr, std::vector<double>* heights,
+             std::vector<uint8_t>* tileRow) {
     for (int k = 0; k < 5; ++k) {
         const int row = std::clamp(tr * kTileSide - 1 + k, 0, kGridSide - 1);
         double* out = &(*heights)[static_cast<size_t>(k) * kGridSide];
@@ -65,7 +77,8 @@ void TileRow(const Land& land, int tr, std::vector<double>* heights, std::vector
             const double dx = here[std::min(c + 1, kGridSide - 1)] - here[std::max(c - 1, 0)];
             const double slope = std::max(std::fabs(dx), std::fabs(below[c] - above[c])) / 2;
             const Ground ground = land.Classify(row, c, here[c], slope);
-            uint8_t* cell = &(*tileRow)[(c / kTileSide) * kTileBytes + s * 24 + (c % kTileSide) * 8];
+            uint8_t* cell =
+                &(*tileRow)[(c / kTileSide) * kTileBytes + s * 24 + (c % kTileSide) * 8];
             PutU16(cell + 0, CellFlags(ground));
             PutU16(cell + 2, ToHeight(here[c]));
             PutU16(cell + 4, land.Texture(ground, row, c));
@@ -116,7 +129,8 @@ std::vector<uint8_t> TilBytes() {
     Bytes til;
     // Four bytes per texture before the colour table: the texture's bitmap
     // number and its set. Only the colour table is read by the converter.
-    for (int t = 0; t < kTextures; ++t) til.U16(static_cast<uint16_t>(t)).U8(static_cast<uint8_t>(t / 64)).U8(0);
+    for (int t = 0; t < kTextures; ++t)
+        til.U16(static_cast<uint16_t>(t)).U8(static_cast<uint8_t>(t / 64)).U8(0);
     std::vector<uint8_t> colours(kTextures, kOtherTexturesIndex);
     for (const TextureColour& entry : kTextureColours) colours[entry.texture] = entry.paletteIndex;
     til.Append(colours);

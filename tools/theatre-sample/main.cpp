@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             options.seed = std::strtoull(argv[++i], &end, 10);
             if (*argv[i] == '\0' || *end != '\0') {
-                std::fprintf(stderr, "theatre-sample: the seed must be a number, not '%s'\n", argv[i]);
+                std::fprintf(stderr, "theatre-sample: the seed must be a number, not '%s'\n",
+                             argv[i]);
                 return 2;
             }
         } else if (std::strcmp(arg, "--data") == 0 && i + 1 < argc) {
@@ -58,8 +59,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.dataDir.empty()) {
-        const std::filesystem::path dir = std::filesystem::absolute(options.prefix).lexically_normal();
-        const std::filesystem::path parent = dir.has_filename() ? dir.parent_path() : dir.parent_path().parent_path();
+        const std::filesystem::path dir =
+            std::filesystem::absolute(options.prefix).lexically_normal();
+        const std::filesystem::path parent =
+            dir.has_filename() ? dir.parent_path() : dir.parent_path().parent_path();
         options.dataDir = (parent / "iraq-data").string();
     }
     std::string error;
