@@ -23,6 +23,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/posix/prefix.h"
+#include "tests/support/empty_prefix.h"
 
 namespace {
 
@@ -31,20 +32,10 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 std::string MakePrefix() {
-    char pattern[] = "/tmp/zrv-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::exit(1);
-    const std::string dir = pattern;
-    fs::create_directories(dir + "/drive_c/jf15/iraq");
-    fs::create_directories(dir + "/drive_c/f18/iraq");
-    fs::create_directories(dir + "/dosdevices");
-    fs::create_symlink("../drive_c", dir + "/dosdevices/c:");
-    FILE* reg = std::fopen((dir + "/system.reg").c_str(), "wb");
-    std::fputs(
-        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n",
-        reg);
-    std::fclose(reg);
     std::string error;
-    if (!platform::posix::UsePrefix(dir, &error)) {
+    const std::string dir =
+        testsupport::MakeEmptyPrefix("bench", {"jf15/iraq", "f18/iraq"}, &error);
+    if (dir.empty()) {
         std::fprintf(stderr, "bench_objects: %s\n", error.c_str());
         std::exit(1);
     }

@@ -20,6 +20,7 @@
 #include "converter/terrain/TilColors.h"
 #include "platform/dialog.h"
 #include "platform/posix/prefix.h"
+#include "tests/support/empty_prefix.h"
 
 namespace fs = std::filesystem;
 
@@ -69,22 +70,10 @@ double CpuMs() {
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::atoi(argv[1]) : 0;
-    char pattern[] = "/tmp/zrv-digest-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const std::string prefix = pattern;
-    fs::create_directories(prefix + "/drive_c/bench/jf15");
-    fs::create_directories(prefix + "/drive_c/bench/iraq");
-    fs::create_directories(prefix + "/dosdevices");
-    fs::create_symlink("../drive_c", prefix + "/dosdevices/c:");
-    {
-        FILE* reg = std::fopen((prefix + "/system.reg").c_str(), "wb");
-        std::fputs(
-            "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n",
-            reg);
-        std::fclose(reg);
-    }
     std::string error;
-    if (!platform::posix::UsePrefix(prefix, &error)) {
+    const std::string prefix =
+        testsupport::MakeEmptyPrefix("digest", {"bench/jf15", "bench/iraq"}, &error);
+    if (prefix.empty()) {
         std::fprintf(stderr, "terrain_digest: %s\n", error.c_str());
         return 1;
     }
