@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +10,7 @@
 
 #include "platform/posix/prefix.h"
 #include "platform/registry.h"
+#include "tests/support/fake_wineserver.h"
 #include "tests/support/scratch.h"
 
 using testsupport::Arch;
@@ -168,36 +166,7 @@ TEST(Registry, WriteNeedsReadWriteAccessAndAnExistingKey) {
 TEST(Registry, RefusesToWriteWhileAWineserverRunsForThePrefix) {
     Scratch s;
     s.SetValue(kKey, "WorldPath", "C:\\a\\");
-    // Debian's layout: the prefix names the server's folder below $TMPDIR.
-    char tmp[] = "/tmp/zrv-server-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmp), nullptr);
-    struct stat st;
-    ASSERT_EQ(::stat(s.PrefixDir().c_str(), &st), 0);
-    char server[128];
-    std::snprintf(server, sizeof server, "%s/wine-test/server-%llx-%llx", tmp,
-                  (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-    std::filesystem::create_directories(server);
-    const std::string lock = std::string(server) + "/lock";
-    WriteAll(lock, "");
-    WriteAll(s.PrefixDir() + "/wineserver", "wine-test\n");
-    ::setenv("TMPDIR", tmp, 1);
-
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int fd = ::open(lock.c_str(), O_RDWR);
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_len = 1;
-        ::fcntl(fd, F_SETLK, &fl);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    testsupport::FakeWineserver server(s);
 
     std::string why;
     EXPECT_FALSE(platform::RegWritable(&why));
@@ -207,15 +176,12 @@ TEST(Registry, RefusesToWriteWhileAWineserverRunsForThePrefix) {
     EXPECT_FALSE(platform::RegWriteString(key, "WorldPath", "C:\\b\\"));
     EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\a\\");
 
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    server.Stop();
     // The lock file stays after the server ends; only the lock counts.
     EXPECT_TRUE(platform::RegWritable(&why));
     EXPECT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\b\\"));
     platform::RegClose(key);
     EXPECT_EQ(s.Value(kKey, "WorldPath"), "C:\\b\\");
-    ::unsetenv("TMPDIR");
-    std::filesystem::remove_all(tmp);
 }
 
 TEST(Prefix, RejectsFoldersThatAreNotWinePrefixes) {
