@@ -234,4 +234,29 @@ TEST(CCat, LoadFileChecksWhatItInflatesAgainstTheRecord) {
     }
 }
 
+// The reader keeps what a small stream inflated to and hands out a copy when the
+// same stream comes again; a copy must still be checked against its own record.
+TEST(CCat, RepeatedSmallStreamsLoadAlikeAndAreStillChecked) {
+    const Bytes tile(14792, 0);  // an empty road tile: a stream of a few dozen bytes
+    std::vector<Bytes> entries(6, tile);
+    entries[3] = Repetitive(14792);
+    Bytes file = Encode(entries, Storage::Deflate);
+    ASSERT_LT(Field(file, RecordAt(0) + 4), 100u);
+    // Entry 5 holds the empty tile's stream but claims one byte less.
+    SetField(file, RecordAt(5) + 8, 14791);
+    Opened o(file);
+    ASSERT_NE(o.opened, 0);
+    int result = 0;
+    for (int i : {0, 1, 2, 4}) {
+        EXPECT_EQ(Load(o.cat, i, &result), tile) << i;
+        EXPECT_NE(result, 0) << i;
+    }
+    EXPECT_EQ(Load(o.cat, 3, &result), Repetitive(14792));
+    Load(o.cat, 5, &result);
+    EXPECT_EQ(result, 0);
+    // Freed and loaded again: the same bytes, from the kept stream.
+    EXPECT_NE(o.cat.FreeFile(1), 0);
+    EXPECT_EQ(Load(o.cat, 1, &result), tile);
+}
+
 }  // namespace
