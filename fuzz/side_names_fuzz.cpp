@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = prefix + "/drive_c/t/wrapper.dll";
     WriteFuzzFile(file, data, size);
     platform::RecordingDialog dialog;
-    swapper::PatchSideNames(dialog, (size % 2) ? "iraq" : "ncape", "C:\\t\\");
+    swapper::PatchSideNames(dialog, (size % 2) ? "iraq" : "ncape", "C:\\t\\wrapper.dll");
 
     std::vector<uint8_t> after(size + 1);
     FILE* f = std::fopen(file.c_str(), "rb");

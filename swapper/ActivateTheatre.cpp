@@ -1,40 +1,14 @@
 #include "swapper/ActivateTheatre.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "swapper/Paths.h"
-#include "swapper/Theatres.h"
+#include "platform/game_keys.h"
 
 namespace swapper {
 namespace {
-
-// Every path the handler will use, composed before anything is changed.
-struct SwitchPaths {
-    char install[kPathSize];
-    char theatre[kPathSize];
-    char mission[kPathSize];
-    char source[kDataFileCount][kPathSize];
-    char destination[kDataFileCount][kPathSize];
-    char wrapper[kPathSize];
-};
-
-// False when JF18's WorldPath has fewer than two backslashes or a path built
-// from it would not fit its buffer: such a WorldPath is treated as no
-// registry at all, so nothing is written from a path that is not the one meant.
-bool ComposePaths(const char* worldPath, const char* selected, SwitchPaths* paths) {
-    if (!JoinPath(paths->install, {worldPath}) || !CutToInstallDirectory(paths->install))
-        return false;
-    bool fits = JoinPath(paths->theatre, {paths->install, selected, "\\"});
-    fits = fits && JoinPath(paths->mission,
-                            {paths->install, IsIraq(selected) ? "iraqMission\\" : "Mission\\"});
-    for (std::size_t i = 0; fits && i < kDataFileCount; ++i) {
-        fits = JoinPath(paths->source[i], {paths->theatre, kDataFiles[i]}) &&
-               JoinPath(paths->destination[i], {paths->install, "data\\", kDataFiles[i]});
-    }
-    return fits && JoinPath(paths->wrapper, {paths->install, "wrapper.dll"});
-}
 
 void WriteValue(platform::Dialog& dialog, platform::RegKey* key, const char* name, const char* text,
                 const char* failure) {
@@ -49,10 +23,7 @@ bool IsFile(const char* path) {
 
 }  // namespace
 
-bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre,
-                     char* installDirectory) {
-    installDirectory[0] = '\0';
-
+bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, TheatrePaths* paths) {
     // In a Wine prefix a running wineserver would put the old values back
     // when it exits; switching only half of the theatre is worse than none.
     std::string why;
@@ -61,24 +32,29 @@ bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre,
         return false;
     }
 
-    platform::RegKey* key = platform::RegOpen(kF18Key, platform::RegAccess::ReadWrite);
+    platform::RegKey* key = platform::RegOpen(platform::kF18Key, platform::RegAccess::ReadWrite);
     if (key == nullptr) {
         dialog.ShowMessage(kNoRegistryMessage);
         return false;
     }
+    // A WorldPath with fewer than two backslashes, or one that would make a
+    // path too long for its buffer, counts as no registry at all: nothing is
+    // written through a path that is not the one meant.
     char worldPath[kPathSize] = {};
-    SwitchPaths paths;
-    if (!platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath) ||
-        !ComposePaths(worldPath, selectedTheatre, &paths)) {
+    std::optional<TheatrePaths> composed;
+    if (platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath))
+        composed = ComposeTheatrePaths(worldPath, selectedTheatre);
+    if (!composed || !composed->Fit()) {
         platform::RegClose(key);
         dialog.ShowMessage(kNoRegistryMessage);
         return false;
     }
+    *paths = *composed;
 
-    WriteValue(dialog, key, "WorldPath", paths.theatre, "Trouble -002");
-    WriteValue(dialog, key, "terrain", paths.theatre, "Trouble -003");
+    WriteValue(dialog, key, "WorldPath", paths->theatre.c_str(), "Trouble -002");
+    WriteValue(dialog, key, "terrain", paths->theatre.c_str(), "Trouble -003");
     WriteValue(dialog, key, "WorldName", selectedTheatre, "Trouble -004");
-    WriteValue(dialog, key, "mission", paths.mission, "Trouble -005");
+    WriteValue(dialog, key, "mission", paths->mission.c_str(), "Trouble -005");
     platform::RegClose(key);
 
     for (std::size_t i = 0; i < kDataFileCount; ++i) {
@@ -86,12 +62,11 @@ bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre,
         // replaces the old file only once it is whole, so a copy that fails
         // (a full disk) leaves JF18 its old file rather than none: removing
         // the old one first would lose it.
-        if (!IsFile(paths.source[i])) continue;
-        platform::SetAttributes(paths.destination[i], platform::kAttrNormal);
-        platform::CopyFileTo(paths.source[i], paths.destination[i], false);
+        if (!IsFile(paths->source[i].c_str())) continue;
+        platform::SetAttributes(paths->destination[i].c_str(), platform::kAttrNormal);
+        platform::CopyFileTo(paths->source[i].c_str(), paths->destination[i].c_str(), false);
     }
 
-    JoinPath(installDirectory, {paths.install});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dialog.h"
+#include "swapper/TheatrePaths.h"
 
 namespace swapper {
 
@@ -10,8 +11,8 @@ constexpr const char* kNoRegistryMessage = "Quintrel error code -001 : no regist
 
 // Returns false when the handler has to stop here, after its message, with
 // nothing changed: the registry cannot be made to last now, or JF18's
-// WorldPath is missing or unusable. Otherwise `installDirectory` (kPathSize
-// bytes) holds JF18's installation directory for the side-name patch.
-bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, char* installDirectory);
+// WorldPath is missing or unusable. Otherwise `paths` holds the paths used,
+// wrapper.dll's among them for the side-name patch.
+bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, TheatrePaths* paths);
 
 }  // namespace swapper

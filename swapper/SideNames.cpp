@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "swapper/Paths.h"
 #include "swapper/Theatres.h"
 
 namespace swapper {
@@ -65,20 +64,18 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
 
 }  // namespace
 
-void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* installDirectory) {
-    char path[kPathSize];
-    const uint32_t attributes = JoinPath(path, {installDirectory, "wrapper.dll"})
-                                    ? platform::GetAttributes(path)
-                                    : platform::kInvalidAttributes;
+void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath) {
+    const uint32_t attributes = platform::GetAttributes(wrapperPath);
     uint32_t cleared = attributes & ~platform::kAttrReadOnly;
     if (cleared == 0) cleared = platform::kAttrNormal;
-    if (attributes == platform::kInvalidAttributes || !platform::SetAttributes(path, cleared)) {
+    if (attributes == platform::kInvalidAttributes ||
+        !platform::SetAttributes(wrapperPath, cleared)) {
         dialog.ShowMessage("Trouble finding wrapper.dll");
         return;
     }
 
     // Binary mode throughout: a position in the copy is the position in the file.
-    FILE* file = platform::OpenStream(path, "r+b");
+    FILE* file = platform::OpenStream(wrapperPath, "r+b");
     if (file == nullptr) {
         dialog.ShowMessage("Trouble opening wrapper.dll");
         return;
@@ -86,7 +83,7 @@ void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* i
     std::size_t position = 0;
     if (!FindKeyInFile(dialog, file, &position)) return;
 
-    file = platform::OpenStream(path, "r+b");
+    file = platform::OpenStream(wrapperPath, "r+b");
     if (file == nullptr) {
         dialog.ShowMessage("Trouble opening wrapper.dll");
         return;

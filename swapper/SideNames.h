@@ -45,8 +45,9 @@ constexpr std::size_t kKeyNotFound = static_cast<std::size_t>(-1);
 // absent, so that patching never writes past the end of the file.
 std::size_t FindBriefingKey(const uint8_t* data, std::size_t size);
 
-// Patches `installDirectory` + "wrapper.dll" for `theatre`. Every failure is
-// reported in one message; the file changes only in the final write.
-void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* installDirectory);
+// Patches wrapper.dll at `wrapperPath` (TheatrePaths::wrapper) for `theatre`.
+// Every failure is reported in one message; the file changes only in the
+// final write.
+void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath);
 
 }  // namespace swapper

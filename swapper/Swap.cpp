@@ -7,9 +7,9 @@
 namespace swapper {
 
 void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
-    char installDirectory[kPathSize];
-    if (!ActivateTheatre(dialog, theatre, installDirectory)) return;
-    PatchSideNames(dialog, theatre, installDirectory);
+    TheatrePaths paths;
+    if (!ActivateTheatre(dialog, theatre, &paths)) return;
+    PatchSideNames(dialog, theatre, paths.wrapper.c_str());
 }
 
 void RunSwap(platform::Dialog& dialog) { SwapTheatre(dialog, SelectedTheatre); }

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/game_keys.h"
 #include "platform/registry.h"
-#include "swapper/Paths.h"
+#include "swapper/TheatrePaths.h"
 #include "swapper/SideNames.h"
 #include "swapper/Theatres.h"
 
@@ -63,47 +65,49 @@ bool TheatreStatus::Consistent() const {
 
 TheatreStatus ReadTheatreStatus() {
     TheatreStatus status;
-    platform::RegKey* key = platform::RegOpen(kF18Key, platform::RegAccess::Read);
+    platform::RegKey* key = platform::RegOpen(platform::kF18Key, platform::RegAccess::Read);
     if (key == nullptr) return status;
 
-    const char* names[] = {"WorldName", "WorldPath", "terrain", "mission"};
-    for (const char* name : names) {
-        RegistryValue value;
-        value.name = name;
+    RegistryValue worldName, worldPath, terrain, mission;
+    const std::pair<const char*, RegistryValue*> reads[] = {{"WorldName", &worldName},
+                                                            {"WorldPath", &worldPath},
+                                                            {"terrain", &terrain},
+                                                            {"mission", &mission}};
+    for (const auto& [name, value] : reads) {
+        value->name = name;
         char text[kPathSize] = {};
-        value.present = platform::RegReadString(key, name, text, sizeof text);
-        if (value.present) value.text = text;
-        status.values.push_back(value);
+        value->present = platform::RegReadString(key, name, text, sizeof text);
+        if (value->present) value->text = text;
     }
     platform::RegClose(key);
 
-    const RegistryValue& worldName = status.values[0];
-    const RegistryValue& worldPath = status.values[1];
-    char install[kPathSize];
-    if (!worldPath.present || !JoinPath(install, {worldPath.text.c_str()}) ||
-        !CutToInstallDirectory(install))
-        return status;
-    status.registryFound = true;
-    status.installDirectory = install;
-    status.theatre = worldName.present ? worldName.text : "";
+    const std::string theatre = worldName.present ? worldName.text : "";
+    const std::optional<TheatrePaths> paths =
+        worldPath.present ? ComposeTheatrePaths(worldPath.text.c_str(), theatre.c_str())
+                          : std::nullopt;
+    if (paths) {
+        status.registryFound = true;
+        status.installDirectory = paths->install;
+        status.theatre = theatre;
 
-    // The values the swapper writes when it switches to `theatre`.
-    const std::string theatrePath = status.installDirectory + status.theatre + "\\";
-    status.values[0].expected = status.theatre;
-    status.values[1].expected = theatrePath;
-    status.values[2].expected = theatrePath;
-    status.values[3].expected =
-        status.installDirectory + (IsIraq(status.theatre.c_str()) ? "iraqMission\\" : "Mission\\");
+        // The values the swapper writes when it switches to `theatre`.
+        worldName.expected = theatre;
+        worldPath.expected = paths->theatre;
+        terrain.expected = paths->theatre;
+        mission.expected = paths->mission;
+    }
+    status.values = {worldName, worldPath, terrain, mission};
+    if (!paths) return status;
 
-    for (const char* name : kDataFiles) {
+    for (std::size_t i = 0; i < kDataFileCount; ++i) {
         DataFileStatus file;
-        file.name = name;
-        file.source = theatrePath + name;
-        file.destination = status.installDirectory + "data\\" + name;
+        file.name = kDataFiles[i];
+        file.source = paths->source[i];
+        file.destination = paths->destination[i];
         file.state = CompareFiles(file.source.c_str(), file.destination.c_str());
         status.files.push_back(file);
     }
-    status.wrapperPath = status.installDirectory + "wrapper.dll";
+    status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
     return status;
 }

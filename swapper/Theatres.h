@@ -1,5 +1,5 @@
-// What the swapper knows about JF18: its registry key, its two theatres and
-// the three data files each theatre brings along.
+// What the swapper knows about JF18: its two theatres and the three data
+// files each theatre brings along (its registry key is platform/game_keys.h's).
 #pragma once
 
 #include "platform/path_text.h"
@@ -10,8 +10,6 @@ namespace swapper {
 
 // Paths are composed by plain concatenation into buffers of this size.
 constexpr std::size_t kPathSize = platform::kPathSize;
-
-constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
 
 // The list entries in the order the dialog adds them; the list sorts them.
 constexpr const char* kTheatreEntries[] = {"ncape", "iraq"};

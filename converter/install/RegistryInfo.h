@@ -3,6 +3,7 @@
 #pragma once
 
 #include "converter/shell/PathBuffer.h"
+#include "platform/game_keys.h"
 
 struct RegistryInfoData {
     char F18Path[kPathSize];       // JF18's installation directory, with trailing backslash
@@ -19,8 +20,8 @@ void ResetRegistryInfo();
 void ResetNewWorldPath();
 
 // The registry keys of the two games, under HKEY_LOCAL_MACHINE.
-constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
-constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
+using platform::kF15Key;
+using platform::kF18Key;
 
 // The installation directory of a theatre's WorldPath (platform/path_text.h).
 using platform::CutToInstallDirectory;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/game_keys.h"
 #include "tests/reliability/installation.h"
 
 using testsupport::Scratch;
@@ -188,18 +189,8 @@ const std::string kTheatreFolder = "JF18\\iraq";
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MissingInput,
     ::testing::Values(
-        MissingCase{"noJF18Key",
-                    "",
-                    "Software\\Jane's Combat Simulations\\F18",
-                    1,
-                    -101,
-                    {{kTheatreFolder, -1}}},
-        MissingCase{"noJF15Key",
-                    "",
-                    "Software\\Jane's Combat Simulations\\F15",
-                    1,
-                    -103,
-                    {{kTheatreFolder, -1}}},
+        MissingCase{"noJF18Key", "", platform::kF18Key, 1, -101, {{kTheatreFolder, -1}}},
+        MissingCase{"noJF15Key", "", platform::kF15Key, 1, -103, {{kTheatreFolder, -1}}},
         MissingCase{"noTrn",
                     "JF15\\iraq\\iraq.trn",
                     nullptr,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/game_keys.h"
 #include "platform/recording_dialog.h"
 #include "swapper/SideNames.h"
 #include "swapper/Swap.h"
@@ -22,7 +23,6 @@ using testsupport::Scratch;
 namespace reliability {
 namespace {
 
-constexpr const char* kKey = "Software\\Jane's Combat Simulations\\F18";
 constexpr const char* kDataNames[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 constexpr const char* kNoKeyphrase = "couldn't file keyphrase";
 
@@ -67,10 +67,10 @@ struct Jf18 {
             s.Write(dir + "data\\" + name, DataFile("ncape", name, dataSize));
         s.Write(dir + "wrapper.dll",
                 Join(Join(Filler(500, 1), KeyEntry()), Join(NcapeTable(), Filler(200, 2))));
-        s.SetValue(kKey, "WorldPath", s.Win(dir + "ncape\\"));
-        s.SetValue(kKey, "terrain", s.Win(dir + "ncape\\"));
-        s.SetValue(kKey, "WorldName", "ncape");
-        s.SetValue(kKey, "mission", s.Win(dir + "Mission\\"));
+        s.SetValue(platform::kF18Key, "WorldPath", s.Win(dir + "ncape\\"));
+        s.SetValue(platform::kF18Key, "terrain", s.Win(dir + "ncape\\"));
+        s.SetValue(platform::kF18Key, "WorldName", "ncape");
+        s.SetValue(platform::kF18Key, "mission", s.Win(dir + "Mission\\"));
     }
     Lines Swap(const char* theatre) {
         platform::RecordingDialog dialog;
@@ -78,10 +78,10 @@ struct Jf18 {
         return dialog.Messages();
     }
     void ExpectRegistryFor(const std::string& theatre) {
-        EXPECT_EQ(s.Value(kKey, "WorldPath"), s.Win(dir + theatre + "\\"));
-        EXPECT_EQ(s.Value(kKey, "terrain"), s.Win(dir + theatre + "\\"));
-        EXPECT_EQ(s.Value(kKey, "WorldName"), theatre);
-        EXPECT_EQ(s.Value(kKey, "mission"),
+        EXPECT_EQ(s.Value(platform::kF18Key, "WorldPath"), s.Win(dir + theatre + "\\"));
+        EXPECT_EQ(s.Value(platform::kF18Key, "terrain"), s.Win(dir + theatre + "\\"));
+        EXPECT_EQ(s.Value(platform::kF18Key, "WorldName"), theatre);
+        EXPECT_EQ(s.Value(platform::kF18Key, "mission"),
                   s.Win(dir + (theatre == "iraq" ? "iraqMission\\" : "Mission\\")));
     }
     Scratch& s;
@@ -217,11 +217,11 @@ TEST(LongPaths, AWorldPathLongerThanItsBufferIsNoRegistry) {
         const std::string tooLong =
             s.Win("F18\\") + std::string(length - s.Win("F18\\").size() - 7, 'x') + "\\ncape\\";
         ASSERT_EQ(tooLong.size(), length);
-        s.SetValue(kKey, "WorldPath", tooLong);
+        s.SetValue(platform::kF18Key, "WorldPath", tooLong);
         EXPECT_EQ(f.Swap("iraq"), Lines{"Quintrel error code -001 : no registry for JF18 "})
             << length;
-        EXPECT_EQ(s.Value(kKey, "WorldPath"), tooLong);
-        EXPECT_EQ(s.Value(kKey, "WorldName"), "ncape");
+        EXPECT_EQ(s.Value(platform::kF18Key, "WorldPath"), tooLong);
+        EXPECT_EQ(s.Value(platform::kF18Key, "WorldName"), "ncape");
         for (const char* name : kDataNames)
             EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name));
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/game_keys.h"
 #include "tests/sample/run.h"
 #include "tests/support/scratch.h"
 
@@ -16,8 +17,8 @@ using testsupport::Scratch;
 
 namespace {
 
-constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
-constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
+using platform::kF15Key;
+using platform::kF18Key;
 
 const std::vector<std::string> kAllPictures = {
     "iraq-c4u.png", "iraq-c2u.png",   "iraq-c1u.png",     "iraq-mark.png",

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/game_keys.h"
 #include "platform/registry.h"
 
 namespace swappertest {
@@ -18,7 +19,7 @@ struct RegKey {
 };
 
 RegKey* RegOpen(const char* subKey, RegAccess access) {
-    if (std::strcmp(subKey, "Software\\Jane's Combat Simulations\\F18") != 0) return nullptr;
+    if (std::strcmp(subKey, kF18Key) != 0) return nullptr;
     return new RegKey{access};
 }
 

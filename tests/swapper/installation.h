@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/game_keys.h"
 #include "tests/support/scratch.h"
 
 namespace swappertest {
 
-constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
+using platform::kF18Key;
 constexpr const char* kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 
 // Where the key entry stands in the fixture's wrapper.dll.

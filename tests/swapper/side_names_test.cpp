@@ -33,7 +33,7 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 
 Messages Patch(Scratch& s, const char* theatre) {
     platform::RecordingDialog dialog;
-    swapper::PatchSideNames(dialog, theatre, s.Root().c_str());
+    swapper::PatchSideNames(dialog, theatre, (s.Root() + "wrapper.dll").c_str());
     return dialog.Messages();
 }
 

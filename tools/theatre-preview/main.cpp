@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/posix/prefix.h"
+#include "platform/game_keys.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
 
@@ -15,8 +17,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kF18Key = "Software\\Jane's Combat Simulations\\F18";
-constexpr const char* kF15Key = "Software\\Jane's Combat Simulations\\F15";
 
 void PrintUsage(FILE* out) {
     std::fputs(
@@ -38,21 +38,19 @@ void PrintUsage(FILE* out) {
 bool ReadValue(const char* key, const char* name, std::string* value) {
     platform::RegKey* k = platform::RegOpen(key, platform::RegAccess::Read);
     if (k == nullptr) return false;
-    char buffer[200];
+    char buffer[platform::kPathSize];
     const bool ok = platform::RegReadString(k, name, buffer, sizeof buffer);
     platform::RegClose(k);
     if (ok) *value = buffer;
     return ok;
 }
 
-// "C:\Games\JF18\ncape\" -> "C:\Games\JF18\".
-std::string InstallDirectory(std::string worldPath) {
-    for (int cut = 0; cut < 2; ++cut) {
-        const size_t at = worldPath.find_last_of('\\');
-        if (at == std::string::npos) return "";
-        worldPath.resize(cut == 0 ? at : at + 1);
-    }
-    return worldPath;
+// "C:\Games\JF18\ncape\" -> "C:\Games\JF18\"; empty when there is no such cut.
+std::string InstallDirectory(const std::string& worldPath) {
+    char path[platform::kPathSize];
+    if (!platform::JoinPath(path, {worldPath.c_str()}) || !platform::CutToInstallDirectory(path))
+        return "";
+    return path;
 }
 
 }  // namespace
@@ -98,14 +96,15 @@ int main(int argc, char** argv) {
     files.name = theatre;
     files.maxSize = size;
     std::string f18WorldPath;
-    if (!ReadValue(kF18Key, "WorldPath", &f18WorldPath) || InstallDirectory(f18WorldPath).empty()) {
+    if (!ReadValue(platform::kF18Key, "WorldPath", &f18WorldPath) ||
+        InstallDirectory(f18WorldPath).empty()) {
         std::fprintf(stderr,
                      "theatre-preview: the prefix has no JF18 installation (no WorldPath in %s)\n",
-                     kF18Key);
+                     platform::kF18Key);
         return kExitUsage;
     }
     files.theatreDir = InstallDirectory(f18WorldPath) + theatre + "\\";
-    const bool haveF15 = ReadValue(kF15Key, "WorldPath", &files.f15Dir);
+    const bool haveF15 = ReadValue(platform::kF15Key, "WorldPath", &files.f15Dir);
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n",
-                kF15Key);
+                platform::kF15Key);
             ++refused;
             continue;
         }
