@@ -1,9 +1,9 @@
 // quintrel: the swapper on a Wine prefix. Naming a theatre is selecting it in
 // the list and pressing OK.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/posix/prefix.h"
@@ -12,6 +12,7 @@
 #include "swapper/Theatres.h"
 #include "swapper/TheatreStatus.h"
 #include "swapper/cli/StatusReport.h"
+#include "zrv_version.h"
 
 namespace {
 
@@ -21,25 +22,37 @@ constexpr int kExitUsage = 2;
 
 enum class Mode { Swap, List, Status };
 
-void PrintUsage(FILE* out) {
+constexpr const char* kUsage =
+    "Usage: quintrel [-p DIR] [THEATRE]\n"
+    "       quintrel [-p DIR] --list | --status\n"
+    "       quintrel --help | --version\n";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
     std::fputs(
-        "Usage: quintrel [--prefix DIR] [THEATRE]\n"
-        "       quintrel [--prefix DIR] --list | --status\n"
-        "       quintrel --help | --version\n"
-        "\n"
         "Makes THEATRE (\"iraq\" or \"ncape\") JF18's active theatre in a Wine prefix,\n"
         "as selecting it in Quintrel.exe and pressing OK does. Without THEATRE and\n"
         "with a terminal on standard input it offers the list and reads a choice.\n"
-        "The prefix is DIR, else $WINEPREFIX, else ~/.wine.\n"
         "\n"
-        "  --list    print the theatres, one a line, in the list's order\n"
-        "  --status  print JF18's active theatre and whether its data files and\n"
-        "            wrapper.dll's side names match it\n"
+        "Options:\n"
+        "  -p, --prefix DIR  the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+        "      --list        print the theatres, one a line, in the list's order\n"
+        "      --status      print JF18's active theatre and whether its data files\n"
+        "                    and wrapper.dll's side names match it\n"
+        "  -h, --help        print this help and exit\n"
+        "  -V, --version     print the version and exit\n"
         "\n"
         "Messages go to standard error, one a line.\n"
         "Exit status: 0 done (--status: everything matches), 1 a message was shown\n"
         "(--status: something does not match), 2 bad usage or not a Wine prefix.\n",
-        out);
+        stdout);
+}
+
+// getopt has named the option; the usage follows it.
+int BadUsage() {
+    std::fputs(kUsage, stderr);
+    std::fputs("Try 'quintrel --help' for more information.\n", stderr);
+    return kExitUsage;
 }
 
 // Reads a choice from the terminal: a number or a name of the list. False for
@@ -76,31 +89,38 @@ int main(int argc, char** argv) {
     const char* prefixArg = nullptr;
     const char* theatre = nullptr;
     Mode mode = Mode::Swap;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            PrintUsage(stdout);
-            return kExitOk;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::puts("quintrel 2.00");
-            return kExitOk;
-        }
-        if (std::strcmp(arg, "--list") == 0) {
+    enum { kList = 256, kStatus };
+    static const option kOptions[] = {
+        {"prefix", required_argument, nullptr, 'p'}, {"list", no_argument, nullptr, kList},
+        {"status", no_argument, nullptr, kStatus},   {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    };
+    argv[0] = const_cast<char*>("quintrel");  // getopt's messages name the program
+    for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'p':
+            prefixArg = optarg;
+            break;
+        case kList:
             mode = Mode::List;
-        } else if (std::strcmp(arg, "--status") == 0) {
+            break;
+        case kStatus:
             mode = Mode::Status;
-        } else if (std::strcmp(arg, "--prefix") == 0 && i + 1 < argc) {
-            prefixArg = argv[++i];
-        } else if (std::strncmp(arg, "--prefix=", 9) == 0) {
-            prefixArg = arg + 9;
-        } else if (arg[0] != '-' && theatre == nullptr) {
-            theatre = arg;
-        } else {
-            std::fprintf(stderr, "quintrel: unknown argument '%s'\n", arg);
-            PrintUsage(stderr);
-            return kExitUsage;
+            break;
+        case 'h':
+            PrintHelp();
+            return kExitOk;
+        case 'V':
+            std::puts("quintrel " ZRV_VERSION_TEXT);
+            return kExitOk;
+        default:
+            return BadUsage();
         }
+    }
+    if (optind < argc) theatre = argv[optind++];
+    if (optind < argc) {
+        std::fprintf(stderr, "quintrel: unexpected argument '%s'\n", argv[optind]);
+        return BadUsage();
     }
     if (theatre != nullptr && mode != Mode::Swap) {
         std::fprintf(stderr, "quintrel: a theatre cannot be given with --list or --status\n");

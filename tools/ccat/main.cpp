@@ -1,6 +1,8 @@
 // ccat: the catalogue tool. Host paths throughout; the entries of `pack` are
 // numbered in argument order and each is stored raw or deflated, whichever
 // is smaller.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueWriter.h"
+#include "zrv_version.h"
 
 namespace {
 
@@ -16,12 +19,34 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void PrintUsage(FILE* out) {
+constexpr const char* kUsage =
+    "Usage: ccat pack OUT ENTRY_FILE...\n"
+    "       ccat list CAT\n"
+    "       ccat extract CAT INDEX OUT\n"
+    "       ccat --help | --version\n";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
     std::fputs(
-        "Usage: ccat pack OUT ENTRY_FILE...    write a catalogue, entry 0 first\n"
-        "       ccat list CAT                  one line per entry: index, size, stored size\n"
-        "       ccat extract CAT INDEX OUT     write one entry's bytes to OUT\n",
-        out);
+        "Packs, lists and extracts catalogues (the .rdz files of CCat).\n"
+        "\n"
+        "  pack     write the catalogue OUT, entry 0 first, each entry stored raw or\n"
+        "           deflated, whichever is smaller\n"
+        "  list     one line per entry of CAT: index, size, stored size\n"
+        "  extract  write the bytes of entry INDEX of CAT to OUT\n"
+        "\n"
+        "Options (before the command):\n"
+        "  -h, --help     print this help and exit\n"
+        "  -V, --version  print the version and exit\n"
+        "\n"
+        "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n",
+        stdout);
+}
+
+int BadUsage() {
+    std::fputs(kUsage, stderr);
+    std::fputs("Try 'ccat --help' for more information.\n", stderr);
+    return kExitUsage;
 }
 
 int Fail(const std::string& message) {
@@ -113,14 +138,37 @@ int Extract(const char* path, const char* indexText, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "--help" || command == "-h") {
-        PrintUsage(stdout);
-        return kExitOk;
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    argv[0] = const_cast<char*>("ccat");  // getopt's messages name the program
+    // "+": options end at the command, so that file names and entry numbers
+    // after it are never taken for options.
+    for (int c; (c = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'h':
+            PrintHelp();
+            return kExitOk;
+        case 'V':
+            std::puts("ccat " ZRV_VERSION_TEXT);
+            return kExitOk;
+        default:
+            return BadUsage();
+        }
     }
-    if (command == "pack" && argc >= 3) return Pack(argv[2], argc - 3, argv + 3);
-    if (command == "list" && argc == 3) return List(argv[2]);
-    if (command == "extract" && argc == 5) return Extract(argv[2], argv[3], argv[4]);
-    PrintUsage(stderr);
-    return kExitUsage;
+    const int count = argc - optind;
+    char** args = argv + optind;
+    const std::string command = count > 0 ? args[0] : "";
+    if (command == "pack" && count >= 2) return Pack(args[1], count - 2, args + 2);
+    if (command == "list" && count == 2) return List(args[1]);
+    if (command == "extract" && count == 4) return Extract(args[1], args[2], args[3]);
+    if (command.empty())
+        std::fputs("ccat: no command given\n", stderr);
+    else if (command == "pack" || command == "list" || command == "extract")
+        std::fprintf(stderr, "ccat: wrong number of arguments for '%s'\n", command.c_str());
+    else
+        std::fprintf(stderr, "ccat: unknown command '%s'\n", command.c_str());
+    return BadUsage();
 }

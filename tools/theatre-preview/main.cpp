@@ -1,7 +1,8 @@
 // theatre-preview: PNG pictures of a converted theatre in a Wine prefix.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
+#include "zrv_version.h"
 
 namespace {
 
@@ -18,21 +20,37 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-void PrintUsage(FILE* out) {
+constexpr const char* kUsage =
+    "Usage: theatre-preview [-p DIR] [--out DIR] [--size PIXELS] [--theatre NAME]\n"
+    "       theatre-preview --help | --version\n";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
     std::fputs(
-        "Usage: theatre-preview [--prefix DIR] [--out DIR] [--size PIXELS] [--theatre NAME]\n"
+        "Draws a converted theatre of a Wine prefix as PNG pictures: its three colour\n"
+        "rasters (and the finest around the converter's mark, enlarged), its heights\n"
+        "shaded, its roads over the colours, its objects as dots, and JF15's whole\n"
+        "terrain grid with the part cut out for the new map.\n"
         "\n"
-        "Draws the converted theatre NAME (default \"iraq\") of the Wine prefix as PNG\n"
-        "pictures in the --out folder (default \"pictures\"): its three colour rasters\n"
-        "(and the finest around the converter's mark, enlarged), its heights shaded,\n"
-        "its roads over the colours, its objects as dots, and\n"
-        "JF15's whole terrain grid with the part cut out for the new map. Maps larger\n"
-        "than PIXELS (default 1024) are scaled down by a whole factor. The prefix is\n"
-        "DIR, else $WINEPREFIX, else ~/.wine.\n"
+        "Options:\n"
+        "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+        "      --out DIR        the folder for the pictures (default \"pictures\")\n"
+        "      --size PIXELS    maps larger than PIXELS (64 to 8192, default 1024) are\n"
+        "                       scaled down by a whole factor\n"
+        "      --theatre NAME   the theatre to draw (default \"iraq\")\n"
+        "  -h, --help           print this help and exit\n"
+        "  -V, --version        print the version and exit\n"
         "\n"
         "A file missing or of the wrong size is reported and its picture left out.\n"
         "Exit status: 0 every picture written, 1 some refused, 2 bad usage or no prefix.\n",
-        out);
+        stdout);
+}
+
+// getopt has named the option; the usage follows it.
+int BadUsage() {
+    std::fputs(kUsage, stderr);
+    std::fputs("Try 'theatre-preview --help' for more information.\n", stderr);
+    return kExitUsage;
 }
 
 bool ReadValue(const char* key, const char* name, std::string* value) {
@@ -59,32 +77,52 @@ int main(int argc, char** argv) {
     const char* prefixArg = nullptr;
     std::string outDir = "pictures", theatre = "iraq";
     int size = 1024;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            PrintUsage(stdout);
-            return kExitOk;
-        } else if (std::strcmp(arg, "--prefix") == 0 && hasValue) {
-            prefixArg = argv[++i];
-        } else if (std::strcmp(arg, "--out") == 0 && hasValue) {
-            outDir = argv[++i];
-        } else if (std::strcmp(arg, "--theatre") == 0 && hasValue) {
-            theatre = argv[++i];
-        } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
+    enum { kOut = 256, kTheatre, kSize };
+    static const option kOptions[] = {
+        {"prefix", required_argument, nullptr, 'p'},
+        {"out", required_argument, nullptr, kOut},
+        {"theatre", required_argument, nullptr, kTheatre},
+        {"size", required_argument, nullptr, kSize},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    argv[0] = const_cast<char*>("theatre-preview");  // getopt's messages name the program
+    for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'p':
+            prefixArg = optarg;
+            break;
+        case kOut:
+            outDir = optarg;
+            break;
+        case kTheatre:
+            theatre = optarg;
+            break;
+        case kSize: {
             char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || v < 64 || v > 8192) {
+            const long v = std::strtol(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0' || v < 64 || v > 8192) {
                 std::fprintf(stderr, "theatre-preview: --size takes 64 to 8192 pixels, not '%s'\n",
-                             argv[i]);
+                             optarg);
                 return kExitUsage;
             }
             size = static_cast<int>(v);
-        } else {
-            std::fprintf(stderr, "theatre-preview: unknown argument '%s'\n", arg);
-            PrintUsage(stderr);
-            return kExitUsage;
+            break;
         }
+        case 'h':
+            PrintHelp();
+            return kExitOk;
+        case 'V':
+            std::puts("theatre-preview " ZRV_VERSION_TEXT);
+            return kExitOk;
+        default:
+            return BadUsage();
+        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "theatre-preview: unexpected argument '%s'\n", argv[optind]);
+        return BadUsage();
     }
 
     std::string error;

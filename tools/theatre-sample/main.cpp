@@ -1,26 +1,53 @@
 // theatre-sample: writes a complete synthetic installation of JF15 and JF18
 // into a new Wine prefix, the same bytes for the same seed.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tools/theatre-sample/Sample.h"
+#include "zrv_version.h"
 
 namespace {
 
-void PrintUsage(FILE* out) {
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "Usage: theatre-sample [-q] [--seed N] [--data DATADIR] DIR\n"
+    "       theatre-sample --help | --version\n";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
     std::fputs(
-        "Usage: theatre-sample [--seed N] [--data DATADIR] [--quiet] DIR\n"
-        "\n"
         "Writes a Wine prefix in DIR with JF15 (theatre \"iraq\") and JF18 (theatre\n"
         "\"ncape\") installed, for zrv-iraq and quintrel to work on. The three data\n"
         "files that a player places into the converted theatre by hand (fence.dat,\n"
-        "ncapelab.dat, sdefmape.bmp) go to DATADIR, by default the folder\n"
-        "\"iraq-data\" beside DIR. The same seed (default 1) gives the same bytes.\n"
-        "DIR must be new, empty, or written by theatre-sample before.\n",
-        out);
+        "ncapelab.dat, sdefmape.bmp) go to DATADIR. The same seed gives the same bytes.\n"
+        "DIR must be new, empty, or written by theatre-sample before.\n"
+        "\n"
+        "Options:\n"
+        "  -p, --prefix DIR    the prefix to write, as an alternative to naming DIR\n"
+        "      --seed N        the seed of the synthetic land (default 1)\n"
+        "      --data DATADIR  where the three data files go (default: the folder\n"
+        "                      \"iraq-data\" beside DIR)\n"
+        "  -q, --quiet         print nothing while writing\n"
+        "  -h, --help          print this help and exit\n"
+        "  -V, --version       print the version and exit\n"
+        "\n"
+        "Progress goes to standard error, one line a part.\n"
+        "Exit status: 0 written, 1 writing failed, 2 bad usage.\n",
+        stdout);
+}
+
+// getopt, or the caller, has named the fault; the usage follows it.
+int BadUsage() {
+    std::fputs(kUsage, stderr);
+    std::fputs("Try 'theatre-sample --help' for more information.\n", stderr);
+    return kExitUsage;
 }
 
 }  // namespace
@@ -28,35 +55,56 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
     sample::SampleOptions options;
     bool quiet = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
-        if (std::strcmp(arg, "--seed") == 0 && i + 1 < argc) {
+    enum { kSeed = 256, kData };
+    static const option kOptions[] = {
+        {"prefix", required_argument, nullptr, 'p'},
+        {"seed", required_argument, nullptr, kSeed},
+        {"data", required_argument, nullptr, kData},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    argv[0] = const_cast<char*>("theatre-sample");  // getopt's messages name the program
+    for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'p':
+            options.prefix = optarg;
+            break;
+        case kSeed: {
             char* end = nullptr;
-            options.seed = std::strtoull(argv[++i], &end, 10);
-            if (*argv[i] == '\0' || *end != '\0') {
+            options.seed = std::strtoull(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0') {
                 std::fprintf(stderr, "theatre-sample: the seed must be a number, not '%s'\n",
-                             argv[i]);
-                return 2;
+                             optarg);
+                return kExitUsage;
             }
-        } else if (std::strcmp(arg, "--data") == 0 && i + 1 < argc) {
-            options.dataDir = argv[++i];
-        } else if (std::strcmp(arg, "--quiet") == 0) {
+            break;
+        }
+        case kData:
+            options.dataDir = optarg;
+            break;
+        case 'q':
             quiet = true;
-        } else if (arg[0] == '-' || !options.prefix.empty()) {
-            std::fprintf(stderr, "theatre-sample: unexpected argument '%s'\n", arg);
-            PrintUsage(stderr);
-            return 2;
-        } else {
-            options.prefix = arg;
+            break;
+        case 'h':
+            PrintHelp();
+            return kExitOk;
+        case 'V':
+            std::puts("theatre-sample " ZRV_VERSION_TEXT);
+            return kExitOk;
+        default:
+            return BadUsage();
         }
     }
+    if (optind < argc && options.prefix.empty()) options.prefix = argv[optind++];
+    if (optind < argc) {
+        std::fprintf(stderr, "theatre-sample: unexpected argument '%s'\n", argv[optind]);
+        return BadUsage();
+    }
     if (options.prefix.empty()) {
-        PrintUsage(stderr);
-        return 2;
+        std::fputs("theatre-sample: no prefix folder given\n", stderr);
+        return BadUsage();
     }
     if (options.dataDir.empty()) {
         const std::filesystem::path dir =
@@ -71,10 +119,10 @@ int main(int argc, char** argv) {
     };
     if (!sample::WriteSample(options, progress, &error)) {
         std::fprintf(stderr, "theatre-sample: %s\n", error.c_str());
-        return 1;
+        return kExitFailed;
     }
     if (!quiet)
         std::fprintf(stderr, "theatre-sample: prefix %s, data files %s\n", options.prefix.c_str(),
                      options.dataDir.c_str());
-    return 0;
+    return kExitOk;
 }

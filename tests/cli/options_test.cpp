@@ -1,0 +1,124 @@
+// Every program's options the way getopt_long users expect them: --version,
+// --help in one pattern, and bad usage named on one line with the usage and
+// exit status 2.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/run.h"
+#include "zrv_version.h"
+
+using clitest::Outcome;
+using clitest::RunProgram;
+
+namespace {
+
+const char* const kPrograms[] = {"zrv-iraq", "quintrel", "ccat", "theatre-sample",
+                                 "theatre-preview"};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class EveryProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryProgram, PrintsItsVersionWithEitherOption) {
+    const std::string name = GetParam();
+    for (const char* option : {"--version", "-V"}) {
+        const Outcome run = RunProgram(name, {option});
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.out, name + " " ZRV_VERSION_TEXT "\n") << option;
+        EXPECT_EQ(run.err, "") << option;
+    }
+}
+
+TEST_P(EveryProgram, HelpFollowsTheCommonPattern) {
+    const std::string name = GetParam();
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome run = RunProgram(name, {option});
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("Usage: " + name + " ", 0), 0u) << run.out;
+        for (const char* part :
+             {"\nOptions", "  -h, --help ", "  -V, --version ", "\nExit status: 0 "})
+            EXPECT_NE(run.out.find(part), std::string::npos) << name << " lacks " << part;
+        std::size_t start = 0;
+        for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            EXPECT_LE(end - start, 80u) << "a help line wider than a terminal";
+    }
+}
+
+TEST_P(EveryProgram, AnUnknownOptionIsNamedWithTheUsage) {
+    const std::string name = GetParam();
+    for (const char* option : {"--frobnicate", "-x"}) {
+        const Outcome run = RunProgram(name, {option});
+        EXPECT_EQ(run.status, 2) << option;
+        EXPECT_EQ(run.out, "");
+        const std::string flag = option[1] == '-' ? "'" + std::string(option) + "'" : "'x'";
+        EXPECT_EQ(FirstLine(run.err).rfind(name + ": ", 0), 0u) << run.err;
+        EXPECT_NE(FirstLine(run.err).find(flag), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nUsage: " + name + " "), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) {
+                             std::string label = info.param;
+                             for (char& c : label)
+                                 if (c == '-') c = '_';
+                             return label;
+                         });
+
+struct UsageCase {
+    const char* program;
+    std::vector<std::string> args;
+    const char* named;  // what the one-line message must mention
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& a : c.args) *os << " " << a;
+}
+
+class BadUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(BadUsage, ExitsTwoNamingTheFault) {
+    const UsageCase& c = GetParam();
+    const Outcome run = RunProgram(c.program, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(FirstLine(run.err).find(c.named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: " + std::string(c.program)), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadUsage,
+    ::testing::Values(UsageCase{"zrv-iraq", {"--prefix"}, "'--prefix' requires an argument"},
+                      UsageCase{"zrv-iraq", {"-p"}, "requires an argument -- 'p'"},
+                      UsageCase{"zrv-iraq", {"--quiet=yes"}, "'--quiet' doesn't allow"},
+                      UsageCase{"zrv-iraq", {"leftover"}, "'leftover'"},
+                      UsageCase{"quintrel", {"--prefix"}, "'--prefix' requires an argument"},
+                      UsageCase{"quintrel", {"iraq", "ncape"}, "'ncape'"},
+                      UsageCase{"ccat", {}, "no command"}, UsageCase{"ccat", {"list"}, "'list'"},
+                      UsageCase{"ccat", {"unpack", "x"}, "'unpack'"},
+                      UsageCase{"theatre-sample", {}, "no prefix"},
+                      UsageCase{"theatre-sample", {"--seed"}, "'--seed' requires an argument"},
+                      UsageCase{"theatre-sample", {"-p", "a", "b"}, "'b'"},
+                      UsageCase{"theatre-preview", {"--out"}, "'--out' requires an argument"},
+                      UsageCase{"theatre-preview", {"--size"}, "'--size' requires an argument"}));
+
+TEST(EndOfOptions, WhatFollowsTwoDashesIsAnOperand) {
+    // "--list" after "--" is a theatre name, and not one of the list.
+    const Outcome quintrel = RunProgram("quintrel", {"--", "--list"});
+    EXPECT_EQ(quintrel.status, 2);
+    EXPECT_NE(quintrel.err.find("'--list' is not in the list"), std::string::npos) << quintrel.err;
+    // ccat stops at its command: "-1" is the entry number, not an option.
+    const Outcome ccat = RunProgram("ccat", {"--", "extract", "/nonexistent.rdz", "-1", "out"});
+    EXPECT_EQ(ccat.status, 2);
+    EXPECT_EQ(ccat.err, "ccat: '-1' is not an entry number\n");
+    const Outcome missing = RunProgram("ccat", {"list", "--", "/nonexistent.rdz"});
+    EXPECT_EQ(missing.status, 2) << "only the one argument of list";
+}
+
+}  // namespace
