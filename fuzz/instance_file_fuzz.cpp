@@ -8,7 +8,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "fuzz/fuzz_prefix.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 
 namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetRegistryInfo();
     std::strcpy(RegistryInfo.F15WorldPath, "C:\\t\\");
     std::strcpy(RegistryInfo.F15Name, "iraq");
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     const int32_t status =
-        BuildInsFile(StepContext{&dialog, 1014, 1008}, "C:\\t\\out\\", "iraq", 430, 1634);
+        BuildInsFile(MakeStepContext(dialog, 8), "C:\\t\\out\\", "iraq", 430, 1634);
     if (status != 0 && status != -803 && status != -804) Fail("unexpected code");
     if (status != 0) return 0;
 

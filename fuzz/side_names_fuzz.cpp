@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_prefix.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string prefix = MakeFuzzPrefix();
     const std::string file = prefix + "/drive_c/t/wrapper.dll";
     WriteFuzzFile(file, data, size);
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::PatchSideNames(dialog, (size % 2) ? "iraq" : "ncape", "C:\\t\\wrapper.dll");
 
     std::vector<uint8_t> after(size + 1);

@@ -10,43 +10,22 @@ class Dialog {
 public:
     virtual ~Dialog() = default;
 
-    // Appends one line to list box `listId` and brings the newest line into
-    // view (LB_ADDSTRING, LB_SETTOPINDEX count - 15, then an immediate repaint).
+    // Appends one line to list `listId` and scrolls the list so that its
+    // newest lines are in view, shown at once.
     virtual void AddLine(int listId, const char* text) = 0;
 
-    // The four progress-bar operations the steps use.
-    virtual void SetRange(int barId, int low, int high) = 0;  // PBM_SETRANGE
-    virtual void SetPos(int barId, int pos) = 0;              // PBM_SETPOS
-    virtual void SetStep(int barId, int step) = 0;            // PBM_SETSTEP
-    virtual void StepIt(int barId) = 0;                       // PBM_STEPIT
+    // The four progress-bar operations the steps use, with the meaning
+    // ProgressBar (platform/progress_bar.h) gives them.
+    virtual void SetRange(int barId, int low, int high) = 0;
+    virtual void SetPos(int barId, int pos) = 0;
+    virtual void SetStep(int barId, int step) = 0;
+    virtual void StepIt(int barId) = 0;
 
     // A modal box with one OK button; returns once the user has closed it.
     virtual void ShowMessage(const char* text) = 0;
 
     virtual void EnableControl(int controlId, bool enable) = 0;
 };
-
-// A common-controls progress bar as a value: what PBM_* do to it. Shared by
-// the terminal display and the test recorder so both move bars as Windows does.
-struct ProgressBar {
-    int low = 0;
-    int high = 100;
-    int pos = 0;
-    int step = 10;
-    bool touched = false;
-
-    void SetRange(int lo, int hi);
-    void SetPos(int p);
-    void SetStep(int s) {
-        step = s;
-        touched = true;
-    }
-    void StepIt();
-};
-
-}  // namespace platform
-
-namespace platform {
 
 // A dialog that shows nothing: for running steps where no one watches.
 class NullDialog : public Dialog {

@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/progress_bar.h"
 
 namespace platform {
 

@@ -91,7 +91,7 @@ void BenchStep9(const std::string& prefix, int repeats, bool noise) {
     const Bytes file = RoadTiles(noise, &tiles);
     WriteHost(prefix + "/drive_c/jf15/iraq/iraq.rdz", file);
     platform::NullDialog dialog;
-    const StepContext context{&dialog, kLogListId, 1009};
+    const StepContext context = MakeStepContext(dialog, 9);
 
     const double step = Median(repeats, [&] {
         if (BuildRduFile(context, NewWorldPath, TheatreName, RowOffset, ColumnOffset) != 0)
@@ -160,7 +160,7 @@ Bytes InsSource(int records) {
 
 void BenchStep8(const std::string& prefix, int repeats) {
     platform::NullDialog dialog;
-    const StepContext context{&dialog, kLogListId, 1008};
+    const StepContext context = MakeStepContext(dialog, 8);
     double first = 0;
     for (int records : {10000, 100000, 1000000}) {
         const Bytes source = InsSource(records);

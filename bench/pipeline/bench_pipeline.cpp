@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::NullDialog dialog;
-    auto context = [&](int n) { return StepContext{&dialog, kLogListId, kFirstBarId + n}; };
+    auto context = [&](int n) { return MakeStepContext(dialog, n); };
     ResetConverterState();
     if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0) {
         std::fprintf(stderr, "bench_pipeline: the installation is not complete\n");

@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     WriteTrn();
 
     platform::NullDialog dialog;
-    const StepContext step3{&dialog, 1014, 1003};
-    const StepContext step7{&dialog, 1014, 1007};
+    const StepContext step3 = MakeStepContext(dialog, 3);
+    const StepContext step7 = MakeStepContext(dialog, 7);
     auto run3 = [&] {
         if (CreateNewSmpFile(step3, NewWorldPath, "iraq", 430, 1634) != 0) std::abort();
     };

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     WriteTrn();
 
     platform::NullDialog dialog;
-    const StepContext step3{&dialog, 1014, 1003};
-    const StepContext step7{&dialog, 1014, 1007};
+    const StepContext step3 = MakeStepContext(dialog, 3);
+    const StepContext step7 = MakeStepContext(dialog, 7);
     const int32_t offsets[][2] = {{430, 1634}, {0, 0}, {1, 2}, {2, 1}, {2520, 2519}, {5, 1000}};
     int status = 0;
     for (const auto& o : offsets) {

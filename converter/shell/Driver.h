@@ -7,13 +7,8 @@
 
 #include "converter/shell/StepContext.h"
 
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdInstall = 1000;
-constexpr int kIdHelp = 1016;
-
 struct DriverStep {
-    int number;        // bar kFirstBarId + number
+    int number;        // its bar is BarId(number)
     const char* name;  // operation name, for "Error in <name>"
     int32_t (*run)(const StepContext&);
 };

@@ -5,22 +5,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/shell/resource.h"
 #include "platform/dialog.h"
 
-constexpr int kLogListId = 1014;
-constexpr int kFirstBarId = 1000;  // Step n has bar kFirstBarId + n
 constexpr std::size_t kLogLineSize = 200;
+
+// The control id of step `step`'s progress bar (1 to 12).
+constexpr int BarId(int step) { return IDC_PROGRESS1 - 1 + step; }
+static_assert(BarId(12) == IDC_PROGRESS12, "the bars are numbered in step order");
 
 struct StepContext {
     platform::Dialog* dialog;
-    int listId;  // always kLogListId
-    int barId;   // 1001 .. 1012
+    int listId;  // always IDC_LOG
+    int barId;   // BarId(step)
 
     void SetRange(int n) const { dialog->SetRange(barId, 0, n); }
     void SetPos(int p) const { dialog->SetPos(barId, p); }
     void SetStep(int s) const { dialog->SetStep(barId, s); }
     void StepIt() const { dialog->StepIt(barId); }
 };
+
+// The context of step `step` on `dialog`: the driver's, and the one tests,
+// benches and fuzzers give a step they run alone.
+inline StepContext MakeStepContext(platform::Dialog& dialog, int step) {
+    return StepContext{&dialog, IDC_LOG, BarId(step)};
+}
 
 // printf into a 200-byte line (longer lines are cut at 199 characters) and
 // appends it to list `listId` of `owner`.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/prefix.h"
-#include "platform/posix/terminal_dialog.h"
+#include "terminal/terminal_dialog.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
 #include "swapper/TheatreStatus.h"
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
 
     std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", theatre);
-    platform::posix::TerminalDialog dialog;
+    terminal::TerminalDialog dialog;
     swapper::RunSwap(dialog);
     dialog.Finish();
     return dialog.MessageCount() == 0 ? kExitOk : kExitMessage;

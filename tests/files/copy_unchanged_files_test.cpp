@@ -8,14 +8,15 @@
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 using testsupport::Scratch;
 
 namespace {
 
-constexpr int kBar = 1004;
+constexpr int kStep = 4;
+constexpr int kBar = BarId(kStep);
 using Lines = std::vector<std::string>;
 
 const char* const kFixed[][2] = {
@@ -59,15 +60,15 @@ struct Step4 : ::testing::Test {
         return s.Exists(relative) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
     }
     int32_t Run(int32_t copyPluginsAndObjects) {
-        return CopyUnchangedFiles(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq",
+        return CopyUnchangedFiles(MakeStepContext(dialog, kStep), NewWorldPath, "iraq",
                                   copyPluginsAndObjects);
     }
     std::vector<int> Positions() {
         std::vector<int> positions;
         int pos = 0;
         for (const auto& e : dialog.BarEvents(kBar)) {
-            if (e.kind == platform::RecordingDialog::Kind::StepIt) positions.push_back(++pos);
-            if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(pos = e.a);
+            if (e.kind == testsupport::RecordingDialog::Kind::StepIt) positions.push_back(++pos);
+            if (e.kind == testsupport::RecordingDialog::Kind::Pos) positions.push_back(pos = e.a);
         }
         return positions;
     }
@@ -78,7 +79,7 @@ struct Step4 : ::testing::Test {
     }
 
     Scratch s;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
 };
 
 TEST_F(Step4, CopiesTheFixedFilesPluginsAndObjects) {

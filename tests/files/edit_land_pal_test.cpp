@@ -6,7 +6,7 @@
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
 #include "converter/install/RegistryInfo.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #if !defined(_WIN32)
 #include "tests/terrain/terrain_files.h"
@@ -16,7 +16,8 @@ using testsupport::Scratch;
 
 namespace {
 
-constexpr int kBar = 1005;
+constexpr int kStep = 5;
+constexpr int kBar = BarId(kStep);
 const char* const kPal = "iraq\\landpal.pcx";
 
 struct Step5 : ::testing::Test {
@@ -27,7 +28,7 @@ struct Step5 : ::testing::Test {
         std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
     }
     int32_t Run(const char* theatre = "iraq") {
-        return EditLandPal(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, theatre);
+        return EditLandPal(MakeStepContext(dialog, kStep), NewWorldPath, theatre);
     }
     std::vector<uint8_t> Pattern(size_t n) {
         std::vector<uint8_t> bytes(n);
@@ -35,7 +36,7 @@ struct Step5 : ::testing::Test {
         return bytes;
     }
     Scratch s;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
 };
 
 struct Sample {
@@ -83,7 +84,7 @@ TEST_F(Step5, WritesThePaletteBlockAt11543AndOnlyThere) {
                                         "Step 5: Creating landpal.pcx", "Step 5 complete"}));
     std::vector<int> positions;
     for (const auto& e : dialog.BarEvents(kBar))
-        if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(e.a);
+        if (e.kind == testsupport::RecordingDialog::Kind::Pos) positions.push_back(e.a);
     EXPECT_EQ(positions, (std::vector<int>{0, 20, 40, 0, 20, 40}));
     EXPECT_EQ(dialog.Bar(kBar).high, 40);
 }

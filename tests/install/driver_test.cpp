@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/shell/Driver.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 int g_failAt = 0;
 
 int32_t TestStep(const StepContext& c) {
-    const int n = c.barId - kFirstBarId;
+    const int n = c.barId - BarId(1) + 1;
     c.SetRange(40);
     c.SetPos(0);
     STEP_LOG(c, "Step %d: test", n);
@@ -40,7 +40,7 @@ class DriverFailure : public ::testing::TestWithParam<int> {};
 TEST_P(DriverFailure, StopsAtTheFailingStepWithOneMessageAndOneLastLine) {
     const int k = GetParam();
     g_failAt = k;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     const std::vector<DriverStep> steps = TwelveSteps();
     EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), -(k * 100 + 1));
 
@@ -50,21 +50,21 @@ TEST_P(DriverFailure, StopsAtTheFailingStepWithOneMessageAndOneLastLine) {
               std::string("Error in ") + kNames[k - 1] + "  " + std::to_string(-(k * 100 + 1)));
     EXPECT_EQ(lines.size(), 2u + 2u * (k - 1) + 1u + 1u);
     // The message box comes before the error line.
-    EXPECT_EQ(dialog.events.back().kind, platform::RecordingDialog::Kind::Line);
+    EXPECT_EQ(dialog.events.back().kind, testsupport::RecordingDialog::Kind::Line);
     EXPECT_EQ(dialog.events[dialog.events.size() - 2].kind,
-              platform::RecordingDialog::Kind::Message);
-    EXPECT_EQ(dialog.Bar(kFirstBarId + k).pos, 0);
-    for (int n = k + 1; n <= 12; ++n) EXPECT_FALSE(dialog.Bar(kFirstBarId + n).touched) << n;
-    EXPECT_TRUE(dialog.Enabled(kIdOk));
-    EXPECT_FALSE(dialog.Enabled(kIdCancel));
-    EXPECT_FALSE(dialog.Enabled(kIdInstall));
+              testsupport::RecordingDialog::Kind::Message);
+    EXPECT_EQ(dialog.Bar(BarId(k)).pos, 0);
+    for (int n = k + 1; n <= 12; ++n) EXPECT_FALSE(dialog.Bar(BarId(n)).touched) << n;
+    EXPECT_TRUE(dialog.Enabled(IDOK));
+    EXPECT_FALSE(dialog.Enabled(IDCANCEL));
+    EXPECT_FALSE(dialog.Enabled(IDC_INSTALL));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, DriverFailure, ::testing::Range(1, 13));
 
 TEST(Driver, SuccessEndsWithTheLastStepsLineThenTheClosingMessage) {
     g_failAt = 0;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     const std::vector<DriverStep> steps = TwelveSteps();
     EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), 0);
     const Lines lines = dialog.Lines();
@@ -73,11 +73,11 @@ TEST(Driver, SuccessEndsWithTheLastStepsLineThenTheClosingMessage) {
     EXPECT_EQ(lines[1], "Converting JF15 Iraq theatre to JF18");
     EXPECT_EQ(lines.back(), "Step 12 complete");
     EXPECT_EQ(dialog.Messages(), (Lines{"Please run the Quintrel to complete the update"}));
-    EXPECT_EQ(dialog.events.back().kind, platform::RecordingDialog::Kind::Message);
-    for (int n = 1; n <= 12; ++n) EXPECT_EQ(dialog.Bar(kFirstBarId + n).pos, 40);
+    EXPECT_EQ(dialog.events.back().kind, testsupport::RecordingDialog::Kind::Message);
+    for (int n = 1; n <= 12; ++n) EXPECT_EQ(dialog.Bar(BarId(n)).pos, 40);
     // The buttons change once, before the first line.
-    EXPECT_EQ(dialog.events[0].kind, platform::RecordingDialog::Kind::Enable);
-    EXPECT_EQ(dialog.events[0].id, kIdOk);
+    EXPECT_EQ(dialog.events[0].kind, testsupport::RecordingDialog::Kind::Enable);
+    EXPECT_EQ(dialog.events[0].id, IDOK);
 }
 
 TEST(Driver, TheConverterTableRunsTheStepsInOrderOnTheirOwnBars) {
@@ -92,9 +92,9 @@ TEST(Driver, TheConverterTableRunsTheStepsInOrderOnTheirOwnBars) {
 }
 
 TEST(StepLog, CutsLongLinesAt199Characters) {
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     const std::string longText(500, 'z');
-    StepLog(&dialog, kLogListId, "  %s", longText.c_str());
+    StepLog(&dialog, IDC_LOG, "  %s", longText.c_str());
     ASSERT_EQ(dialog.Lines().size(), 1u);
     EXPECT_EQ(dialog.Lines()[0], "  " + std::string(197, 'z'));
 }

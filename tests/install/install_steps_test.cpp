@@ -6,7 +6,7 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Driver.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 using testsupport::Scratch;
@@ -17,8 +17,8 @@ using Lines = std::vector<std::string>;
 
 struct Step1 : ::testing::Test {
     void SetUp() override { ResetConverterState(); }
-    int32_t Run() { return GetRegistryInfo(StepContext{&dialog, kLogListId, 1001}); }
-    platform::RecordingDialog dialog;
+    int32_t Run() { return GetRegistryInfo(MakeStepContext(dialog, 1)); }
+    testsupport::RecordingDialog dialog;
 };
 
 struct PathCase {
@@ -42,8 +42,8 @@ TEST_P(Step1Paths, TakesTheInstallDirectoryFromWhicheverTheatreIsActive) {
               (Lines{"Step 1: Get registry info", std::string("  F18Path ") + c.f18Path,
                      std::string("  F18WorldPath ") + c.f18WorldPath, "  F18Name ncape",
                      "  F15WorldPath C:\\JF15\\iraq\\", "  F15Name iraq", "Step 1 complete"}));
-    EXPECT_EQ(dialog.Bar(1001).high, 40);
-    EXPECT_EQ(dialog.Bar(1001).pos, 40);
+    EXPECT_EQ(dialog.Bar(BarId(1)).high, 40);
+    EXPECT_EQ(dialog.Bar(BarId(1)).pos, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Step1Paths,
@@ -92,7 +92,7 @@ TEST_P(Step1Failures, ReturnTheirCodeWithTheBarWhereItStopped) {
     if (c.f15Key) s.SetValue(kF15Key, c.f15Value.empty() ? "Other" : "WorldPath", c.f15Value + "x");
     EXPECT_EQ(Run(), c.code);
     EXPECT_EQ(dialog.Lines(), c.lines);
-    EXPECT_EQ(dialog.Bar(1001).pos, c.pos);
+    EXPECT_EQ(dialog.Bar(BarId(1)).pos, c.pos);
 }
 
 const std::string kF18 = "C:\\Games\\F18\\ncape\\";
@@ -151,8 +151,8 @@ TEST(Step1Compose, NcapeThatNoLongerFitsIsAnUnreadableWorldPath) {
     const std::string install = "C:\\" + std::string(192, 'e') + "\\";
     s.SetValue(kF18Key, "WorldPath", install + "x\\");
     s.SetValue(kF15Key, "WorldPath", "C:\\JF15\\iraq\\");
-    platform::RecordingDialog dialog;
-    EXPECT_EQ(GetRegistryInfo(StepContext{&dialog, kLogListId, 1001}), -102);
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(GetRegistryInfo(MakeStepContext(dialog, 1)), -102);
 }
 
 TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
@@ -161,12 +161,12 @@ TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
     s.MakeDirs("F18");
     JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), "F18\\"});
     for (int run = 0; run < 2; ++run) {
-        platform::RecordingDialog dialog;
-        EXPECT_EQ(CreateIraqDirs(StepContext{&dialog, kLogListId, 1002}), 0);
+        testsupport::RecordingDialog dialog;
+        EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
         EXPECT_EQ(dialog.Lines(),
                   (Lines{"Step 2: Creating Iraq Directory in JF18 directory", "Step 2 complete"}));
-        EXPECT_EQ(dialog.Bar(1002).high, 30);
-        EXPECT_EQ(dialog.Bar(1002).pos, 30);
+        EXPECT_EQ(dialog.Bar(BarId(2)).high, 30);
+        EXPECT_EQ(dialog.Bar(BarId(2)).pos, 30);
         EXPECT_EQ(std::string(NewWorldPath), s.Win("F18\\iraq\\"));
         EXPECT_TRUE(s.Exists("F18\\iraqMission"));
         EXPECT_TRUE(s.Exists("F18\\iraq\\plugin"));
@@ -180,8 +180,8 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
     const std::string deep = std::string(189 - s.Root().size(), 'p');
     s.MakeDirs(deep);
     JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
-    platform::RecordingDialog dialog;
-    EXPECT_EQ(CreateIraqDirs(StepContext{&dialog, kLogListId, 1002}), 0);
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
     EXPECT_TRUE(s.Exists(deep + "\\iraq"));
     EXPECT_FALSE(s.Exists(deep + "\\iraqMission"));
     EXPECT_FALSE(s.Exists(deep + "\\iraq\\plugin"));
@@ -189,13 +189,12 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
 }
 
 TEST(ClosingSteps, RunTheirBarsFullAndOnlyStep12Logs) {
-    platform::RecordingDialog dialog;
-    EXPECT_EQ(BuildFenceFile(StepContext{&dialog, kLogListId, 1010}, "", "iraq", 430, 1634), 0);
-    EXPECT_EQ(BuildWorldLabelFile(StepContext{&dialog, kLogListId, 1011}, "", "iraq", 430, 1634),
-              0);
-    EXPECT_EQ(SetRegistryInfo(StepContext{&dialog, kLogListId, 1012}), 0);
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(BuildFenceFile(MakeStepContext(dialog, 10), "", "iraq", 430, 1634), 0);
+    EXPECT_EQ(BuildWorldLabelFile(MakeStepContext(dialog, 11), "", "iraq", 430, 1634), 0);
+    EXPECT_EQ(SetRegistryInfo(MakeStepContext(dialog, 12)), 0);
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 12 complete"}));
-    for (int bar : {1010, 1011, 1012}) {
+    for (int bar : {BarId(10), BarId(11), BarId(12)}) {
         EXPECT_EQ(dialog.Bar(bar).high, 40);
         EXPECT_EQ(dialog.Bar(bar).pos, 40);
     }

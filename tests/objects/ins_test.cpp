@@ -140,8 +140,8 @@ TEST_F(Step8, AnEmptyListGivesFourZeroBytes) {
     Lines twice = lines;
     twice.insert(twice.end(), lines.begin(), lines.end());
     EXPECT_EQ(t.dialog.Lines(), twice);
-    EXPECT_EQ(t.dialog.Bar(1008).high, 40);
-    EXPECT_EQ(t.dialog.Bar(1008).pos, 40);
+    EXPECT_EQ(t.dialog.Bar(BarId(8)).high, 40);
+    EXPECT_EQ(t.dialog.Bar(BarId(8)).pos, 40);
 }
 
 TEST_F(Step8, ASourceWithoutEndMarkerEndsLikeOneWithIt) {
@@ -335,7 +335,7 @@ TEST_F(Step8, AnUnknownSizeStopsAtOnceKeepingWhatWasWritten) {
     EXPECT_EQ(U32(out[1], 58), 6u);  // the first pass's NextId, no link pass
     EXPECT_EQ(U32(out[1], 62), kGarbage);
     EXPECT_EQ(t.dialog.Lines(), PathLines());
-    EXPECT_EQ(t.dialog.Bar(1008).pos, 0);
+    EXPECT_EQ(t.dialog.Bar(BarId(8)).pos, 0);
 }
 
 TEST_F(Step8, ASourceEndingInsideARecordFails) {

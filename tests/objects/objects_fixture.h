@@ -10,7 +10,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Driver.h"
 #include "converter/shell/StepContext.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 namespace objects_test {
@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 
 struct Theatres {
     testsupport::Scratch scratch;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     std::string newWorldPath;
 
     Theatres() {
@@ -33,7 +33,7 @@ struct Theatres {
     }
     ~Theatres() { ResetConverterState(); }
 
-    StepContext Context(int step) { return StepContext{&dialog, kLogListId, kFirstBarId + step}; }
+    StepContext Context(int step) { return MakeStepContext(dialog, step); }
 };
 
 inline uint32_t U32(const Bytes& b, std::size_t at) {

@@ -102,12 +102,12 @@ TEST_F(Step9, TheDriversOffsetsShiftTheGridBlockByBlock) {
 
     EXPECT_EQ(t.dialog.Lines(), (Lines{"Step 9: Building roads", "Step 9 complete",
                                        "Step 9: Building roads", "Step 9 complete"}));
-    const platform::ProgressBar bar = t.dialog.Bar(1009);
+    const platform::ProgressBar bar = t.dialog.Bar(BarId(9));
     EXPECT_EQ(bar.high, 1156);
     EXPECT_EQ(bar.pos, 1156);
     int steps = 0;
-    for (const auto& e : t.dialog.BarEvents(1009))
-        steps += e.kind == platform::RecordingDialog::Kind::StepIt;
+    for (const auto& e : t.dialog.BarEvents(BarId(9)))
+        steps += e.kind == testsupport::RecordingDialog::Kind::StepIt;
     EXPECT_EQ(steps, 2 * 1156);
 }
 

@@ -15,7 +15,7 @@
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -160,7 +160,7 @@ void WriteInstallation(testsupport::Scratch& s) {
 
 RunResult RunConverter(const std::vector<DriverStep>& steps) {
     ResetConverterState();
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     RunResult result;
     result.status = RunDriver(dialog, steps.data(), steps.size());
     result.lines = dialog.Lines();

@@ -19,7 +19,7 @@
 #include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Theatre.h"
 #include "converter/terrain/TerrainSteps.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/reliability/installation.h"
 
 using testsupport::Scratch;
@@ -52,7 +52,7 @@ struct Folders {
         std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
     }
     ~Folders() { ResetConverterState(); }
-    StepContext Context(int step) { return StepContext{&dialog, kLogListId, kFirstBarId + step}; }
+    StepContext Context(int step) { return MakeStepContext(dialog, step); }
     // A name that makes folder + name + a 4-character extension `length` long.
     static std::string NameFor(std::size_t length) { return std::string(length - kBase - 4, 'n'); }
 
@@ -71,7 +71,7 @@ struct Folders {
     }
 
     Scratch s;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     std::string newTheatre;
     std::string jf15;
 };

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/game_keys.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
@@ -73,7 +73,7 @@ struct Jf18 {
         s.SetValue(platform::kF18Key, "mission", s.Win(dir + "Mission\\"));
     }
     Lines Swap(const char* theatre) {
-        platform::RecordingDialog dialog;
+        testsupport::RecordingDialog dialog;
         swapper::SwapTheatre(dialog, theatre);
         return dialog.Messages();
     }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
 #include "tests/swapper/installation.h"
@@ -22,7 +22,7 @@ namespace {
 using Messages = std::vector<std::string>;
 
 Messages Swap(const std::string& theatre) {
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::SwapTheatre(dialog, theatre.c_str());
     return dialog.Messages();
 }
@@ -163,7 +163,7 @@ TEST(Switch, RunSwapUsesTheEntrySelectedLast) {
     Installation f(s);
     swapper::ResetSelectedTheatre();
     std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", "iraq");
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::RunSwap(dialog);
     EXPECT_EQ(dialog.Messages(), Messages{});
     ExpectActive(f, "iraq");

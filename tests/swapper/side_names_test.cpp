@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
 #include "tests/swapper/installation.h"
 
@@ -32,7 +32,7 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 Messages Patch(Scratch& s, const char* theatre) {
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::PatchSideNames(dialog, theatre, (s.Root() + "wrapper.dll").c_str());
     return dialog.Messages();
 }

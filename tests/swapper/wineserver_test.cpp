@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/Swap.h"
 #include "tests/support/fake_wineserver.h"
 #include "tests/swapper/installation.h"
@@ -39,7 +39,7 @@ TEST_P(Wineserver, RunningRefusesWithAClearMessageAndChangesNothing) {
     const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
     FakeWineserver server(s);
 
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::SwapTheatre(dialog, "iraq");
     ASSERT_EQ(dialog.Messages().size(), 1u);
     const std::string message = dialog.Messages()[0];
@@ -55,7 +55,7 @@ TEST_P(Wineserver, RunningRefusesWithAClearMessageAndChangesNothing) {
 
     // Once it has gone the same switch goes through.
     server.Stop();
-    platform::RecordingDialog again;
+    testsupport::RecordingDialog again;
     swapper::SwapTheatre(again, "iraq");
     EXPECT_EQ(again.Messages(), std::vector<std::string>{});
     EXPECT_EQ(f.Value("WorldName"), "iraq");

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "swapper/Swap.h"
 #include "tests/swapper/fake_registry.h"
 #include "tests/swapper/installation.h"
@@ -47,7 +47,7 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
                      {"mission", install + "Mission\\"}};
     Fake().refused = c.refused;
 
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
     swapper::SwapTheatre(dialog, "iraq");
     EXPECT_EQ(dialog.Messages(), c.messages);
 

@@ -9,19 +9,20 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/terrain/terrain_files.h"
 
-using platform::RecordingDialog;
 using terraintest::Cell;
 using terraintest::CellFile;
+using testsupport::RecordingDialog;
 using testsupport::Scratch;
 
 namespace {
 
 constexpr int kSide = 2880;
-constexpr int kBar = 1007;
+constexpr int kStep = 7;
+constexpr int kBar = BarId(kStep);
 const char* const kSmp = "iraq\\iraq.smp";
 
 struct RasterFile {
@@ -88,9 +89,7 @@ struct Step7 : ::testing::Test {
         std::fclose(f);
     }
 
-    int32_t Run() {
-        return BuildCxuFiles(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq");
-    }
+    int32_t Run() { return BuildCxuFiles(MakeStepContext(dialog, kStep), NewWorldPath, "iraq"); }
 
     Scratch s;
     RecordingDialog dialog;

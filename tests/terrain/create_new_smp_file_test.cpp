@@ -10,19 +10,20 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/TerrainSteps.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/terrain/terrain_files.h"
 
-using platform::RecordingDialog;
 using terraintest::Cell;
 using terraintest::CellFile;
+using testsupport::RecordingDialog;
 using testsupport::Scratch;
 
 namespace {
 
 constexpr int kSide = 2880;
-constexpr int kBar = 1003;
+constexpr int kStep = 3;
+constexpr int kBar = BarId(kStep);
 const char* const kTrn = "JF15\\iraq\\iraq.trn";
 const char* const kSmp = "F18\\iraq\\iraq.smp";
 
@@ -52,8 +53,7 @@ struct Step3 : ::testing::Test {
     }
 
     int32_t Run(int32_t row = 430, int32_t column = 1634) {
-        return CreateNewSmpFile(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq", row,
-                                column);
+        return CreateNewSmpFile(MakeStepContext(dialog, kStep), NewWorldPath, "iraq", row, column);
     }
 
     Scratch s;

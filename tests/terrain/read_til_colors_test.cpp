@@ -6,14 +6,15 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 using testsupport::Scratch;
 
 namespace {
 
-constexpr int kBar = 1006;
+constexpr int kStep = 6;
+constexpr int kBar = BarId(kStep);
 
 struct Step6 : ::testing::Test {
     void SetUp() override {
@@ -22,11 +23,9 @@ struct Step6 : ::testing::Test {
         s.MakeDirs("iraq");
         std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
     }
-    int32_t Run() {
-        return ReadTilColors(StepContext{&dialog, kLogListId, kBar}, NewWorldPath, "iraq");
-    }
+    int32_t Run() { return ReadTilColors(MakeStepContext(dialog, kStep), NewWorldPath, "iraq"); }
     Scratch s;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
 };
 
 TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
@@ -46,7 +45,7 @@ TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
                                   "Step 6: Reading colors from TIL file", "Step 6 complete"}));
     std::vector<int> positions;
     for (const auto& e : dialog.BarEvents(kBar))
-        if (e.kind == platform::RecordingDialog::Kind::Pos) positions.push_back(e.a);
+        if (e.kind == testsupport::RecordingDialog::Kind::Pos) positions.push_back(e.a);
     EXPECT_EQ(positions, (std::vector<int>{0, 20, 40, 0, 20, 40}));
     EXPECT_EQ(dialog.Bar(kBar).high, 40);
 }

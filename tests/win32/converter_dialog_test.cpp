@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kLog = 1014;
-
 std::vector<std::string> ListLines(HWND list) {
     std::vector<std::string> lines;
     const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
@@ -83,10 +81,10 @@ LRESULT CALLBACK ReadAndClose(int code, WPARAM wParam, LPARAM lParam) {
         ModalBox box;
         box.caption = WindowText(window);
         if (HWND text = GetDlgItem(window, 0xFFFF)) box.message = WindowText(text);
-        if (HWND list = GetDlgItem(window, kLog)) box.lines = ListLines(list);
+        if (HWND list = GetDlgItem(window, IDC_LOG)) box.lines = ListLines(list);
         EnumChildWindows(window, FindLabel, reinterpret_cast<LPARAM>(&box.label));
         box.logCountWhenShown =
-            static_cast<int>(SendDlgItemMessageA(g_main, kLog, LB_GETCOUNT, 0, 0));
+            static_cast<int>(SendDlgItemMessageA(g_main, IDC_LOG, LB_GETCOUNT, 0, 0));
         g_boxes.push_back(box);
         msg->message = WM_COMMAND;
         msg->wParam = IDOK;
@@ -123,7 +121,7 @@ protected:
     int BarPos(int id) {
         return static_cast<int>(SendDlgItemMessageA(window_, id, PBM_GETPOS, 0, 0));
     }
-    std::vector<std::string> Log() { return ListLines(GetDlgItem(window_, kLog)); }
+    std::vector<std::string> Log() { return ListLines(GetDlgItem(window_, IDC_LOG)); }
 
     testsupport::Scratch scratch_;
     converter_win32::ConverterDialog dialog_{GetModuleHandleA(nullptr)};
@@ -137,12 +135,12 @@ protected:
 TEST_F(ConverterDialogTest, InstallRunsThePipelineOnce) {
     EXPECT_FALSE(Enabled(IDOK));
     EXPECT_TRUE(Enabled(IDCANCEL));
-    EXPECT_TRUE(Enabled(1000));
+    EXPECT_TRUE(Enabled(IDC_INSTALL));
     scratch_.MakeDirs("F18\\ncape");
     scratch_.SetValue(kF18Key, "WorldPath", scratch_.Win("F18\\ncape\\"));
     scratch_.SetValue(kF15Key, "WorldPath", scratch_.Win("F15\\iraq\\"));
 
-    Click(1000);
+    Click(IDC_INSTALL);
 
     const std::string f18 = scratch_.Win("F18\\");
     const std::vector<std::string> opening = {
@@ -161,8 +159,8 @@ TEST_F(ConverterDialogTest, InstallRunsThePipelineOnce) {
     const std::vector<std::string> log = Log();
     ASSERT_GT(log.size(), opening.size());
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + opening.size()), opening);
-    EXPECT_EQ(BarPos(1001), 40);
-    EXPECT_EQ(BarPos(1002), 30);
+    EXPECT_EQ(BarPos(BarId(1)), 40);
+    EXPECT_EQ(BarPos(BarId(2)), 30);
     for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
         EXPECT_TRUE(scratch_.Exists(dir)) << dir;
 
@@ -172,17 +170,17 @@ TEST_F(ConverterDialogTest, InstallRunsThePipelineOnce) {
     if (message == "Please run the Quintrel to complete the update") {
         EXPECT_EQ(log.back(), "Step 12 complete");
         EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()));
-        for (int bar = 1001; bar <= 1012; ++bar) EXPECT_GT(BarPos(bar), 0) << bar;
+        for (int bar = BarId(1); bar <= BarId(12); ++bar) EXPECT_GT(BarPos(bar), 0) << bar;
     } else {
         // "Error in <step>", then its log line "Error in <step>  <status>" last.
         ASSERT_EQ(message.rfind("Error in ", 0), 0u) << message;
         EXPECT_EQ(log.back().rfind(message + "  -", 0), 0u) << log.back();
         EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()) - 1);
-        EXPECT_EQ(BarPos(1012), 0);
+        EXPECT_EQ(BarPos(BarId(12)), 0);
     }
     EXPECT_TRUE(Enabled(IDOK));
     EXPECT_FALSE(Enabled(IDCANCEL));
-    EXPECT_FALSE(Enabled(1000));
+    EXPECT_FALSE(Enabled(IDC_INSTALL));
 }
 
 struct FailureCase {
@@ -211,7 +209,7 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
     }
     if (c.f15Key) scratch_.SetValue(kF15Key, "Other", "no WorldPath here");
 
-    Click(1000);
+    Click(IDC_INSTALL);
 
     std::vector<std::string> expected = {
         "Hello, from Zorvane", "Converting JF15 Iraq theatre to JF18", "Step 1: Get registry info"};
@@ -221,11 +219,11 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].message, "Error in GetRegistryInfo");
     EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(expected.size()) - 1);
-    EXPECT_EQ(BarPos(1001), c.bar1);
-    for (int bar = 1002; bar <= 1012; ++bar) EXPECT_EQ(BarPos(bar), 0) << bar;
+    EXPECT_EQ(BarPos(BarId(1)), c.bar1);
+    for (int bar = BarId(2); bar <= BarId(12); ++bar) EXPECT_EQ(BarPos(bar), 0) << bar;
     EXPECT_TRUE(Enabled(IDOK));
     EXPECT_FALSE(Enabled(IDCANCEL));
-    EXPECT_FALSE(Enabled(1000));
+    EXPECT_FALSE(Enabled(IDC_INSTALL));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,9 +243,9 @@ TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
     ASSERT_GT(GetMenuStringA(menu, 16, entry, sizeof entry, MF_BYCOMMAND), 0);
     EXPECT_STREQ(entry, "&About ZRV_Iraq...");
 
-    Click(1016);
+    Click(IDC_HELP_BUTTON);
     SendMessageA(window_, WM_SYSCOMMAND, 16, 0);
-    Click(1016);
+    Click(IDC_HELP_BUTTON);
 
     ASSERT_EQ(g_boxes.size(), 3u);
     const std::vector<std::string> lines(std::begin(kAboutListLines), std::end(kAboutListLines));
@@ -265,7 +263,7 @@ TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
 // Below 15 lines the log stays at its top; from then on it asks for line
 // count - 15 at the top, as far as it can scroll, and the newest line shows.
 TEST_F(ConverterDialogTest, LogKeepsTheNewestLinesInView) {
-    HWND list = GetDlgItem(window_, kLog);
+    HWND list = GetDlgItem(window_, IDC_LOG);
     RECT client;
     GetClientRect(list, &client);
     const int visible =
@@ -273,7 +271,7 @@ TEST_F(ConverterDialogTest, LogKeepsTheNewestLinesInView) {
     ASSERT_GT(visible, 15);
     converter_win32::WindowDialog dialog(window_);
     for (int count = 1; count <= 3 * visible; ++count) {
-        dialog.AddLine(kLog, ("line " + std::to_string(count)).c_str());
+        dialog.AddLine(IDC_LOG, ("line " + std::to_string(count)).c_str());
         const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
         const int expected = count < 15 ? 0 : std::min(count - 15, std::max(0, count - visible));
         ASSERT_EQ(top, expected) << count;
@@ -284,28 +282,28 @@ TEST_F(ConverterDialogTest, LogKeepsTheNewestLinesInView) {
 // The bar messages reach the real control with their arguments intact.
 TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
     converter_win32::WindowDialog dialog(window_);
-    dialog.SetRange(1007, 0, 1876);
-    dialog.SetPos(1007, 0);
-    dialog.SetStep(1007, 1);
-    for (int i = 0; i < 3; ++i) dialog.StepIt(1007);
+    dialog.SetRange(BarId(7), 0, 1876);
+    dialog.SetPos(BarId(7), 0);
+    dialog.SetStep(BarId(7), 1);
+    for (int i = 0; i < 3; ++i) dialog.StepIt(BarId(7));
     // Advances show at once when the bar has not been drawn for a while...
     Sleep(converter_win32::kRepaintMs + 10);
-    dialog.StepIt(1007);
-    EXPECT_EQ(BarPos(1007), 4);
+    dialog.StepIt(BarId(7));
+    EXPECT_EQ(BarPos(BarId(7)), 4);
     // ...and otherwise before the next thing the dialog does.
-    dialog.StepIt(1007);
-    dialog.EnableControl(1016, true);
-    EXPECT_EQ(BarPos(1007), 5);
+    dialog.StepIt(BarId(7));
+    dialog.EnableControl(IDC_HELP_BUTTON, true);
+    EXPECT_EQ(BarPos(BarId(7)), 5);
     PBRANGE range{};
-    SendDlgItemMessageA(window_, 1007, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    SendDlgItemMessageA(window_, BarId(7), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 1876);
-    dialog.SetPos(1007, 1876);
-    EXPECT_EQ(BarPos(1007), 1876);
-    EXPECT_EQ(BarPos(1006), 0);
+    dialog.SetPos(BarId(7), 1876);
+    EXPECT_EQ(BarPos(BarId(7)), 1876);
+    EXPECT_EQ(BarPos(BarId(6)), 0);
 
-    dialog.EnableControl(1000, false);
-    EXPECT_FALSE(Enabled(1000));
+    dialog.EnableControl(IDC_INSTALL, false);
+    EXPECT_FALSE(Enabled(IDC_INSTALL));
 }
 
 }  // namespace

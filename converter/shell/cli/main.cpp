@@ -9,7 +9,7 @@
 #include "converter/shell/AboutText.h"
 #include "converter/shell/Driver.h"
 #include "platform/posix/prefix.h"
-#include "platform/posix/terminal_dialog.h"
+#include "terminal/terminal_dialog.h"
 #include "zrv_version.h"
 
 namespace {
@@ -95,9 +95,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<int, std::string>> bars;
     if (!quiet)
-        for (int n = 1; n <= 12; ++n)
-            bars.emplace_back(kFirstBarId + n, "Step " + std::to_string(n));
-    platform::posix::TerminalDialog dialog(std::move(bars));
+        for (int n = 1; n <= 12; ++n) bars.emplace_back(BarId(n), "Step " + std::to_string(n));
+    terminal::TerminalDialog dialog(std::move(bars));
     const int32_t status = RunDriver(dialog, kConverterSteps, kConverterStepCount);
     dialog.Finish();
     return status == 0 ? kExitOk : kExitStepFailed;

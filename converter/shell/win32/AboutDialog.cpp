@@ -2,7 +2,7 @@
 #include "converter/shell/StepContext.h"
 #include "converter/shell/win32/ConverterDialog.h"
 #include "converter/shell/win32/WindowDialog.h"
-#include "converter/shell/win32/resource.h"
+#include "converter/shell/resource.h"
 
 namespace converter_win32 {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "converter/shell/Driver.h"
 #include "converter/shell/win32/WindowDialog.h"
-#include "converter/shell/win32/resource.h"
+#include "converter/shell/resource.h"
 #include "platform/win32/dialog_frame.h"
 
 namespace converter_win32 {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/dialog.h"
+#include "platform/progress_bar.h"
 
 namespace converter_win32 {
 

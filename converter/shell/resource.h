@@ -1,4 +1,5 @@
-// Resource ids of ZRV_Iraq.exe.
+// Resource and control ids of ZRV_Iraq.exe: the dialog templates (windres)
+// and the portable shell, which addresses the same controls, both include it.
 #pragma once
 
 #define IDD_ABOUTBOX 100
@@ -10,7 +11,16 @@
 // The system-menu entry that opens the About box.
 #define IDM_ABOUTBOX 0x0010
 
+// The standard buttons, for the code that does not include windows.h.
+#ifndef IDOK
+#define IDOK 1
+#endif
+#ifndef IDCANCEL
+#define IDCANCEL 2
+#endif
+
 #define IDC_INSTALL 1000
+// Step n's bar is IDC_PROGRESS1 + n - 1 (BarId in StepContext.h).
 #define IDC_PROGRESS1 1001
 #define IDC_PROGRESS2 1002
 #define IDC_PROGRESS3 1003

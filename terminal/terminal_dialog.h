@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/progress_bar.h"
 
-namespace platform::posix {
+namespace terminal {
 
-class TerminalDialog : public Dialog {
+class TerminalDialog : public platform::Dialog {
 public:
     // `bars`: the bars to draw, in order, each with its label.
     explicit TerminalDialog(std::vector<std::pair<int, std::string>> bars = {}, FILE* log = stdout,
@@ -39,7 +40,7 @@ private:
     void Draw();
 
     std::vector<std::pair<int, std::string>> order_;
-    std::map<int, ProgressBar> bars_;
+    std::map<int, platform::ProgressBar> bars_;
     FILE* log_;
     FILE* messageOut_;
     bool drawing_ = false;
@@ -49,4 +50,4 @@ private:
     int messages_ = 0;
 };
 
-}  // namespace platform::posix
+}  // namespace terminal

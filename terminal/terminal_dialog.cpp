@@ -1,9 +1,9 @@
-#include "platform/posix/terminal_dialog.h"
+#include "terminal/terminal_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform::posix {
+namespace terminal {
 namespace {
 constexpr int kBarWidth = 40;
 
@@ -19,7 +19,7 @@ TerminalDialog::TerminalDialog(std::vector<std::pair<int, std::string>> bars, FI
     : order_(std::move(bars)), log_(log), messageOut_(messages) {
     drawing_ = !order_.empty() && ::isatty(::fileno(messageOut_));
     sameTerminal_ = drawing_ && ::isatty(::fileno(log_)) && SameFile(log_, messageOut_);
-    for (const auto& bar : order_) bars_[bar.first] = ProgressBar{};
+    for (const auto& bar : order_) bars_[bar.first] = platform::ProgressBar{};
     if (drawing_) Draw();
 }
 
@@ -33,7 +33,7 @@ void TerminalDialog::Finish() {
 std::string TerminalDialog::Render() const {
     std::string out;
     for (const auto& [id, label] : order_) {
-        const ProgressBar& bar = bars_.at(id);
+        const platform::ProgressBar& bar = bars_.at(id);
         const int span = bar.high - bar.low;
         int filled = 0;
         if (bar.touched && span > 0)
@@ -102,4 +102,4 @@ void TerminalDialog::ShowMessage(const char* text) {
     if (drawing_) Draw();
 }
 
-}  // namespace platform::posix
+}  // namespace terminal
