@@ -2,27 +2,10 @@
 #include "swapper/win32/resource.h"
 
 namespace swapper_win32 {
-namespace {
 
 // The About box has no code of its own: its buttons close it.
-INT_PTR CALLBACK AboutProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(window, LOWORD(wParam));
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
-}
-
-}  // namespace
-
 void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), owner, AboutProcedure, 0);
+    platform::win32::ModalDialog(instance, IDD_ABOUTBOX).RunModal(owner);
 }
 
 }  // namespace swapper_win32

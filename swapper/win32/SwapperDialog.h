@@ -4,30 +4,21 @@
 
 #include <windows.h>
 
+#include "platform/win32/modal_dialog.h"
+
 namespace swapper_win32 {
 
-class SwapperDialog {
+class SwapperDialog : public platform::win32::MainDialog {
 public:
     // Loads the program icon (resource 128) from `instance`.
     explicit SwapperDialog(HINSTANCE instance);
-    SwapperDialog(const SwapperDialog&) = delete;
-    SwapperDialog& operator=(const SwapperDialog&) = delete;
-
-    // Runs the dialog modally; returns when OK or Cancel has closed it.
-    INT_PTR RunModal(HWND parent);
-    // Creates the same dialog modeless, for a caller with its own message
-    // loop. The object must outlive the window.
-    HWND Create(HWND parent);
 
 private:
-    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Initialise(HWND window);
-    void SelectionChanged(HWND window);
-    void Ok(HWND window);
-
-    HINSTANCE instance_;
-    HICON icon_;
+    bool OnInit() override;
+    bool OnCommand(int controlId, int code) override;
+    void OnOk() override;
+    void ShowAbout() override;
+    void SelectionChanged();
 };
 
 // Opens the About box modally over `owner`.

@@ -1,33 +1,27 @@
 #include "converter/shell/AboutText.h"
 #include "converter/shell/StepContext.h"
+#include "converter/shell/resource.h"
 #include "converter/shell/win32/ConverterDialog.h"
 #include "converter/shell/win32/WindowDialog.h"
-#include "converter/shell/resource.h"
 
 namespace converter_win32 {
 namespace {
 
-INT_PTR CALLBACK AboutProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        WindowDialog dialog(window);
+// The About box's own list gets its lines as the log does.
+class AboutDialog : public platform::win32::ModalDialog {
+public:
+    explicit AboutDialog(HINSTANCE instance) : ModalDialog(instance, IDD_ABOUTBOX) {}
+
+private:
+    bool OnInit() override {
+        WindowDialog dialog(Window());
         for (const char* line : kAboutListLines) StepLog(&dialog, IDC_LOG, "%s", line);
-        return TRUE;
+        return true;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(window, LOWORD(wParam));
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
-}
+};
 
 }  // namespace
 
-void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), owner, AboutProcedure, 0);
-}
+void ShowAboutDialog(HINSTANCE instance, HWND owner) { AboutDialog(instance).RunModal(owner); }
 
 }  // namespace converter_win32

@@ -3,9 +3,8 @@
 #include <commctrl.h>
 
 #include "converter/shell/Driver.h"
-#include "converter/shell/win32/WindowDialog.h"
 #include "converter/shell/resource.h"
-#include "platform/win32/dialog_frame.h"
+#include "converter/shell/win32/WindowDialog.h"
 
 namespace converter_win32 {
 
@@ -15,67 +14,30 @@ void InitControls() {
 }
 
 ConverterDialog::ConverterDialog(HINSTANCE instance)
-    : instance_(instance), icon_(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+    : MainDialog(instance, IDD_ZRV_IRAQ_DIALOG, IDR_MAINFRAME, IDS_ABOUTBOX, IDM_ABOUTBOX) {}
 
-INT_PTR ConverterDialog::RunModal(HWND parent) {
-    return DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_ZRV_IRAQ_DIALOG), parent, Procedure,
-                           reinterpret_cast<LPARAM>(this));
+bool ConverterDialog::OnInit() {
+    MainDialog::OnInit();
+    EnableWindow(GetDlgItem(Window(), IDOK), FALSE);
+    return true;
 }
 
-HWND ConverterDialog::Create(HWND parent) {
-    return CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_ZRV_IRAQ_DIALOG), parent, Procedure,
-                              reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK ConverterDialog::Procedure(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, lParam);
-    auto* self = reinterpret_cast<ConverterDialog*>(GetWindowLongPtrA(window, DWLP_USER));
-    // Messages before WM_INITDIALOG (WM_SETFONT) find no object yet.
-    return self == nullptr ? FALSE : self->Handle(window, message, wParam, lParam);
-}
-
-INT_PTR ConverterDialog::Handle(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        Initialise(window);
-        return TRUE;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-            ShowAboutDialog(instance_, window);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_PAINT:
-        return platform::win32::PaintIconIfMinimised(window, icon_) ? TRUE : FALSE;
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<INT_PTR>(icon_);
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_HELP_BUTTON:
-            ShowAboutDialog(instance_, window);
-            return TRUE;
-        case IDC_INSTALL:
-            Install(window);
-            return TRUE;
-        case IDOK:
-        case IDCANCEL:
-            EndDialog(window, LOWORD(wParam));
-            return TRUE;
-        }
-        break;
+bool ConverterDialog::OnCommand(int controlId, int) {
+    switch (controlId) {
+    case IDC_HELP_BUTTON:
+        ShowAbout();
+        return true;
+    case IDC_INSTALL:
+        Install();
+        return true;
     }
-    return FALSE;
+    return false;
 }
 
-void ConverterDialog::Initialise(HWND window) {
-    platform::win32::AddAboutEntry(window, instance_, IDS_ABOUTBOX, IDM_ABOUTBOX);
-    platform::win32::SetDialogIcon(window, icon_);
-    EnableWindow(GetDlgItem(window, IDOK), FALSE);
-}
+void ConverterDialog::ShowAbout() { ShowAboutDialog(Instance(), Window()); }
 
-void ConverterDialog::Install(HWND window) {
-    WindowDialog dialog(window);
+void ConverterDialog::Install() {
+    WindowDialog dialog(Window());
     RunDriver(dialog, kConverterSteps, kConverterStepCount);
 }
 

@@ -4,29 +4,20 @@
 
 #include <windows.h>
 
+#include "platform/win32/modal_dialog.h"
+
 namespace converter_win32 {
 
-class ConverterDialog {
+class ConverterDialog : public platform::win32::MainDialog {
 public:
     // Loads the program icon (resource 128) from `instance`.
     explicit ConverterDialog(HINSTANCE instance);
-    ConverterDialog(const ConverterDialog&) = delete;
-    ConverterDialog& operator=(const ConverterDialog&) = delete;
-
-    // Runs the dialog modally; returns when any button has closed it.
-    INT_PTR RunModal(HWND parent);
-    // Creates the same dialog modeless, for a caller with its own message
-    // loop. The object must outlive the window.
-    HWND Create(HWND parent);
 
 private:
-    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Initialise(HWND window);
-    void Install(HWND window);
-
-    HINSTANCE instance_;
-    HICON icon_;
+    bool OnInit() override;
+    bool OnCommand(int controlId, int code) override;
+    void ShowAbout() override;
+    void Install();
 };
 
 // Opens the About box modally over `owner`.
