@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/posix/prefix.h"
+#include "platform/posix/prefix_search.h"
 #include "terminal/terminal_dialog.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
@@ -41,6 +42,10 @@ void PrintHelp() {
         "                    and wrapper.dll's side names match it\n"
         "  -h, --help        print this help and exit\n"
         "  -V, --version     print the version and exit\n"
+        "\n"
+        "When ~/.wine lacks JF18 and neither DIR nor $WINEPREFIX is given, the\n"
+        "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
+        "searched; those holding the games are named, never used unasked.\n"
         "\n"
         "Messages go to standard error, one a line.\n"
         "Exit status: 0 done (--status: everything matches), 1 a message was shown\n"
@@ -136,6 +141,11 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
 
+    if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, false);
+        !elsewhere.empty()) {
+        std::fprintf(stderr, "quintrel: %s\n", elsewhere.c_str());
+        return kExitUsage;
+    }
     std::string error;
     if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
         std::fprintf(stderr, "quintrel: %s\n", error.c_str());

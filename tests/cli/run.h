@@ -30,7 +30,7 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// `env` entries ("NAME=value") are set in the child before it starts.
+// `env` entries are set ("NAME=value") or removed ("NAME") in the child.
 inline Outcome RunProgram(const std::string& name, std::vector<std::string> args,
                           const std::vector<std::string>& env = {}) {
     const char* tmp = std::getenv("TMPDIR");
@@ -41,7 +41,13 @@ inline Outcome RunProgram(const std::string& name, std::vector<std::string> args
     args.insert(args.begin(), Program(name));
     const pid_t child = ::fork();
     if (child == 0) {
-        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env) {
+            const std::size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                ::unsetenv(e.c_str());
+            else
+                ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(::open(outName.c_str(), O_WRONLY | O_TRUNC), 1);
         ::dup2(::open(errName.c_str(), O_WRONLY | O_TRUNC), 2);

@@ -2,6 +2,8 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "converter/shell/AboutText.h"
 #include "converter/shell/Driver.h"
 #include "platform/posix/prefix.h"
+#include "platform/posix/prefix_search.h"
 #include "terminal/terminal_dialog.h"
 #include "zrv_version.h"
 
@@ -20,7 +23,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "Usage: zrv-iraq [-q] [-p DIR]\n"
-    "       zrv-iraq --about | --help | --version\n";
+    "       zrv-iraq --find-prefixes | --about | --help | --version\n";
 
 void PrintHelp() {
     std::fputs(kUsage, stdout);
@@ -29,16 +32,48 @@ void PrintHelp() {
         "as the Install button of ZRV_Iraq.exe does.\n"
         "\n"
         "Options:\n"
-        "  -p, --prefix DIR  the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
-        "  -q, --quiet       draw no progress bars\n"
-        "      --about       print the About box's texts and exit\n"
-        "  -h, --help        print this help and exit\n"
-        "  -V, --version     print the version and exit\n"
+        "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+        "  -q, --quiet          draw no progress bars\n"
+        "      --find-prefixes  list the Wine prefixes that hold JF18 or JF15, and exit\n"
+        "      --about          print the About box's texts and exit\n"
+        "  -h, --help           print this help and exit\n"
+        "  -V, --version        print the version and exit\n"
+        "\n"
+        "When ~/.wine lacks the games and neither DIR nor $WINEPREFIX is given, the\n"
+        "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
+        "searched; those holding the games are named, never used unasked.\n"
         "\n"
         "Log lines go to standard output, messages to standard error; the twelve\n"
         "progress bars are drawn on standard error when it is a terminal.\n"
         "Exit status: 0 done, 1 a step failed, 2 bad usage or not a Wine prefix.\n",
         stdout);
+}
+
+// The prefixes holding the games: $WINEPREFIX, ~/.wine and the launchers'.
+int FindPrefixes() {
+    const char* home = std::getenv("HOME");
+    std::vector<platform::posix::GamePrefix> found;
+    if (const char* env = std::getenv("WINEPREFIX"); env != nullptr && *env != '\0')
+        found.push_back(platform::posix::GamesIn(env));
+    if (home != nullptr && *home != '\0') {
+        found.push_back(platform::posix::GamesIn(std::string(home) + "/.wine"));
+        for (auto& games : platform::posix::FindGamePrefixes(home)) found.push_back(games);
+    }
+    int listed = 0;
+    std::set<std::string> seen;
+    for (const auto& games : found) {
+        if (!(games.hasF18 || games.hasF15) || !seen.insert(games.dir).second) continue;
+        std::printf("%s in %s\n", platform::posix::GamesText(games).c_str(), games.dir.c_str());
+        ++listed;
+    }
+    if (listed == 0) {
+        std::fputs(
+            "zrv-iraq: no Wine prefix holds JF18 or JF15 ($WINEPREFIX, ~/.wine and the "
+            "game launchers' folders looked at)\n",
+            stderr);
+        return kExitStepFailed;
+    }
+    return kExitOk;
 }
 
 // getopt has named the option; the usage follows it.
@@ -53,11 +88,15 @@ int BadUsage() {
 int main(int argc, char** argv) {
     const char* prefixArg = nullptr;
     bool quiet = false;
-    enum { kAbout = 256 };
+    enum { kAbout = 256, kFindPrefixes };
     static const option kOptions[] = {
-        {"prefix", required_argument, nullptr, 'p'}, {"quiet", no_argument, nullptr, 'q'},
-        {"about", no_argument, nullptr, kAbout},     {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+        {"prefix", required_argument, nullptr, 'p'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"about", no_argument, nullptr, kAbout},
+        {"find-prefixes", no_argument, nullptr, kFindPrefixes},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     argv[0] = const_cast<char*>("zrv-iraq");  // getopt's messages name the program
     for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
@@ -74,6 +113,8 @@ int main(int argc, char** argv) {
         case 'V':
             std::puts("zrv-iraq " ZRV_VERSION_TEXT);
             return kExitOk;
+        case kFindPrefixes:
+            return FindPrefixes();
         case kAbout:
             for (const char* line : kAboutLabelLines) std::puts(line);
             for (const char* line : kAboutListLines) std::puts(line);
@@ -87,6 +128,11 @@ int main(int argc, char** argv) {
         return BadUsage();
     }
 
+    if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, true);
+        !elsewhere.empty()) {
+        std::fprintf(stderr, "zrv-iraq: %s\n", elsewhere.c_str());
+        return kExitUsage;
+    }
     std::string error;
     if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
         std::fprintf(stderr, "zrv-iraq: %s\n", error.c_str());

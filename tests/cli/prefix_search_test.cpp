@@ -1,0 +1,124 @@
+// Finding the games in the prefixes of game launchers when ~/.wine lacks them:
+// a fake home with a few launchers' layouts, and the programs run on it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/run.h"
+
+using clitest::Outcome;
+using clitest::RunProgram;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A Wine prefix whose registry holds WorldPath for the games asked for.
+void MakePrefix(const fs::path& dir, bool win64, bool f18, bool f15) {
+    fs::create_directories(dir / "drive_c");
+    const std::string view = win64 ? "Software\\\\Wow6432Node\\\\" : "Software\\\\";
+    std::ofstream reg(dir / "system.reg", std::ios::binary);
+    reg << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch="
+        << (win64 ? "win64" : "win32") << "\n\n";
+    if (f15)
+        reg << "[" << view << "Jane's Combat Simulations\\\\F15] 1700000000\n"
+            << "\"WorldPath\"=\"C:\\\\Games\\\\JF15\\\\iraq\\\\\"\n\n";
+    if (f18)
+        reg << "[" << view << "Jane's Combat Simulations\\\\F18] 1700000000\n"
+            << "\"WorldPath\"=\"C:\\\\Games\\\\JF18\\\\ncape\\\\\"\n\n";
+    reg << "[" << view << "Wine] 1700000000\n\"Version\"=\"wine-8.0\"\n";
+}
+
+std::string Slurp(const fs::path& path) { return clitest::ReadText(path.string()); }
+
+class FakeHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zrv-home-XXXXXX";
+        home_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    // Lutris (a name to quote), Bottles from Flathub, Steam reached twice
+    // through its usual link, and a PlayOnLinux prefix without the games.
+    void Launchers() {
+        MakePrefix(lutris(), false, true, true);
+        MakePrefix(bottle(), false, false, true);
+        MakePrefix(steam(), true, true, false);
+        fs::create_directories(home_ / ".steam");
+        fs::create_directory_symlink(home_ / ".local/share/Steam", home_ / ".steam/steam");
+        MakePrefix(home_ / ".PlayOnLinux/wineprefix/Other", false, false, false);
+        fs::create_directories(home_ / ".cxoffice/not-a-prefix");
+    }
+    fs::path lutris() const { return home_ / "Games/jane's fa18"; }
+    fs::path bottle() const {
+        return home_ / ".var/app/com.usebottles.bottles/data/bottles/bottles/JF15";
+    }
+    fs::path steam() const { return home_ / ".local/share/Steam/steamapps/compatdata/2200/pfx"; }
+
+    Outcome Run(const std::string& program, const std::vector<std::string>& args) const {
+        return RunProgram(program, args, {"HOME=" + home_.string(), "WINEPREFIX", "XDG_DATA_HOME"});
+    }
+
+    fs::path home_;
+};
+
+TEST_F(FakeHome, TheProgramsNameWhatTheyFoundAndRunNothing) {
+    Launchers();
+    const std::string before = Slurp(lutris() / "system.reg");
+    const std::string found = "found JF18 and JF15 in " + lutris().string() + "; JF15 in " +
+                              bottle().string() + "; JF18 in " + steam().string();
+
+    const Outcome converter = Run("zrv-iraq", {});
+    EXPECT_EQ(converter.status, 2);
+    EXPECT_EQ(converter.out, "");
+    EXPECT_EQ(converter.err,
+              "zrv-iraq: " + home_.string() + "/.wine does not hold JF18 and JF15; " + found +
+                  "; run again with --prefix '" + home_.string() + "/Games/jane'\\''s fa18'\n");
+
+    // The swapper needs JF18 only: two prefixes would do, and it takes neither.
+    const Outcome swapper = Run("quintrel", {"iraq"});
+    EXPECT_EQ(swapper.status, 2);
+    EXPECT_EQ(swapper.err, "quintrel: " + home_.string() + "/.wine does not hold JF18; " + found +
+                               "; run again with --prefix and one of them\n");
+    EXPECT_EQ(Slurp(lutris() / "system.reg"), before);
+    EXPECT_FALSE(fs::exists(lutris() / "drive_c/Games"));
+
+    const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "JF18 and JF15 in " + lutris().string() + "\nJF15 in " + bottle().string() +
+                            "\nJF18 in " + steam().string() + "\n");
+}
+
+TEST_F(FakeHome, AWinePrefixGivenOrAtHomeIsUsedWithoutSearching) {
+    Launchers();
+    // A named prefix is taken as it is, games or not.
+    const Outcome named = Run("zrv-iraq", {"--prefix", bottle().string()});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.out.find("Error in GetRegistryInfo  -101"), std::string::npos) << named.out;
+
+    MakePrefix(home_ / ".wine", true, true, true);
+    const Outcome atHome = Run("zrv-iraq", {});
+    EXPECT_EQ(atHome.err.find("found"), std::string::npos) << atHome.err;
+    EXPECT_EQ(atHome.out.rfind("Hello, from Zorvane\n", 0), 0u) << atHome.out;
+    const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
+    EXPECT_EQ(list.out.rfind("JF18 and JF15 in " + home_.string() + "/.wine\n", 0), 0u) << list.out;
+}
+
+TEST_F(FakeHome, NothingFoundKeepsTheMessageAboutWineHome) {
+    MakePrefix(home_ / ".PlayOnLinux/wineprefix/Other", false, false, false);
+    const Outcome run = Run("quintrel", {"iraq"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quintrel: no Wine prefix at " + home_.string() +
+                           "/.wine (the folder does not exist)\n");
+    const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.out, "");
+    EXPECT_NE(list.err.find("no Wine prefix holds JF18 or JF15"), std::string::npos);
+}
+
+}  // namespace
