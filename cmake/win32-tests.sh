@@ -26,10 +26,10 @@ stop_wine() {
   quiet wineserver -w
 }
 
-# The prefix is made and warmed before the build: test discovery runs Wine
-# during the build, and parallel discoveries would race to create it (as a
-# 64-bit prefix). A persistent server started outside CTest also keeps Wine's
-# services from inheriting CTest's pipes.
+# The prefix is made and warmed before the tests: CTest lists each suite's
+# tests by running it under Wine, and parallel listings would race to create
+# it. A persistent server started outside CTest also keeps Wine's services
+# from inheriting CTest's pipes.
 if [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win64' "$WINEPREFIX/system.reg"; then
   rm -rf "$WINEPREFIX"
 fi

@@ -5,6 +5,9 @@
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:=${ZRV_WINEPREFIX:-$here/../build/win32/wineprefix}}"
 export WINEPREFIX
+# The programs are 32-bit: a prefix made here must be one too, not Wine's
+# default 64-bit one.
+export WINEARCH=${WINEARCH:-win32}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 out=$(mktemp)
