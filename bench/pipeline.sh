@@ -5,8 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repeats=${1:-5}
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)" --target zrv-iraq bench_pipeline theatre-sample bench_objects >/dev/null
+# Quiet builds that still show why one failed.
+build() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "pipeline.sh: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+build cmake --preset native
+build cmake --build --preset native -j "$(nproc)" --target zrv-iraq bench_pipeline theatre-sample bench_objects
 sample=build/bench/sample
 if [ ! -f "$sample/prefix/system.reg" ]; then
   rm -rf "$sample"
@@ -15,8 +27,8 @@ fi
 wine_args=()
 if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null && [ -d build/win32 ]; then
   # The Windows programs as the package holds them, and the dialog driver.
-  cmake --build --preset win32 -j "$(nproc)" >/dev/null
-  cmake --build --preset native -j "$(nproc)" >/dev/null
+  build cmake --build --preset win32 -j "$(nproc)"
+  build cmake --build --preset native -j "$(nproc)"
   if seconds=$(tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
     wine_args=(--wine-seconds "$seconds")
   fi

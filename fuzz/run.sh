@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset, writes the seed corpora and runs every target for
 # SECONDS each (default 30). Crashes land in build/fuzz/crashes/.
+# Usage: fuzz/run.sh [SECONDS [SEED]]; a run is repeated by giving the seed it
+# printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+seed=${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+[ "$seed" -gt 0 ] 2>/dev/null || seed=1  # libFuzzer takes 0 as "choose one"
+echo "== fuzz seed $seed (again: fuzz/run.sh $seconds $seed)" >&2
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzzers
 bin=build/fuzz/bin
@@ -16,7 +21,7 @@ for target in "$bin"/fuzz_*; do
   [ "$name" = fuzz_seeds ] && continue
   mkdir -p "$corpus/$name"
   echo "== $name for ${seconds}s" >&2
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$target" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="build/fuzz/crashes/$name-" "$corpus/$name" 2>"build/fuzz/$name.log"; then
     echo "$name: FAILED (see build/fuzz/$name.log)" >&2
     tail -n 30 "build/fuzz/$name.log" >&2

@@ -3,7 +3,7 @@
 # root (or with sudo available); does nothing when everything is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc clang libclang-rt-14-dev libgtest-dev googletest
+packages=(cmake ninja-build g++ gcc clang clang-format libclang-rt-14-dev libgtest-dev googletest
           libbenchmark-dev zlib1g-dev libpng-dev mingw-w64 libz-mingw-w64-dev
           wine wine32:i386 wine64 xvfb xauth xdotool imagemagick time)
 
