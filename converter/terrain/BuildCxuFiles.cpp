@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "converter/files/LandPalette.h"
 #include "converter/shell/PathBuffer.h"
@@ -162,10 +164,7 @@ constexpr Output kOutput[kOutputs] = {
     {".h4u", kH4uCannotCreate},
 };
 
-}  // namespace
-
-int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
-                      const char* theatreName) {
+int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName) {
     context.SetRange(kBarEnd);
     context.SetPos(0);
     context.SetStep(1);
@@ -184,18 +183,17 @@ int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
         if (!out[o]) return kOutput[o].cannotCreate;
     }
 
-    // ReadCells writes every entry.
+    // ReadCells writes every entry. The large allocation reports failure as
+    // an empty array; it ends the step as any other allocation does.
     Cells cells = {platform::LargeArray<uint16_t>(kSmpCellCount),
                    platform::LargeArray<uint16_t>(kSmpCellCount)};
-    std::unique_ptr<uint8_t[]> chunk =
-        TryAllocateUnfilled<uint8_t>(kBatchesPerStep * kBatchCells * kCellBytes);
-    std::unique_ptr<uint8_t[]> rows[2] = {TryAllocate<uint8_t>(kC1u.blocks * kBlockBytes),
-                                          TryAllocate<uint8_t>(kC4u.blocks * kBlockBytes)};
-    std::unique_ptr<int32_t[]> rowIndex = TryAllocate<int32_t>(kC1u.data);
-    std::unique_ptr<int32_t[]> columnIndex = TryAllocate<int32_t>(kC1u.data);
-    if (!cells.color || !cells.height || !chunk || !rows[0] || !rows[1] || !rowIndex ||
-        !columnIndex)
-        return kCxuNoMemory;
+    if (!cells.color || !cells.height) throw std::bad_alloc();
+    // ReadCells fills the chunk before it reads it; the rest start zeroed.
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kBatchesPerStep * kBatchCells * kCellBytes]);
+    std::unique_ptr<uint8_t[]> rows[2] = {std::make_unique<uint8_t[]>(kC1u.blocks * kBlockBytes),
+                                          std::make_unique<uint8_t[]>(kC4u.blocks * kBlockBytes)};
+    std::unique_ptr<int32_t[]> rowIndex = std::make_unique<int32_t[]>(kC1u.data);
+    std::unique_ptr<int32_t[]> columnIndex = std::make_unique<int32_t[]>(kC1u.data);
     STEP_LOG(context, "  - Reading smp data");
     // A texture's colour, through its palette index.
     uint16_t textureColor[kTextureCount];
@@ -226,4 +224,15 @@ int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
     context.SetPos(kBarEnd);
     STEP_LOG(context, "Step 7 complete.");
     return 0;
+}
+
+}  // namespace
+
+int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
+                      const char* theatreName) {
+    try {
+        return Build(context, newWorldPath, theatreName);
+    } catch (const std::bad_alloc&) {
+        return kCxuNoMemory;
+    }
 }

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
@@ -213,8 +215,7 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
     if (rowOffset < 0 || rowOffset > n - kSmpSide) return kRowOffsetOutside;
     if (columnOffset < 0 || columnOffset > n - kSmpSide) return kColumnOffsetOutside;
 
-    std::unique_ptr<Working> work = TryAllocateOne<Working>();
-    if (!work) return kSmpNoMemory;
+    std::unique_ptr<Working> work = std::make_unique<Working>();
     context.StepIt();
     Window window = {{&work->strips[0], &work->strips[1], &work->strips[2]}, 0};
     for (int i = 0; i < 3; ++i)
@@ -261,7 +262,12 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     Stream trn(platform::OpenStream(trnPath, "rb"));
     if (!trn) return kTrnCannotOpen;
 
-    const int32_t status = WriteSmp(context, smp.get(), trn.get(), rowOffset, columnOffset);
+    int32_t status;
+    try {
+        status = WriteSmp(context, smp.get(), trn.get(), rowOffset, columnOffset);
+    } catch (const std::bad_alloc&) {
+        status = kSmpNoMemory;
+    }
     trn.Close();
     const bool closed = smp.Close();
     if (status != 0) return status;

@@ -1,11 +1,7 @@
-// A stream that is closed on every path out of a step, and an allocation that
-// reports failure instead of throwing.
+// A stream that is closed on every path out of a step.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
-#include <memory>
-#include <new>
 
 class Stream {
 public:
@@ -35,20 +31,3 @@ public:
 private:
     FILE* file_;
 };
-
-// Zero-filled, or nullptr when the memory is not there.
-template <class T>
-std::unique_ptr<T[]> TryAllocate(std::size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
-}
-
-// For arrays the caller fills completely before reading.
-template <class T>
-std::unique_ptr<T[]> TryAllocateUnfilled(std::size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
-
-template <class T>
-std::unique_ptr<T> TryAllocateOne() {
-    return std::unique_ptr<T>(new (std::nothrow) T());
-}
