@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_root = prefix + "/drive_c/bench/";
-    std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "C:\\bench\\jf15\\");
-    std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
-    std::snprintf(NewWorldPath, kPathSize, "C:\\bench\\iraq\\");
+    std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "C:\\bench\\jf15\\");
+    std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
+    std::snprintf(NewWorldPath, platform::kPathSize, "C:\\bench\\iraq\\");
     for (int t = 0; t < kTextureCount; ++t) TilColors[t] = static_cast<uint8_t>(t * 7);
     for (int i = 0; i < 256; ++i) LandPalette565[i] = To565(LandPalette[i]);
 

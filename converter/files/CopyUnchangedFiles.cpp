@@ -4,6 +4,7 @@
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ namespace {
 // like any other copy that fails: the step reports no single file.
 void Copy(std::initializer_list<const char*> source, std::initializer_list<const char*> destination,
           bool failIfExists) {
-    PathBuffer from;
-    PathBuffer to;
-    if (JoinPath(from, source) && JoinPath(to, destination))
+    char from[platform::kPathSize];
+    char to[platform::kPathSize];
+    if (platform::JoinPath(from, source) && platform::JoinPath(to, destination))
         platform::CopyFileTo(from, to, failIfExists);
 }
 
@@ -22,8 +23,8 @@ void Copy(std::initializer_list<const char*> source, std::initializer_list<const
 // in the new theatre's plugin directory are kept.
 void CopyPlugins(const char* newWorldPath) {
     const RegistryInfoData& info = RegistryInfo;
-    PathBuffer pattern;
-    if (!JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) return;
+    char pattern[platform::kPathSize];
+    if (!platform::JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) return;
     std::string name;
     platform::FindHandle* search = platform::FindFirst(pattern, &name);
     if (search == nullptr) return;

@@ -3,8 +3,8 @@
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
-#include "converter/shell/PathBuffer.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 uint16_t LandPalette565[256];
 
@@ -15,8 +15,8 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
     context.SetPos(0);
     STEP_LOG(context, "Step 5: Creating landpal.pcx");
 
-    PathBuffer path;
-    JoinPath(path, {newWorldPath, "landpal.pcx"});
+    char path[platform::kPathSize];
+    platform::JoinPath(path, {newWorldPath, "landpal.pcx"});
     FILE* file = platform::OpenStream(path, "r+b");
     if (file == nullptr) return kLandPalCannotOpen;
     std::fseek(file, kLandPalOffset, SEEK_SET);

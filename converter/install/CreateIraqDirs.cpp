@@ -2,6 +2,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace {
 // A path that does not fit is not made; the step carries on as it does for any
@@ -16,15 +17,17 @@ int32_t CreateIraqDirs(const StepContext& context) {
     context.SetPos(0);
     STEP_LOG(context, "Step 2: Creating Iraq Directory in JF18 directory");
 
-    PathBuffer path;
+    char path[platform::kPathSize];
     const char* installDir = RegistryInfo.F18Path;
-    MakeDirectoryIfComposed(JoinPath(path, {installDir, TheatreName, "Mission\\"}), path);
+    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path);
     context.SetPos(10);
 
-    MakeDirectoryIfComposed(JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}), NewWorldPath);
+    MakeDirectoryIfComposed(platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
+                            NewWorldPath);
     context.SetPos(20);
 
-    MakeDirectoryIfComposed(JoinPath(path, {installDir, TheatreName, "\\plugin\\"}), path);
+    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}),
+                            path);
     context.SetPos(30);
 
     STEP_LOG(context, "Step 2 complete");

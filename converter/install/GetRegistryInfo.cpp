@@ -3,6 +3,7 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 
 int32_t GetRegistryInfo(const StepContext& context) {
@@ -44,8 +45,9 @@ int32_t GetRegistryInfo(const StepContext& context) {
     // F18's WorldPath may name either theatre; keep only the installation
     // directory and rebuild the path of JF18's own theatre from it.
     std::strcpy(RegistryInfo.F18Path, RegistryInfo.F18WorldPath);
-    if (!CutToInstallDirectory(RegistryInfo.F18Path)) return -102;
-    if (!JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"})) return -102;
+    if (!platform::CutToInstallDirectory(RegistryInfo.F18Path)) return -102;
+    if (!platform::JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"}))
+        return -102;
     context.SetPos(40);
 
     if (VerboseLog == 1) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 RegistryInfoData RegistryInfo;
-char NewWorldPath[kPathSize];
+char NewWorldPath[platform::kPathSize];
 
 void ResetRegistryInfo() { std::memset(&RegistryInfo, 0, sizeof RegistryInfo); }
 void ResetNewWorldPath() { std::memset(NewWorldPath, 0, sizeof NewWorldPath); }

@@ -2,19 +2,19 @@
 // its paths on, and the new theatre directory that Step 2 sets.
 #pragma once
 
-#include "converter/shell/PathBuffer.h"
 #include "platform/game_keys.h"
+#include "platform/path_text.h"
 
 struct RegistryInfoData {
-    char F18Path[kPathSize];       // JF18's installation directory, with trailing backslash
-    char F18WorldPath[kPathSize];  // F18Path + "ncape\"
-    char F18Name[kPathSize];       // "ncape"
-    char F15WorldPath[kPathSize];  // JF15's WorldPath as read
-    char F15Name[kPathSize];       // "iraq"
+    char F18Path[platform::kPathSize];  // JF18's installation directory, with trailing backslash
+    char F18WorldPath[platform::kPathSize];  // F18Path + "ncape\"
+    char F18Name[platform::kPathSize];       // "ncape"
+    char F15WorldPath[platform::kPathSize];  // JF15's WorldPath as read
+    char F15Name[platform::kPathSize];       // "iraq"
 };
 
 extern RegistryInfoData RegistryInfo;
-extern char NewWorldPath[kPathSize];  // F18Path + TheatreName + "\"
+extern char NewWorldPath[platform::kPathSize];  // F18Path + TheatreName + "\"
 
 void ResetRegistryInfo();
 void ResetNewWorldPath();
@@ -22,6 +22,3 @@ void ResetNewWorldPath();
 // The registry keys of the two games, under HKEY_LOCAL_MACHINE.
 using platform::kF15Key;
 using platform::kF18Key;
-
-// The installation directory of a theatre's WorldPath (platform/path_text.h).
-using platform::CutToInstallDirectory;

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "converter/install/RegistryInfo.h"
-#include "converter/objects/ByteFields.h"
 #include "converter/objects/InstanceRecord.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/objects/Stream.h"
 #include "converter/objects/ThinningTable.h"
-#include "converter/shell/PathBuffer.h"
 #include "converter/shell/Theatre.h"
 #include "platform/files.h"
+#include "platform/le_bytes.h"
+#include "platform/path_text.h"
+#include "platform/stream.h"
 
 namespace {
 
 using namespace instance_record;
-using byte_fields::GetF64;
-using byte_fields::GetU32;
-using byte_fields::PutF64;
-using byte_fields::PutU32;
+using le::GetF64;
+using le::GetU32;
+using le::PutF64;
+using le::PutU32;
 
 constexpr int32_t kCannotCreate = -801;
 constexpr int32_t kCannotOpenSource = -802;
@@ -201,16 +201,16 @@ int32_t LinkPass(std::FILE* file, const SizeList& sizes) {
 
 int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName,
               int32_t rowOffset, int32_t columnOffset) {
-    PathBuffer newPath;
-    PathBuffer sourcePath;
-    JoinPath(newPath, {newWorldPath, theatreName, ".ins"});
-    JoinPath(sourcePath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".ins"});
+    char newPath[platform::kPathSize];
+    char sourcePath[platform::kPathSize];
+    platform::JoinPath(newPath, {newWorldPath, theatreName, ".ins"});
+    platform::JoinPath(sourcePath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".ins"});
     STEP_LOG(context, "%s", newPath);
     STEP_LOG(context, "%s", sourcePath);
 
-    Stream out(platform::OpenStream(newPath, "wb"));
+    platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kCannotCreate;
-    Stream source(platform::OpenStream(sourcePath, "rb"));
+    platform::Stream source(platform::OpenStream(sourcePath, "rb"));
     if (!source) return kCannotOpenSource;
     std::setvbuf(source.get(), nullptr, _IOFBF, 1 << 16);
     std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 16);
@@ -224,7 +224,7 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "Step 8 number of records: %d", static_cast<int>(sizes.size() - 1));
     context.SetPos(kBarAfterFirstPass);
 
-    Stream file(platform::OpenStream(newPath, "rb+"));
+    platform::Stream file(platform::OpenStream(newPath, "rb+"));
     if (!file) return kCannotReopen;
     const int32_t linked = LinkPass(file.get(), sizes);
     if (linked != 0) return linked;

@@ -10,9 +10,9 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/RoadFile.h"
-#include "converter/objects/Stream.h"
-#include "converter/shell/PathBuffer.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -145,14 +145,14 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     context.SetStep(1);
     STEP_LOG(context, "Step 9: Building roads");
 
-    PathBuffer cataloguePath;
-    PathBuffer newPath;
-    JoinPath(cataloguePath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".rdz"});
-    JoinPath(newPath, {newWorldPath, theatreName, ".rdu"});
+    char cataloguePath[platform::kPathSize];
+    char newPath[platform::kPathSize];
+    platform::JoinPath(cataloguePath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".rdz"});
+    platform::JoinPath(newPath, {newWorldPath, theatreName, ".rdu"});
 
     if (catalogue.Open(cataloguePath) == 0) return kCannotOpenCatalogue;
     catalogue.GetFileCount();
-    Stream out(platform::OpenStream(newPath, "wb"));
+    platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kCannotCreate;
     if (rowOffset < 0 || rowOffset > kMaxOffset) return kBadRowOffset;
     if (columnOffset < 0 || columnOffset > kMaxOffset) return kBadColumnOffset;

@@ -4,14 +4,19 @@
 #include <new>
 
 #include "converter/files/LandPalette.h"
-#include "converter/shell/PathBuffer.h"
-#include "converter/terrain/Stream.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
+#include "platform/le_bytes.h"
 #include "platform/memory.h"
+#include "platform/path_text.h"
+#include "platform/stream.h"
 
 namespace {
+
+using le::GetU16;
+using le::GetU32;
+using le::PutU16;
 
 constexpr int kBlockSide = 86;
 constexpr std::size_t kBlockBytes = kBlockSide * kBlockSide * 2;  // 14,792
@@ -170,15 +175,15 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     context.SetStep(1);
     STEP_LOG(context, "Step 7: Building CxU Files and sdefmape.bmp");
 
-    PathBuffer path;
-    JoinPath(path, {newWorldPath, theatreName, ".smp"});
-    Stream smp(platform::OpenStream(path, "rb"));
+    char path[platform::kPathSize];
+    platform::JoinPath(path, {newWorldPath, theatreName, ".smp"});
+    platform::Stream smp(platform::OpenStream(path, "rb"));
     if (!smp) return kCxuSmpCannotOpen;
     std::fseek(smp.get(), static_cast<long>(kSmpHeaderBytes), SEEK_SET);
 
-    Stream out[kOutputs] = {Stream(nullptr), Stream(nullptr), Stream(nullptr), Stream(nullptr)};
+    platform::Stream out[kOutputs];
     for (int o = 0; o < kOutputs; ++o) {
-        JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
+        platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
         out[o].Reset(platform::OpenStream(path, "wb"));
         if (!out[o]) return kOutput[o].cannotCreate;
     }

@@ -7,11 +7,18 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/SmpTextureFlags.h"
-#include "converter/terrain/Stream.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "platform/files.h"
+#include "platform/le_bytes.h"
+#include "platform/path_text.h"
+#include "platform/stream.h"
 
 namespace {
+
+using le::GetU16;
+using le::GetU32;
+using le::PutU16;
+using le::PutU32;
 
 // A strip draws on two tile rows of the ".trn", 961 tiles of each: the strip
 // spans 2880 columns from any column within a tile.
@@ -253,13 +260,13 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     context.SetStep(1);
     STEP_LOG(context, "Step 3: Creating New Iraq.SMP file");
 
-    PathBuffer smpPath;
-    PathBuffer trnPath;
-    JoinPath(smpPath, {newWorldPath, theatreName, ".smp"});
-    JoinPath(trnPath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".trn"});
-    Stream smp(platform::OpenStream(smpPath, "wb"));
+    char smpPath[platform::kPathSize];
+    char trnPath[platform::kPathSize];
+    platform::JoinPath(smpPath, {newWorldPath, theatreName, ".smp"});
+    platform::JoinPath(trnPath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".trn"});
+    platform::Stream smp(platform::OpenStream(smpPath, "wb"));
     if (!smp) return kSmpCannotCreate;
-    Stream trn(platform::OpenStream(trnPath, "rb"));
+    platform::Stream trn(platform::OpenStream(trnPath, "rb"));
     if (!trn) return kTrnCannotOpen;
 
     int32_t status;

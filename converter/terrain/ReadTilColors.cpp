@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "converter/shell/PathBuffer.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 uint8_t TilColors[kTextureCount];
 
@@ -15,8 +15,8 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
     context.SetPos(0);
     STEP_LOG(context, "Step 6: Reading colors from TIL file");
 
-    PathBuffer path;
-    JoinPath(path, {newWorldPath, theatreName, ".til"});
+    char path[platform::kPathSize];
+    platform::JoinPath(path, {newWorldPath, theatreName, ".til"});
     FILE* file = platform::OpenStream(path, "rb");
     if (file == nullptr) return kTilCannotOpen;
     context.SetPos(20);

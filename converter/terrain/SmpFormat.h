@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/le_bytes.h"
-
 // Four little-endian 16-bit fields, in this order, in 8 bytes.
 struct SmpCell {
     uint16_t flags;
@@ -76,14 +74,6 @@ constexpr uint32_t SmpHeader[kSmpHeaderWords] = {
 
 constexpr std::size_t kSmpFileBytes = kSmpHeaderBytes + kSmpTilesPerSide * kStripBytes;
 static_assert(kSmpFileBytes == 66355300, "the .smp is 66,355,300 bytes");
-
-// Little-endian fields in byte buffers (platform/le_bytes.h).
-using le::GetU16;
-using le::GetU32;
-using le::GetU64;
-using le::PutU16;
-using le::PutU32;
-using le::PutU64;
 
 // A whole cell as one little-endian 64-bit value: field n in bits 16n .. 16n + 15.
 inline unsigned CellField(uint64_t cell, std::size_t at) {

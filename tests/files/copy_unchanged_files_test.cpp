@@ -34,11 +34,13 @@ struct Step4 : ::testing::Test {
     void SetUp() override {
         ResetRegistryInfo();
         ResetNewWorldPath();
-        std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "%s", s.Win("JF15\\iraq\\").c_str());
-        std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
-        std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", s.Win("F18\\ncape\\").c_str());
-        std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s",
+                      s.Win("JF15\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
+        std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s",
+                      s.Win("F18\\ncape\\").c_str());
+        std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
         for (const char* dir : {"JF15\\iraq\\objects", "F18\\ncape\\objects",
                                 "F18\\ncape\\plugin\\sub", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);
@@ -152,7 +154,7 @@ TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
     ASSERT_LE(RegistryInfo.F18WorldPath + std::string("plugin\\") + longName,
               std::string(199, 'x'));
     s.MakeDirs(deepDir + "\\plugin");
-    std::snprintf(NewWorldPath, kPathSize, "%s", s.Win(deepDir + "\\").c_str());
+    std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win(deepDir + "\\").c_str());
     ASSERT_EQ(std::string(NewWorldPath).size(), 130u);
     s.Write("F18\\ncape\\plugin\\" + longName, "long");
     s.Write("F18\\ncape\\plugin\\" + std::string(60, 'q'), "fits");

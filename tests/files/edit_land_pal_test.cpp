@@ -25,7 +25,7 @@ struct Step5 : ::testing::Test {
         ResetNewWorldPath();
         ResetLandPalette565();
         s.MakeDirs("iraq");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("iraq\\").c_str());
     }
     int32_t Run(const char* theatre = "iraq") {
         return EditLandPal(MakeStepContext(dialog, kStep), NewWorldPath, theatre);

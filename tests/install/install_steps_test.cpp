@@ -159,7 +159,7 @@ TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
     ResetConverterState();
     Scratch s;
     s.MakeDirs("F18");
-    JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), "F18\\"});
+    platform::JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), "F18\\"});
     for (int run = 0; run < 2; ++run) {
         testsupport::RecordingDialog dialog;
         EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
@@ -179,7 +179,7 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
     // Room for "iraq\" (the theatre) but not for "iraqMission\" or "iraq\plugin\".
     const std::string deep = std::string(189 - s.Root().size(), 'p');
     s.MakeDirs(deep);
-    JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
+    platform::JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
     testsupport::RecordingDialog dialog;
     EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
     EXPECT_TRUE(s.Exists(deep + "\\iraq"));

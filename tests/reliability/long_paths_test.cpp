@@ -48,8 +48,8 @@ struct Folders {
         ResetConverterState();
         newTheatre = DirectoryOfLength(s, "new\\", kBase);
         jf15 = DirectoryOfLength(s, "f15\\", kBase);
-        std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "%s", s.Win(jf15).c_str());
-        std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
+        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s", s.Win(jf15).c_str());
+        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
     }
     ~Folders() { ResetConverterState(); }
     StepContext Context(int step) { return MakeStepContext(dialog, step); }
@@ -184,7 +184,7 @@ TEST_P(Jf15Path, FitsOrIsAFileThatCannotBeOpened) {
         SCOPED_TRACE(length);
         Folders f;
         const std::string name = Folders::NameFor(length);
-        std::snprintf(RegistryInfo.F15Name, kPathSize, "%s", name.c_str());
+        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "%s", name.c_str());
         f.WriteWithDecoy(f.jf15 + name + c.extension, c.bytes());
         ASSERT_EQ(f.s.Win(f.jf15 + name + c.extension).size(), length);
         const int32_t status = c.run(f);
@@ -249,8 +249,8 @@ TEST(LongPaths, Step4CopiesThePlugInsThatFitAndSkipsTheRest) {
     const std::string newTheatre = DirectoryOfLength(f.s, "iraq\\", 160);
     f.s.MakeDirs(jf18 + "plugin");
     f.s.MakeDirs(newTheatre + "plugin");
-    std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", f.s.Win(jf18).c_str());
-    std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
+    std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s", f.s.Win(jf18).c_str());
+    std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
     // Destinations NewWorldPath + "plugin\" + name of 190 to 260 characters;
     // their sources are 20 shorter, so some fit where the destination does not.
     std::vector<std::string> fitting;
@@ -269,8 +269,8 @@ TEST(LongPaths, Step4CopiesTheObjectFilesThatFitAndSkipsTheRest) {
     const std::string jf18 = DirectoryOfLength(f.s, "f18\\", 180);  // F18WorldPath
     f.s.MakeDirs(jf18 + "objects");
     f.s.MakeDirs(f.jf15 + "objects");
-    std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", f.s.Win(jf18).c_str());
-    std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
+    std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s", f.s.Win(jf18).c_str());
+    std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
     for (const char* name : ObjectFileNames) f.s.Write(f.jf15 + "objects\\" + name, name);
     EXPECT_EQ(CopyUnchangedFiles(f.Context(4), f.s.Win(f.newTheatre).c_str(), TheatreName, 1), 0);
     // Destinations F18WorldPath + "objects\" + name: 188 + the name's length.

@@ -60,7 +60,7 @@ struct Step7 : ::testing::Test {
         ResetTilColors();
         ResetLandPalette565();
         s.MakeDirs("iraq");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("iraq\\").c_str());
         for (int t = 0; t < kTextureCount; ++t) TilColors[t] = static_cast<uint8_t>(t & 255);
         for (int i = 0; i < 256; ++i) LandPalette565[i] = static_cast<uint16_t>(i * 0x0101 + 1);
     }

@@ -41,9 +41,10 @@ struct Step3 : ::testing::Test {
         ResetNewWorldPath();
         s.MakeDirs("JF15\\iraq");
         s.MakeDirs("F18\\iraq\\plugin");
-        std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "%s", s.Win("JF15\\iraq\\").c_str());
-        std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s",
+                      s.Win("JF15\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
     }
 
     // A full-size grid of N cells per side, all zero but for what a case sets.
@@ -263,7 +264,8 @@ class Step3Fails : public Step3, public ::testing::WithParamInterface<Failure> {
 
 TEST_P(Step3Fails, StopsWithItsCodeAndLeavesWhatWasWritten) {
     const Failure& f = GetParam();
-    if (!f.newDirectory) std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("missing\\").c_str());
+    if (!f.newDirectory)
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("missing\\").c_str());
     if (f.n != 0) {
         MakeTrn(f.n, f.textureRow >= 0 ? terraintest::kTrnFullBytes : 4);
         if (f.textureRow >= 0) {
@@ -301,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Step3, APathTooLongForItsBufferIsAFileThatCannotBeCreated) {
     MakeTrn(5400, 4);
-    std::snprintf(NewWorldPath, kPathSize, "%s",
+    std::snprintf(NewWorldPath, platform::kPathSize, "%s",
                   s.Win("F18\\iraq\\" + std::string(190, 'x') + "\\").substr(0, 195).c_str());
     EXPECT_EQ(Run(), -301);
 }

@@ -21,7 +21,7 @@ struct Step6 : ::testing::Test {
         ResetNewWorldPath();
         ResetTilColors();
         s.MakeDirs("iraq");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("iraq\\").c_str());
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("iraq\\").c_str());
     }
     int32_t Run() { return ReadTilColors(MakeStepContext(dialog, kStep), NewWorldPath, "iraq"); }
     Scratch s;

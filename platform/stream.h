@@ -1,11 +1,13 @@
-// A stream that is closed on every path out of a step.
+// A FILE* from OpenStream that is closed on every way out of a step.
 #pragma once
 
 #include <cstdio>
 
+namespace platform {
+
 class Stream {
 public:
-    explicit Stream(FILE* file) : file_(file) {}
+    explicit Stream(std::FILE* file = nullptr) : file_(file) {}
     ~Stream() {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -13,21 +15,24 @@ public:
     Stream& operator=(const Stream&) = delete;
 
     // Closes what it held and takes `file`.
-    void Reset(FILE* file) {
+    void Reset(std::FILE* file) {
         if (file_ != nullptr) std::fclose(file_);
         file_ = file;
     }
 
-    FILE* get() const { return file_; }
+    std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }
 
-    // False when the buffered data could not be written out.
+    // True when the buffered bytes reached the file. A stream that holds no
+    // file (never opened, or closed already) has written nothing: false.
     bool Close() {
-        FILE* file = file_;
+        std::FILE* file = file_;
         file_ = nullptr;
         return file != nullptr && std::fclose(file) == 0;
     }
 
 private:
-    FILE* file_;
+    std::FILE* file_;
 };
+
+}  // namespace platform
