@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testsupport::RecordingDialog dialog;
     const int32_t status =
         BuildInsFile(MakeStepContext(dialog, 8), "C:\\t\\out\\", "iraq", 430, 1634);
-    if (status != 0 && status != -803 && status != -804) Fail("unexpected code");
+    if (status != 0 && status != kInsUnknownSize && status != kInsTruncatedRecord)
+        Fail("unexpected code");
     if (status != 0) return 0;
 
     FILE* f = std::fopen((prefix + "/drive_c/t/out/iraq.ins").c_str(), "rb");

@@ -12,7 +12,7 @@ int32_t GetRegistryInfo(const StepContext& context) {
     STEP_LOG(context, "Step 1: Get registry info");
 
     platform::RegKey* f18 = platform::RegOpen(kF18Key, platform::RegAccess::Read);
-    if (f18 == nullptr) return -101;
+    if (f18 == nullptr) return kF18KeyCannotOpen;
     context.SetPos(10);
 
     platform::RegKey* f15 = platform::RegOpen(kF15Key, platform::RegAccess::Read);
@@ -22,7 +22,7 @@ int32_t GetRegistryInfo(const StepContext& context) {
     if (!f18Read) {
         platform::RegClose(f18);
         if (f15 != nullptr) platform::RegClose(f15);
-        return -102;
+        return kF18WorldPathUnreadable;
     }
     platform::RegClose(f18);
     context.SetPos(20);
@@ -35,7 +35,7 @@ int32_t GetRegistryInfo(const StepContext& context) {
     }
     if (!f15Read) {
         STEP_LOG(context, "  No F15 installation found...");
-        return -103;
+        return kF15NotFound;
     }
     context.SetPos(30);
 
@@ -45,9 +45,9 @@ int32_t GetRegistryInfo(const StepContext& context) {
     // F18's WorldPath may name either theatre; keep only the installation
     // directory and rebuild the path of JF18's own theatre from it.
     std::strcpy(RegistryInfo.F18Path, RegistryInfo.F18WorldPath);
-    if (!platform::CutToInstallDirectory(RegistryInfo.F18Path)) return -102;
+    if (!platform::CutToInstallDirectory(RegistryInfo.F18Path)) return kF18WorldPathUnreadable;
     if (!platform::JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"}))
-        return -102;
+        return kF18WorldPathUnreadable;
     context.SetPos(40);
 
     if (VerboseLog == 1) {

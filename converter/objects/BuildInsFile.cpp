@@ -24,14 +24,6 @@ using le::GetU32;
 using le::PutF64;
 using le::PutU32;
 
-constexpr int32_t kCannotCreate = -801;
-constexpr int32_t kCannotOpenSource = -802;
-constexpr int32_t kUnknownSize = -803;
-constexpr int32_t kTruncatedRecord = -804;
-constexpr int32_t kCannotReopen = -805;
-constexpr int32_t kWriteFailed = -806;
-constexpr int32_t kNoMemory = -807;
-
 constexpr int kBarEnd = 40;
 constexpr int kBarAfterFirstPass = 20;
 constexpr std::size_t kLinkChunkBytes = std::size_t{1} << 20;
@@ -114,8 +106,8 @@ int32_t FirstPass(std::FILE* source, std::FILE* out, const Shifts& shifts, SizeL
     while (std::fread(word, 1, sizeof word, source) == sizeof word) {
         const uint32_t size = GetU32(word);
         if (size == kEndOfList) break;
-        if (!IsKnownSize(size)) return kUnknownSize;
-        if (std::fread(record, 1, size, source) != size) return kTruncatedRecord;
+        if (!IsKnownSize(size)) return kInsUnknownSize;
+        if (std::fread(record, 1, size, source) != size) return kInsTruncatedRecord;
         bool keep = false;
         if (size == kShortRecord) keep = KeepShortRecord(record, shifts, thinning);
         if (size == kLongRecord) keep = KeepLongRecord(record, shifts);
@@ -123,11 +115,12 @@ int32_t FirstPass(std::FILE* source, std::FILE* out, const Shifts& shifts, SizeL
         const uint32_t n = static_cast<uint32_t>(sizes.size());
         PutU32(record + kId, 2 * n);
         PutU32(record + kNextId, 2 * n + 2);
-        if (!WriteAll(out, word, sizeof word) || !WriteAll(out, record, size)) return kWriteFailed;
+        if (!WriteAll(out, word, sizeof word) || !WriteAll(out, record, size))
+            return kInsWriteFailed;
         sizes.push_back(static_cast<uint8_t>(size));
     }
     const uint8_t end[kSizeWordBytes] = {};
-    return WriteAll(out, end, sizeof end) ? 0 : kWriteFailed;
+    return WriteAll(out, end, sizeof end) ? 0 : kInsWriteFailed;
 }
 
 // One 4- or 8-byte change of the link pass, at a byte offset of the file.
@@ -179,7 +172,7 @@ int32_t LinkPass(std::FILE* file, const SizeList& sizes) {
             static_cast<std::size_t>(std::min<uint64_t>(chunk.size(), end - chunkAt));
         if (std::fseek(file, static_cast<long>(chunkAt), SEEK_SET) != 0 ||
             std::fread(chunk.data(), 1, want, file) != want)
-            return kWriteFailed;
+            return kInsWriteFailed;
         const uint64_t chunkEnd = chunkAt + want;
         while (i <= n) {
             const LinkPatch p = patchOf(i, recordAt);
@@ -193,7 +186,7 @@ int32_t LinkPass(std::FILE* file, const SizeList& sizes) {
         }
         if (std::fseek(file, static_cast<long>(chunkAt), SEEK_SET) != 0 ||
             !WriteAll(file, chunk.data(), want))
-            return kWriteFailed;
+            return kInsWriteFailed;
         chunkAt = chunkEnd;
     }
     return 0;
@@ -209,9 +202,9 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "%s", sourcePath);
 
     platform::Stream out(platform::OpenStream(newPath, "wb"));
-    if (!out) return kCannotCreate;
+    if (!out) return kInsCannotCreate;
     platform::Stream source(platform::OpenStream(sourcePath, "rb"));
-    if (!source) return kCannotOpenSource;
+    if (!source) return kInsSourceCannotOpen;
     std::setvbuf(source.get(), nullptr, _IOFBF, 1 << 16);
     std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 16);
 
@@ -220,15 +213,15 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     const int32_t status = FirstPass(source.get(), out.get(), shifts, sizes);
     if (status != 0) return status;
     source.Close();
-    if (!out.Close()) return kWriteFailed;
+    if (!out.Close()) return kInsWriteFailed;
     STEP_LOG(context, "Step 8 number of records: %d", static_cast<int>(sizes.size() - 1));
     context.SetPos(kBarAfterFirstPass);
 
     platform::Stream file(platform::OpenStream(newPath, "rb+"));
-    if (!file) return kCannotReopen;
+    if (!file) return kInsCannotReopen;
     const int32_t linked = LinkPass(file.get(), sizes);
     if (linked != 0) return linked;
-    if (!file.Close()) return kWriteFailed;
+    if (!file.Close()) return kInsWriteFailed;
     return 0;
 }
 
@@ -243,7 +236,7 @@ int32_t BuildInsFile(const StepContext& context, const char* newWorldPath, const
     try {
         status = Build(context, newWorldPath, theatreName, rowOffset, columnOffset);
     } catch (const std::bad_alloc&) {
-        status = kNoMemory;
+        status = kInsNoMemory;
     }
     if (status != 0) return status;
     context.SetPos(kBarEnd);

@@ -18,14 +18,6 @@ namespace {
 
 using namespace road_file;
 
-constexpr int32_t kCannotOpenCatalogue = -901;
-constexpr int32_t kCannotCreate = -902;
-constexpr int32_t kBadRowOffset = -903;
-constexpr int32_t kBadColumnOffset = -904;
-constexpr int32_t kBadEntry = -905;
-constexpr int32_t kWriteFailed = -906;
-constexpr int32_t kNoMemory = -907;
-
 // One slot per catalogue entry: what LoadFile gave, empty (null) until the
 // entry's first use and again after its release.
 struct TileSlot {
@@ -130,10 +122,10 @@ int32_t WriteBlocks(const StepContext& context, CCat& catalogue, std::FILE* out,
     for (int a = 0; a < kBlocks; ++a) {
         for (int b = 0; b < kBlocks; ++b) {
             context.StepIt();
-            if (!writer->FillBlock(a, b, blockRow.data() + b * kBlockBytes)) return kBadEntry;
+            if (!writer->FillBlock(a, b, blockRow.data() + b * kBlockBytes)) return kRduBadEntry;
         }
         if (std::fwrite(blockRow.data(), 1, blockRow.size(), out) != blockRow.size())
-            return kWriteFailed;
+            return kRduWriteFailed;
     }
     return 0;
 }
@@ -150,17 +142,17 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     platform::JoinPath(cataloguePath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".rdz"});
     platform::JoinPath(newPath, {newWorldPath, theatreName, ".rdu"});
 
-    if (catalogue.Open(cataloguePath) == 0) return kCannotOpenCatalogue;
+    if (catalogue.Open(cataloguePath) == 0) return kRdzCannotOpen;
     catalogue.GetFileCount();
     platform::Stream out(platform::OpenStream(newPath, "wb"));
-    if (!out) return kCannotCreate;
-    if (rowOffset < 0 || rowOffset > kMaxOffset) return kBadRowOffset;
-    if (columnOffset < 0 || columnOffset > kMaxOffset) return kBadColumnOffset;
+    if (!out) return kRduCannotCreate;
+    if (rowOffset < 0 || rowOffset > kMaxOffset) return kRduRowOffsetOutside;
+    if (columnOffset < 0 || columnOffset > kMaxOffset) return kRduColumnOffsetOutside;
 
     const int32_t status = WriteBlocks(context, catalogue, out.get(), rowOffset, columnOffset);
     if (status != 0) return status;
     catalogue.Close();
-    if (!out.Close()) return kWriteFailed;
+    if (!out.Close()) return kRduWriteFailed;
     STEP_LOG(context, "Step 9 complete");
     return 0;
 }
@@ -173,6 +165,6 @@ int32_t BuildRduFile(const StepContext& context, const char* newWorldPath, const
     try {
         return Build(context, catalogue, newWorldPath, theatreName, rowOffset, columnOffset);
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        return kRduNoMemory;
     }
 }

@@ -16,7 +16,7 @@ constexpr int32_t kSmpCannotCreate = -301;
 constexpr int32_t kTrnCannotOpen = -302;
 constexpr int32_t kRowOffsetOutside = -303;
 constexpr int32_t kColumnOffsetOutside = -304;
-constexpr int32_t kSmpNoMemory = -305;  // a strip or buffer could not be allocated
+constexpr int32_t kSmpNoMemory = -305;  // the step ran out of memory anywhere
 constexpr int32_t kSmpTextureTooLarge = -306;
 constexpr int32_t kSmpWriteFailed = -307;  // a write or the close of the ".smp" failed
 
@@ -37,4 +37,4 @@ constexpr int32_t kC1uCannotCreate = -704;
 constexpr int32_t kH4uCannotCreate = -705;
 constexpr int32_t kCxuWriteFailed = -706;      // a write or a close of a raster failed
 constexpr int32_t kCxuTextureTooLarge = -707;  // a ".smp" cell names no TilColors entry
-constexpr int32_t kCxuNoMemory = -708;         // a working array could not be allocated
+constexpr int32_t kCxuNoMemory = -708;         // the step ran out of memory anywhere

@@ -110,7 +110,7 @@ TEST_F(Step5, AFileThatCannotBeOpenedFailsAndChangesNothing) {
             s.SetReadOnly(kPal, true);
         }
         LandPalette565[3] = 1234;
-        EXPECT_EQ(Run(), -502);
+        EXPECT_EQ(Run(), kLandPalCannotOpen);
         EXPECT_EQ(LandPalette565[3], 1234);
         EXPECT_EQ(LandPalette565[255], 0);
         if (present) {

@@ -100,14 +100,22 @@ const std::string kF15 = "C:\\JF15\\iraq\\";
 INSTANTIATE_TEST_SUITE_P(
     Cases, Step1Failures,
     ::testing::Values(
-        FailCase{"noF18Key", false, "", true, kF15, -101, {"Step 1: Get registry info"}, 0},
-        FailCase{"noF18Value", true, "", true, kF15, -102, {"Step 1: Get registry info"}, 10},
+        FailCase{
+            "noF18Key", false, "", true, kF15, kF18KeyCannotOpen, {"Step 1: Get registry info"}, 0},
+        FailCase{"noF18Value",
+                 true,
+                 "",
+                 true,
+                 kF15,
+                 kF18WorldPathUnreadable,
+                 {"Step 1: Get registry info"},
+                 10},
         FailCase{"f18Value200",
                  true,
                  std::string(199, 'c'),
                  true,
                  kF15,
-                 -102,
+                 kF18WorldPathUnreadable,
                  {"Step 1: Get registry info"},
                  10},
         FailCase{"f18OneBackslash",
@@ -115,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:ncape\\",
                  true,
                  kF15,
-                 -102,
+                 kF18WorldPathUnreadable,
                  {"Step 1: Get registry info"},
                  30},
         FailCase{"noF15Key",
@@ -123,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kF18,
                  false,
                  "",
-                 -103,
+                 kF15NotFound,
                  {"Step 1: Get registry info", "  No F15 installation found..."},
                  20},
         FailCase{"noF15Value",
@@ -131,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kF18,
                  true,
                  "",
-                 -103,
+                 kF15NotFound,
                  {"Step 1: Get registry info", "  No F15 installation found..."},
                  20},
         FailCase{"f15Value1000",
@@ -139,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kF18,
                  true,
                  std::string(999, 'd'),
-                 -103,
+                 kF15NotFound,
                  {"Step 1: Get registry info", "  No F15 installation found..."},
                  20}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -152,7 +160,7 @@ TEST(Step1Compose, NcapeThatNoLongerFitsIsAnUnreadableWorldPath) {
     s.SetValue(kF18Key, "WorldPath", install + "x\\");
     s.SetValue(kF15Key, "WorldPath", "C:\\JF15\\iraq\\");
     testsupport::RecordingDialog dialog;
-    EXPECT_EQ(GetRegistryInfo(MakeStepContext(dialog, 1)), -102);
+    EXPECT_EQ(GetRegistryInfo(MakeStepContext(dialog, 1)), kF18WorldPathUnreadable);
 }
 
 TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {

@@ -64,7 +64,7 @@ TEST(FullDisk, Step8FailsWhenItsWritesFail) {
             status =
                 BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
-        EXPECT_EQ(status, -806) << limit;
+        EXPECT_EQ(status, kInsWriteFailed) << limit;
         for (const std::string& line : t.dialog.Lines()) EXPECT_NE(line, "Step 8 complete");
     }
 }
@@ -82,7 +82,7 @@ TEST(FullDisk, Step9FailsWhenItsWritesFail) {
             status =
                 BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
-        EXPECT_EQ(status, -906) << limit;
+        EXPECT_EQ(status, kRduWriteFailed) << limit;
         EXPECT_EQ(t.dialog.Lines(), Lines{"Step 9: Building roads"});
     }
 }

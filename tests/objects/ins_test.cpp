@@ -329,7 +329,7 @@ TEST_F(Step8, AnUnknownSizeStopsAtOnceKeepingWhatWasWritten) {
     PutU32(bad, 0, 100);
     source.insert(source.end(), bad.begin(), bad.end());
     source.insert(source.end(), 100, 0);
-    ASSERT_EQ(Run(source), -803);
+    ASSERT_EQ(Run(source), kInsUnknownSize);
     const std::vector<Bytes> out = Parse(Output(), false);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(U32(out[1], 58), 6u);  // the first pass's NextId, no link pass
@@ -342,7 +342,7 @@ TEST_F(Step8, ASourceEndingInsideARecordFails) {
     for (std::size_t cut : {1, 40, 81}) {
         Bytes source = Entries({Short(5, 400000, 400000, 1), Short(5, 400000, 400000, 2)}, false);
         source.resize(source.size() - cut);
-        ASSERT_EQ(Run(source), -804) << cut;
+        ASSERT_EQ(Run(source), kInsTruncatedRecord) << cut;
         const std::vector<Bytes> out = Parse(Output(), false);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0][0], 1);
@@ -350,7 +350,7 @@ TEST_F(Step8, ASourceEndingInsideARecordFails) {
 }
 
 TEST_F(Step8, PathLinesComeBeforeAnyOpen) {
-    ASSERT_EQ(Run(), -802);  // no source
+    ASSERT_EQ(Run(), kInsSourceCannotOpen);  // no source
     EXPECT_EQ(t.dialog.Lines(), PathLines());
     EXPECT_TRUE(t.scratch.Exists("f18\\iraq\\iraq.ins"));
     EXPECT_EQ(t.scratch.Size("f18\\iraq\\iraq.ins"), 0);
@@ -359,7 +359,7 @@ TEST_F(Step8, PathLinesComeBeforeAnyOpen) {
     other.scratch.Write("jf15\\iraq\\iraq.ins", Entries({Short(5)}));
     const std::string missing = other.scratch.Win("nowhere\\");
     EXPECT_EQ(BuildInsFile(other.Context(8), missing.c_str(), "iraq", RowOffset, ColumnOffset),
-              -801);
+              kInsCannotCreate);
     EXPECT_EQ(other.dialog.Lines(), (Lines{"Step 8: Building new INS file", missing + "iraq.ins",
                                            other.scratch.Win("jf15\\iraq\\iraq.ins")}));
 }

@@ -137,11 +137,11 @@ TEST_F(Step9, OffsetsOffTheTileGridSkipAndRepeat) {
 TEST_F(Step9, OffsetsOutsideTheRangeFailAfterTheFileIsCreated) {
     struct Case {
         int32_t row, column, status;
-    } cases[] = {{2521, 1634, -903},
-                 {-1, 1634, -903},
-                 {430, 2521, -904},
-                 {430, -1, -904},
-                 {2521, 2521, -903}};
+    } cases[] = {{2521, 1634, kRduRowOffsetOutside},
+                 {-1, 1634, kRduRowOffsetOutside},
+                 {430, 2521, kRduColumnOffsetOutside},
+                 {430, -1, kRduColumnOffsetOutside},
+                 {2521, 2521, kRduRowOffsetOutside}};
     for (const Case& c : cases) {
         ASSERT_EQ(Run(Catalogue({}), c.row, c.column), c.status) << c.row << "," << c.column;
         EXPECT_EQ(t.scratch.Size("f18\\iraq\\iraq.rdu"), 0);
@@ -149,9 +149,9 @@ TEST_F(Step9, OffsetsOutsideTheRangeFailAfterTheFileIsCreated) {
 }
 
 TEST_F(Step9, ACatalogueThatCannotBeOpenedMakesNoFile) {
-    EXPECT_EQ(Run(), -901);  // missing
+    EXPECT_EQ(Run(), kRdzCannotOpen);  // missing
     EXPECT_FALSE(t.scratch.Exists("f18\\iraq\\iraq.rdu"));
-    EXPECT_EQ(Run(Bytes(100, 'x')), -901);  // not a catalogue
+    EXPECT_EQ(Run(Bytes(100, 'x')), kRdzCannotOpen);  // not a catalogue
     EXPECT_FALSE(t.scratch.Exists("f18\\iraq\\iraq.rdu"));
     EXPECT_EQ(t.dialog.Lines(), (Lines{"Step 9: Building roads", "Step 9: Building roads"}));
 }
@@ -159,7 +159,8 @@ TEST_F(Step9, ACatalogueThatCannotBeOpenedMakesNoFile) {
 TEST_F(Step9, ANewFileThatCannotBeCreatedFails) {
     t.scratch.Write("jf15\\iraq\\iraq.rdz", Catalogue({}));
     const std::string missing = t.scratch.Win("nowhere\\");
-    EXPECT_EQ(BuildRduFile(t.Context(9), missing.c_str(), "iraq", RowOffset, ColumnOffset), -902);
+    EXPECT_EQ(BuildRduFile(t.Context(9), missing.c_str(), "iraq", RowOffset, ColumnOffset),
+              kRduCannotCreate);
 }
 
 // An entry that cannot be loaded, or is shorter than a tile, stops the step
@@ -188,7 +189,7 @@ TEST_F(Step9, AnEntryThatIsNoTileFailsTheStep) {
          }()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.file), -905) << c.what;
+        EXPECT_EQ(Run(c.file), kRduBadEntry) << c.what;
         EXPECT_NE(t.dialog.Lines().back(), "Step 9 complete") << c.what;
     }
 }

@@ -118,14 +118,14 @@ TEST_P(NewTheatrePath, FitsOrIsAFileThatCannotBeMade) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, NewTheatrePath,
     ::testing::Values(
-        OutputCase{"step3Smp", -301,
+        OutputCase{"step3Smp", kSmpCannotCreate,
                    [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.trn", Trn()); },
                    [](Folders& f, const std::string& t) {
                        return CreateNewSmpFile(f.Context(3), f.s.Win(f.newTheatre).c_str(),
                                                t.c_str(), RowOffset, ColumnOffset);
                    },
                    ".smp", kSmpBytes},
-        OutputCase{"step6Til", -601,
+        OutputCase{"step6Til", kTilCannotOpen,
                    [](Folders& f, const std::string& t) {
                        f.WriteWithDecoy(f.newTheatre + t + ".til", Bytes(5600, 7));
                    },
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return ReadTilColors(f.Context(6), f.s.Win(f.newTheatre).c_str(), t.c_str());
                    },
                    ".til", 5600},
-        OutputCase{"step7Rasters", -701,
+        OutputCase{"step7Rasters", kCxuSmpCannotOpen,
                    [](Folders& f, const std::string& t) {
                        const std::string smp = f.newTheatre + t + ".smp";
                        f.s.Resize(smp, kSmpBytes);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    ".c1u", 17099552},
         OutputCase{
-            "step8Ins", -801,
+            "step8Ins", kInsCannotCreate,
             [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.ins", EmptyIns()); },
             [](Folders& f, const std::string& t) {
                 return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(), t.c_str(),
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             ".ins", 4},
         OutputCase{
-            "step9Rdu", -902,
+            "step9Rdu", kRduCannotCreate,
             [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.rdz", RoadCatalogue()); },
             [](Folders& f, const std::string& t) {
                 return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(), t.c_str(),
@@ -196,20 +196,20 @@ TEST_P(Jf15Path, FitsOrIsAFileThatCannotBeOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Jf15Path,
-    ::testing::Values(InputCase{"step3Trn", ".trn", Trn, -302,
+    ::testing::Values(InputCase{"step3Trn", ".trn", Trn, kTrnCannotOpen,
                                 [](Folders& f) {
                                     return CreateNewSmpFile(f.Context(3),
                                                             f.s.Win(f.newTheatre).c_str(), "iraq",
                                                             RowOffset, ColumnOffset);
                                 },
                                 "iraq.smp", kSmpBytes, 0},
-                      InputCase{"step8Ins", ".ins", EmptyIns, -802,
+                      InputCase{"step8Ins", ".ins", EmptyIns, kInsSourceCannotOpen,
                                 [](Folders& f) {
                                     return BuildInsFile(f.Context(8), f.s.Win(f.newTheatre).c_str(),
                                                         "iraq", RowOffset, ColumnOffset);
                                 },
                                 "iraq.ins", 4, 0},
-                      InputCase{"step9Rdz", ".rdz", [] { return RoadCatalogue(); }, -901,
+                      InputCase{"step9Rdz", ".rdz", [] { return RoadCatalogue(); }, kRdzCannotOpen,
                                 [](Folders& f) {
                                     return BuildRduFile(f.Context(9), f.s.Win(f.newTheatre).c_str(),
                                                         "iraq", RowOffset, ColumnOffset);
@@ -231,7 +231,7 @@ TEST(LongPaths, Step5EditsTheLandPaletteOnlyThroughAPathThatFits) {
             EXPECT_EQ(status, 0);
             EXPECT_NE(f.s.Read(folder + "landpal.pcx"), before);
         } else {
-            EXPECT_EQ(status, -502);
+            EXPECT_EQ(status, kLandPalCannotOpen);
             EXPECT_EQ(f.s.Read(folder + "landpal.pcx"), before);
             const std::string decoy = f.Cut(folder + "landpal.pcx");
             if (!decoy.empty()) {

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/files/FilesSteps.h"
+#include "converter/install/InstallSteps.h"
+#include "converter/objects/ObjectSteps.h"
+#include "converter/terrain/TerrainSteps.h"
 #include "platform/game_keys.h"
 #include "tests/reliability/installation.h"
 
@@ -120,17 +124,18 @@ TEST_P(FullDisk, FailsItsStepAndARunWithRoomAgainGivesTheCleanFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FullDisk,
-    ::testing::Values(FullDiskCase{"smpNothing", 3, 0, -307},
-                      FullDiskCase{"smpHeaderOnly", 3, 100, -307},
-                      FullDiskCase{"smpAllButItsLastByte", 3, kSmpBytes - 1, -307},
-                      FullDiskCase{"landpalNothingOfTheBlock", 5, 11543, -503},
-                      FullDiskCase{"landpalAllButItsLastByte", 5, 12310, -503},
-                      FullDiskCase{"cxuNothing", 7, 0, -706},
-                      FullDiskCase{"c4uAndH4uAllButTheirLastByte", 7, kC4uBytes - 1, -706},
-                      FullDiskCase{"c2uAllButItsLastByte", 7, kC2uBytes - 1, -706},
-                      FullDiskCase{"c1uAllButItsLastByte", 7, kC1uBytes - 1, -706},
-                      FullDiskCase{"insInsideTheRecords", 8, 1000, -806},
-                      FullDiskCase{"rduAllButItsLastByte", 9, kRduBytes - 1, -906}),
+    ::testing::Values(FullDiskCase{"smpNothing", 3, 0, kSmpWriteFailed},
+                      FullDiskCase{"smpHeaderOnly", 3, 100, kSmpWriteFailed},
+                      FullDiskCase{"smpAllButItsLastByte", 3, kSmpBytes - 1, kSmpWriteFailed},
+                      FullDiskCase{"landpalNothingOfTheBlock", 5, 11543, kLandPalWriteFailed},
+                      FullDiskCase{"landpalAllButItsLastByte", 5, 12310, kLandPalWriteFailed},
+                      FullDiskCase{"cxuNothing", 7, 0, kCxuWriteFailed},
+                      FullDiskCase{"c4uAndH4uAllButTheirLastByte", 7, kC4uBytes - 1,
+                                   kCxuWriteFailed},
+                      FullDiskCase{"c2uAllButItsLastByte", 7, kC2uBytes - 1, kCxuWriteFailed},
+                      FullDiskCase{"c1uAllButItsLastByte", 7, kC1uBytes - 1, kCxuWriteFailed},
+                      FullDiskCase{"insInsideTheRecords", 8, 1000, kInsWriteFailed},
+                      FullDiskCase{"rduAllButItsLastByte", 9, kRduBytes - 1, kRduWriteFailed}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Each input taken away in turn. A step that needs it stops the run with its
@@ -189,34 +194,36 @@ const std::string kTheatreFolder = "JF18\\iraq";
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MissingInput,
     ::testing::Values(
-        MissingCase{"noJF18Key", "", platform::kF18Key, 1, -101, {{kTheatreFolder, -1}}},
-        MissingCase{"noJF15Key", "", platform::kF15Key, 1, -103, {{kTheatreFolder, -1}}},
+        MissingCase{
+            "noJF18Key", "", platform::kF18Key, 1, kF18KeyCannotOpen, {{kTheatreFolder, -1}}},
+        MissingCase{"noJF15Key", "", platform::kF15Key, 1, kF15NotFound, {{kTheatreFolder, -1}}},
         MissingCase{"noTrn",
                     "JF15\\iraq\\iraq.trn",
                     nullptr,
                     3,
-                    -302,
+                    kTrnCannotOpen,
                     {{Iraq("iraq.smp"), 0}, {Iraq("iraq.til"), -1}}},
         MissingCase{
             "noLandpal",
             "JF18\\ncape\\landpal.pcx",
             nullptr,
             5,
-            -502,
+            kLandPalCannotOpen,
             {{Iraq("landpal.pcx"), -1}, {Iraq("iraq.til"), 5600}, {Iraq("iraq.smp"), kSmpBytes}}},
         MissingCase{"noTil",
                     "JF15\\iraq\\iraq.til",
                     nullptr,
                     6,
-                    -601,
+                    kTilCannotOpen,
                     {{Iraq("iraq.til"), -1}, {Iraq("landpal.pcx"), 12311}, {Iraq("iraq.c4u"), -1}}},
         MissingCase{"noIns",
                     "JF15\\iraq\\iraq.ins",
                     nullptr,
                     8,
-                    -802,
+                    kInsSourceCannotOpen,
                     {{Iraq("iraq.ins"), 0}, {Iraq("iraq.c1u"), kC1uBytes}, {Iraq("iraq.rdu"), -1}}},
-        MissingCase{"noRdz", "JF15\\iraq\\iraq.rdz", nullptr, 9, -901, {{Iraq("iraq.rdu"), -1}}},
+        MissingCase{
+            "noRdz", "JF15\\iraq\\iraq.rdz", nullptr, 9, kRdzCannotOpen, {{Iraq("iraq.rdu"), -1}}},
         MissingCase{
             "noFirepal", "JF18\\ncape\\firepal.pcx", nullptr, 0, 0, {{Iraq("firepal.pcx"), -1}}},
         MissingCase{"noFam", "JF18\\ncape\\ncape.fam", nullptr, 0, 0, {{Iraq("iraq.fam"), -1}}},
@@ -279,15 +286,18 @@ TEST_P(ReadOnlyDestination, StopsItsStepAndIsLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ReadOnlyDestination,
     ::testing::Values(
-        ReadOnlyCase{"smp", "iraq.smp", 3, -301, {}},
-        ReadOnlyCase{"landpal", "landpal.pcx", 5, -502, {{"iraq.til", 5600}}},
-        ReadOnlyCase{"c4u", "iraq.c4u", 7, -702, {{"iraq.c2u", -1}}},
-        ReadOnlyCase{"c2u", "iraq.c2u", 7, -703, {{"iraq.c4u", 0}, {"iraq.c1u", -1}}},
-        ReadOnlyCase{"c1u", "iraq.c1u", 7, -704, {{"iraq.c4u", 0}, {"iraq.c2u", 0}}},
-        ReadOnlyCase{
-            "h4u", "iraq.h4u", 7, -705, {{"iraq.c4u", 0}, {"iraq.c2u", 0}, {"iraq.c1u", 0}}},
-        ReadOnlyCase{"ins", "iraq.ins", 8, -801, {{"iraq.rdu", -1}}},
-        ReadOnlyCase{"rdu", "iraq.rdu", 9, -902, {}}),
+        ReadOnlyCase{"smp", "iraq.smp", 3, kSmpCannotCreate, {}},
+        ReadOnlyCase{"landpal", "landpal.pcx", 5, kLandPalCannotOpen, {{"iraq.til", 5600}}},
+        ReadOnlyCase{"c4u", "iraq.c4u", 7, kC4uCannotCreate, {{"iraq.c2u", -1}}},
+        ReadOnlyCase{"c2u", "iraq.c2u", 7, kC2uCannotCreate, {{"iraq.c4u", 0}, {"iraq.c1u", -1}}},
+        ReadOnlyCase{"c1u", "iraq.c1u", 7, kC1uCannotCreate, {{"iraq.c4u", 0}, {"iraq.c2u", 0}}},
+        ReadOnlyCase{"h4u",
+                     "iraq.h4u",
+                     7,
+                     kH4uCannotCreate,
+                     {{"iraq.c4u", 0}, {"iraq.c2u", 0}, {"iraq.c1u", 0}}},
+        ReadOnlyCase{"ins", "iraq.ins", 8, kInsCannotCreate, {{"iraq.rdu", -1}}},
+        ReadOnlyCase{"rdu", "iraq.rdu", 9, kRduCannotCreate, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A read-only copy that Step 6 only reads is kept and read: the run goes on.
@@ -317,7 +327,7 @@ TEST(ReadOnlySources, AReadOnlyLandPaletteStopsStep5AndNoGameFileChanges) {
             s.SetReadOnly(relative, true);
         }
     const Snapshot before = TakeSnapshot(s);
-    ExpectStoppedAt(RunConverter(), 5, -502);
+    ExpectStoppedAt(RunConverter(), 5, kLandPalCannotOpen);
     const Snapshot after = TakeSnapshot(s);
     EXPECT_EQ(Differences(Below(before, "JF15\\"), Below(after, "JF15\\")), "");
     EXPECT_EQ(

@@ -220,11 +220,11 @@ TEST_P(Step7Fails, StopsAtTheFirstFileItCannotOpenLeavingEarlierOnesEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Step7Fails,
-                         ::testing::Values(Failure{"noSmp", -1, false, -701},
-                                           Failure{"c4u", 0, true, -702},
-                                           Failure{"c2u", 1, true, -703},
-                                           Failure{"c1u", 2, true, -704},
-                                           Failure{"h4u", 3, true, -705}),
+                         ::testing::Values(Failure{"noSmp", -1, false, kCxuSmpCannotOpen},
+                                           Failure{"c4u", 0, true, kC4uCannotCreate},
+                                           Failure{"c2u", 1, true, kC2uCannotCreate},
+                                           Failure{"c1u", 2, true, kC1uCannotCreate},
+                                           Failure{"h4u", 3, true, kH4uCannotCreate}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A texture with no TilColors entry is never looked up: the step fails.

@@ -289,23 +289,25 @@ constexpr int64_t kStrip = 69120;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Step3Fails,
     ::testing::Values(
-        Failure{"noNewDirectory", 5400, false, -1, 430, 1634, -301, -1},
-        Failure{"noTrn", 0, true, -1, 430, 1634, -302, 0},
-        Failure{"rowTestedFirst", 3309, true, -1, 430, 1634, -303, 100},
-        Failure{"columnOffset", 4513, true, -1, 430, 1634, -304, 100},
-        Failure{"negativeRow", 5400, true, -1, -1, 1634, -303, 100},
-        Failure{"negativeColumn", 5400, true, -1, 430, -1, -304, 100},
-        Failure{"largestOffsetsFit", 3310, true, 0, 430, 430, -306, 100},
-        Failure{"textureInFirstRow", 5400, true, 0, 430, 1634, -306, 100},
-        Failure{"textureInRow1000", 5400, true, 1000, 430, 1634, -306, 100 + 332 * kStrip},
-        Failure{"textureInLastRow", 5400, true, 2879, 430, 1634, -306, 100 + 957 * kStrip}),
+        Failure{"noNewDirectory", 5400, false, -1, 430, 1634, kSmpCannotCreate, -1},
+        Failure{"noTrn", 0, true, -1, 430, 1634, kTrnCannotOpen, 0},
+        Failure{"rowTestedFirst", 3309, true, -1, 430, 1634, kRowOffsetOutside, 100},
+        Failure{"columnOffset", 4513, true, -1, 430, 1634, kColumnOffsetOutside, 100},
+        Failure{"negativeRow", 5400, true, -1, -1, 1634, kRowOffsetOutside, 100},
+        Failure{"negativeColumn", 5400, true, -1, 430, -1, kColumnOffsetOutside, 100},
+        Failure{"largestOffsetsFit", 3310, true, 0, 430, 430, kSmpTextureTooLarge, 100},
+        Failure{"textureInFirstRow", 5400, true, 0, 430, 1634, kSmpTextureTooLarge, 100},
+        Failure{"textureInRow1000", 5400, true, 1000, 430, 1634, kSmpTextureTooLarge,
+                100 + 332 * kStrip},
+        Failure{"textureInLastRow", 5400, true, 2879, 430, 1634, kSmpTextureTooLarge,
+                100 + 957 * kStrip}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Step3, APathTooLongForItsBufferIsAFileThatCannotBeCreated) {
     MakeTrn(5400, 4);
     std::snprintf(NewWorldPath, platform::kPathSize, "%s",
                   s.Win("F18\\iraq\\" + std::string(190, 'x') + "\\").substr(0, 195).c_str());
-    EXPECT_EQ(Run(), -301);
+    EXPECT_EQ(Run(), kSmpCannotCreate);
 }
 
 #if !defined(_WIN32)

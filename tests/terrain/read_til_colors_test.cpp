@@ -52,7 +52,7 @@ TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
 
 TEST_F(Step6, AMissingTilFailsAndLeavesTheTable) {
     TilColors[5] = 77;
-    EXPECT_EQ(Run(), -601);
+    EXPECT_EQ(Run(), kTilCannotOpen);
     EXPECT_EQ(TilColors[5], 77);
     EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 6: Reading colors from TIL file"}));
     EXPECT_EQ(dialog.Bar(kBar).pos, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/AboutText.h"
 #include "converter/shell/Driver.h"
@@ -229,10 +230,12 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
 INSTANTIATE_TEST_SUITE_P(
     Registry, ConverterDialogFailureTest,
     ::testing::Values(
-        FailureCase{"NoF18Key", false, 0, true, -101, {}, 0},
-        FailureCase{"F18WorldPathTooLong", true, 200, true, -102, {}, 10},
-        FailureCase{"NoF15Key", true, 1, false, -103, {"  No F15 installation found..."}, 20},
-        FailureCase{"NoF15WorldPath", true, 1, true, -103, {"  No F15 installation found..."}, 20}),
+        FailureCase{"NoF18Key", false, 0, true, kF18KeyCannotOpen, {}, 0},
+        FailureCase{"F18WorldPathTooLong", true, 200, true, kF18WorldPathUnreadable, {}, 10},
+        FailureCase{
+            "NoF15Key", true, 1, false, kF15NotFound, {"  No F15 installation found..."}, 20},
+        FailureCase{
+            "NoF15WorldPath", true, 1, true, kF15NotFound, {"  No F15 installation found..."}, 20}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Help and the system-menu entry open a fresh About box that shows the same
