@@ -3,9 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace terminal {
 namespace {
 constexpr int kBarWidth = 40;
+// Ten redraws a second look smooth; Step 7 alone moves its bar 1,600 times.
+constexpr std::chrono::milliseconds kRedrawInterval(100);
+
+// Cursor movements mean nothing to a terminal that says it is dumb (an
+// editor's shell buffer, say), nor to one that says nothing.
+bool TakesCursorMovements(FILE* f) {
+    const char* term = std::getenv("TERM");
+    return ::isatty(::fileno(f)) && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
+}
 
 bool SameFile(FILE* a, FILE* b) {
     struct stat sa, sb;
@@ -15,9 +28,9 @@ bool SameFile(FILE* a, FILE* b) {
 }  // namespace
 
 TerminalDialog::TerminalDialog(std::vector<std::pair<int, std::string>> bars, FILE* log,
-                               FILE* messages)
-    : order_(std::move(bars)), log_(log), messageOut_(messages) {
-    drawing_ = !order_.empty() && ::isatty(::fileno(messageOut_));
+                               FILE* messages, Clock clock)
+    : order_(std::move(bars)), log_(log), messageOut_(messages), clock_(std::move(clock)) {
+    drawing_ = !order_.empty() && TakesCursorMovements(messageOut_);
     sameTerminal_ = drawing_ && ::isatty(::fileno(log_)) && SameFile(log_, messageOut_);
     for (const auto& bar : order_) bars_[bar.first] = platform::ProgressBar{};
     if (drawing_) Draw();
@@ -26,6 +39,10 @@ TerminalDialog::TerminalDialog(std::vector<std::pair<int, std::string>> bars, FI
 TerminalDialog::~TerminalDialog() { Finish(); }
 
 void TerminalDialog::Finish() {
+    if (drawing_ && Render() != drawn_) {
+        Erase();
+        Draw();
+    }
     if (drawing_) std::fflush(messageOut_);
     drawing_ = false;
 }
@@ -62,13 +79,18 @@ void TerminalDialog::Draw() {
     drawn_ = Render();
     std::fputs(drawn_.c_str(), messageOut_);
     drawnLines_ = static_cast<int>(order_.size());
+    drawnAt_ = clock_();
     std::fflush(messageOut_);
 }
 
 void TerminalDialog::BarChanged(int barId) {
     if (!drawing_ || bars_.find(barId) == bars_.end()) return;
-    // Redraw only when what is shown changes: Step 7 moves its bar 1,600 times.
-    if (Render() == drawn_) return;
+    // Redraw only when what is shown changes, and not more often than ten
+    // times a second, except for a bar that has just filled: a step's end is
+    // shown even when the next step runs long before moving its bar.
+    const platform::ProgressBar& bar = bars_[barId];
+    const bool filled = bar.touched && bar.high > bar.low && bar.pos >= bar.high;
+    if ((!filled && clock_() - drawnAt_ < kRedrawInterval) || Render() == drawn_) return;
     Erase();
     Draw();
 }

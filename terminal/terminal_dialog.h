@@ -1,9 +1,12 @@
 // The dialog of the Linux programs: log lines to standard output, message
-// boxes to standard error, and, when standard error is a terminal, the
-// progress bars drawn there and redrawn as they move.
+// boxes to standard error, and, when standard error is a terminal that takes
+// cursor movements (TERM set and not "dumb"), the progress bars drawn there
+// and redrawn as they move, at most ten times a second.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,9 +19,12 @@ namespace terminal {
 
 class TerminalDialog : public platform::Dialog {
 public:
-    // `bars`: the bars to draw, in order, each with its label.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `bars`: the bars to draw, in order, each with its label (none: nothing
+    // is drawn). `clock` paces the redraws.
     explicit TerminalDialog(std::vector<std::pair<int, std::string>> bars = {}, FILE* log = stdout,
-                            FILE* messages = stderr);
+                            FILE* messages = stderr, Clock clock = std::chrono::steady_clock::now);
     ~TerminalDialog() override;
 
     void AddLine(int listId, const char* text) override;
@@ -30,7 +36,8 @@ public:
     void EnableControl(int, bool) override {}
 
     int MessageCount() const { return messages_; }
-    // Leaves the bars on screen as they stand and stops drawing.
+    // Leaves the bars on screen as they stand now (a change not yet drawn is
+    // drawn) and stops drawing.
     void Finish();
 
 private:
@@ -45,6 +52,8 @@ private:
     FILE* messageOut_;
     bool drawing_ = false;
     bool sameTerminal_ = false;
+    Clock clock_;
+    std::chrono::steady_clock::time_point drawnAt_;
     int drawnLines_ = 0;
     std::string drawn_;
     int messages_ = 0;

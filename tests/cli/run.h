@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,41 +31,86 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// `env` entries are set ("NAME=value") or removed ("NAME") in the child.
-inline Outcome RunProgram(const std::string& name, std::vector<std::string> args,
-                          const std::vector<std::string>& env = {}) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
-    std::string outName = base + "/zrv-cli-out-XXXXXX", errName = base + "/zrv-cli-err-XXXXXX";
-    ::close(::mkstemp(outName.data()));
-    ::close(::mkstemp(errName.data()));
+namespace detail {
+inline void SetEnvironment(const std::vector<std::string>& env) {
+    for (const std::string& e : env) {
+        const std::size_t eq = e.find('=');
+        if (eq == std::string::npos)
+            ::unsetenv(e.c_str());
+        else
+            ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+}
+
+inline void Exec(const std::string& name, std::vector<std::string> args) {
     args.insert(args.begin(), Program(name));
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+inline int ExitStatus(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string TempName(const char* what) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zrv-cli-" + what + "-XXXXXX";
+    ::close(::mkstemp(name.data()));
+    return name;
+}
+}  // namespace detail
+
+// `env` entries are set ("NAME=value") or removed ("NAME") in the child.
+inline Outcome RunProgram(const std::string& name, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}) {
+    const std::string outName = detail::TempName("out"), errName = detail::TempName("err");
     const pid_t child = ::fork();
     if (child == 0) {
-        for (const std::string& e : env) {
-            const std::size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                ::unsetenv(e.c_str());
-            else
-                ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-        }
+        detail::SetEnvironment(env);
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(::open(outName.c_str(), O_WRONLY | O_TRUNC), 1);
         ::dup2(::open(errName.c_str(), O_WRONLY | O_TRUNC), 2);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        detail::Exec(name, args);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
     Outcome run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = detail::ExitStatus(child);
     run.out = ReadText(outName);
     run.err = ReadText(errName);
     std::remove(outName.c_str());
     std::remove(errName.c_str());
+    return run;
+}
+
+// As RunProgram, with standard error a pseudo-terminal: `err` is what the
+// terminal was sent.
+inline Outcome RunWithTerminal(const std::string& name, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env = {}) {
+    Outcome run;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+    const std::string outName = detail::TempName("out");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        detail::SetEnvironment(env);
+        ::close(master);
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(outName.c_str(), O_WRONLY | O_TRUNC), 1);
+        ::dup2(slave, 2);
+        detail::Exec(name, args);
+    }
+    ::close(slave);
+    char block[4096];
+    for (ssize_t n; (n = ::read(master, block, sizeof block)) > 0;) run.err.append(block, n);
+    ::close(master);
+    run.status = detail::ExitStatus(child);
+    run.out = ReadText(outName);
+    std::remove(outName.c_str());
     return run;
 }
 

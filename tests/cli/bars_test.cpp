@@ -1,0 +1,142 @@
+// The progress bars on a terminal: paced to ten redraws a second, always
+// ending on the final state, and not drawn at all under -q or on a terminal
+// that takes no cursor movements.
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_dialog.h"
+#include "tests/cli/prefixes.h"
+#include "tests/cli/run.h"
+
+using clitest::Outcome;
+using clitest::RunWithTerminal;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr const char* kErase = "\x1b[";
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A TerminalDialog drawing on a pseudo-terminal with a clock the test moves.
+class PacedBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TERM", "xterm", 1);
+        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        terminal_ = ::fdopen(slave_, "w");
+        log_ = std::tmpfile();
+        reader_ = std::thread([this] {
+            char block[4096];
+            for (ssize_t n; (n = ::read(master_, block, sizeof block)) > 0;)
+                shown_.append(block, n);
+        });
+    }
+    // What the terminal was sent, once the dialog is done.
+    const std::string& Shown() {
+        std::fclose(terminal_);
+        reader_.join();
+        ::close(master_);
+        return shown_;
+    }
+    void TearDown() override { std::fclose(log_); }
+
+    terminal::TerminalDialog::Clock Clock() {
+        return [this] { return std::chrono::steady_clock::time_point(now_); };
+    }
+
+    int master_ = -1, slave_ = -1;
+    FILE* terminal_ = nullptr;
+    FILE* log_ = nullptr;
+    std::thread reader_;
+    std::string shown_;
+    milliseconds now_{1000};
+};
+
+TEST_F(PacedBars, TenSecondsOfMovesAreAboutAHundredRedrawsEndingOnTheLast) {
+    {
+        terminal::TerminalDialog dialog({{1, "Step 1"}, {2, "Step 2"}}, log_, terminal_, Clock());
+        dialog.SetRange(1, 0, 10000);
+        for (int pos = 1; pos <= 9999; ++pos) {  // one move a millisecond
+            now_ += milliseconds(1);
+            dialog.SetPos(1, pos);
+        }
+        dialog.Finish();
+    }
+    const std::string& shown = Shown();
+    const int redraws = Count(shown, kErase) / 2;  // each erases with two sequences
+    EXPECT_GE(redraws, 95);
+    EXPECT_LE(redraws, 102);
+    const std::string last = shown.substr(shown.rfind("\x1b[J") + 3);
+    EXPECT_NE(last.find("Step 1 [#######################################.]  99%"),
+              std::string::npos)
+        << last;
+}
+
+TEST_F(PacedBars, AFastStepStillShowsItsEndAndTheFinalState) {
+    {
+        terminal::TerminalDialog dialog({{1, "Step 1"}, {2, "Step 2"}}, log_, terminal_, Clock());
+        dialog.SetRange(1, 0, 5000);
+        for (int pos = 1; pos <= 5000; ++pos) dialog.SetPos(1, pos);  // no time passes
+        dialog.SetRange(2, 0, 40);
+        dialog.SetPos(2, 10);
+    }  // the destructor finishes
+    const std::string& shown = Shown();
+    EXPECT_EQ(Count(shown, "\x1b[J"), 2) << "the filled bar, then the final state";
+    const std::string last = shown.substr(shown.rfind("\x1b[J") + 3);
+    EXPECT_NE(last.find("Step 1 [########################################] 100%"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find("Step 2 [##########..............................]  25%"),
+              std::string::npos)
+        << last;
+}
+
+// zrv-iraq on a prefix where Step 1 fails: the bars are drawn (and erased
+// for the message) only on a terminal that takes cursor movements and
+// without -q; the message is shown in every case.
+class ConverterOnATerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zrv-bars-XXXXXX";
+        prefix_ = ::mkdtemp(pattern);
+        clitest::MakePrefix(prefix_, false, true, false);
+    }
+    void TearDown() override { std::filesystem::remove_all(prefix_); }
+    Outcome Run(const char* term, bool quiet) const {
+        std::vector<std::string> args = {"--prefix", prefix_};
+        if (quiet) args.push_back("-q");
+        return RunWithTerminal("zrv-iraq", args, {std::string("TERM=") + term});
+    }
+    std::string prefix_;
+};
+
+TEST_F(ConverterOnATerminal, DrawsBarsOnlyWhereTheyCanBeRedrawn) {
+    const Outcome drawn = Run("xterm", false);
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_NE(drawn.err.find(kErase), std::string::npos) << drawn.err;
+    EXPECT_NE(drawn.err.find("Step 12 ["), std::string::npos) << drawn.err;
+
+    for (const auto& [term, quiet] : {std::pair{"dumb", false}, std::pair{"xterm", true}}) {
+        const Outcome plain = Run(term, quiet);
+        EXPECT_EQ(plain.status, 1) << term;
+        EXPECT_EQ(plain.err, "Error in GetRegistryInfo\r\n") << term << (quiet ? " -q" : "");
+        EXPECT_EQ(plain.out, drawn.out) << "the log lines are the same";
+    }
+}
+
+}  // namespace
