@@ -18,7 +18,8 @@ if [ -z "${ZRV_WIN32_TESTS_DISPLAY:-}" ]; then
   # process that wineboot starts serves the windows of every later program.
   quiet wineserver -k
   quiet wineserver -w
-  exec xvfb-run -a env ZRV_WIN32_TESTS_DISPLAY=1 bash "$0" "$@"
+  # A screen larger than the converter's dialog, which opens centred on it.
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env ZRV_WIN32_TESTS_DISPLAY=1 bash "$0" "$@"
 fi
 
 stop_wine() {

@@ -1,6 +1,37 @@
 #include "platform/win32/modal_dialog.h"
 
 namespace platform::win32 {
+namespace {
+
+// Centred over the owner if it is on show, else in the work area of the
+// screen; never past the work area's edges. The templates give no position:
+// the main dialogs would open in the screen's corner, an About box on its
+// owner's caption.
+void Centre(HWND window) {
+    RECT box;
+    if (!GetWindowRect(window, &box)) return;
+    HWND owner = GetWindow(window, GW_OWNER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(
+            MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTOPRIMARY),
+            &monitor))
+        return;
+    const RECT area = monitor.rcWork;
+    RECT over = area;
+    if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &over);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    int x = over.left + (over.right - over.left - width) / 2;
+    int y = over.top + (over.bottom - over.top - height) / 2;
+    if (x + width > area.right) x = area.right - width;
+    if (y + height > area.bottom) y = area.bottom - height;
+    if (x < area.left) x = area.left;
+    if (y < area.top) y = area.top;
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 INT_PTR ModalDialog::RunModal(HWND owner) {
     return DialogBoxParamA(instance_, MAKEINTRESOURCEA(templateId_), owner, Procedure,
@@ -25,6 +56,7 @@ INT_PTR CALLBACK ModalDialog::Procedure(HWND window, UINT message, WPARAM wParam
 INT_PTR ModalDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
+        Centre(window_);
         return OnInit() ? TRUE : FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

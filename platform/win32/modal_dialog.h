@@ -10,7 +10,8 @@ namespace platform::win32 {
 
 // A dialog made from template `templateId` of `instance`, its state in the
 // object: DialogBoxParam's lParam carries the object to WM_INITDIALOG, which
-// keeps it in DWLP_USER for the messages after it.
+// keeps it in DWLP_USER for the messages after it. It opens centred over its
+// owner, or on the screen when it has none.
 class ModalDialog {
 public:
     ModalDialog(HINSTANCE instance, int templateId)

@@ -74,6 +74,13 @@ TEST_F(SwapperWindow, StartsWithTheSortedListNothingSelectedAndOkDisabled) {
     EXPECT_NE(SendMessageA(window, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageA(window, WM_QUERYDRAGICON, 0, 0), 0);
 
+    // Centred in the screen's work area, within a pixel either way.
+    RECT area, box;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    ASSERT_TRUE(GetWindowRect(window, &box));
+    EXPECT_NEAR(box.left + box.right, area.left + area.right, 2);
+    EXPECT_NEAR(box.top + box.bottom, area.top + area.bottom, 2);
+
     // The system menu ends with a separator and the About entry.
     HMENU menu = GetSystemMenu(window, FALSE);
     const int count = GetMenuItemCount(menu);

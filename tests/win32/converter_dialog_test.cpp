@@ -44,6 +44,7 @@ struct ModalBox {
     std::vector<std::string> lines;  // an About box's list
     std::string label;               // an About box's "Zorvane..." label
     int logCountWhenShown;           // lines in the main log at that moment
+    RECT rect;                       // where it opened
 };
 
 HWND g_main = nullptr;
@@ -81,6 +82,7 @@ LRESULT CALLBACK ReadAndClose(int code, WPARAM wParam, LPARAM lParam) {
         HWND window = msg->hwnd;
         ModalBox box;
         box.caption = WindowText(window);
+        GetWindowRect(window, &box.rect);
         if (HWND text = GetDlgItem(window, 0xFFFF)) box.message = WindowText(text);
         if (HWND list = GetDlgItem(window, IDC_LOG)) box.lines = ListLines(list);
         EnumChildWindows(window, FindLabel, reinterpret_cast<LPARAM>(&box.label));
@@ -261,6 +263,26 @@ TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
     }
     EXPECT_TRUE(Log().empty());
     EXPECT_FALSE(Enabled(IDOK));
+}
+
+// Twice the centre of a rectangle, so that odd sizes compare exactly.
+POINT Centre2(const RECT& r) { return {r.left + r.right, r.top + r.bottom}; }
+
+// The dialog opens in the middle of the screen's work area, the About box in
+// the middle of the dialog: each within a pixel, for the halving of odd sizes.
+TEST_F(ConverterDialogTest, OpensCentredAndTheAboutBoxOverIt) {
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    RECT main;
+    ASSERT_TRUE(GetWindowRect(window_, &main));
+    ASSERT_LT(main.right - main.left, area.right - area.left) << "a screen too small to centre on";
+    EXPECT_NEAR(Centre2(main).x, Centre2(area).x, 2);
+    EXPECT_NEAR(Centre2(main).y, Centre2(area).y, 2);
+
+    Click(IDC_HELP_BUTTON);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NEAR(Centre2(g_boxes[0].rect).x, Centre2(main).x, 2);
+    EXPECT_NEAR(Centre2(g_boxes[0].rect).y, Centre2(main).y, 2);
 }
 
 // Below 15 lines the log stays at its top; from then on it asks for line
