@@ -31,7 +31,8 @@ std::size_t FindBriefingKey(const uint8_t* data, std::size_t size) {
 
 namespace {
 
-// Reads the whole file and finds the key; false after its message.
+// Reads the whole file and finds the key; false after its message. Closes
+// `file` on every path: the patch opens the wrapper again for its write.
 bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) {
     int64_t size = 0;
     if (!platform::StreamSize(file, &size) || size < 0) {

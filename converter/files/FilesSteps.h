@@ -11,6 +11,9 @@
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                            const char* theatreName, int32_t copyPluginsAndObjects);
 
+// What the converter passes: it always copies the plug-ins and object files.
+constexpr int32_t kCopyPluginsAndObjects = 1;
+
 // Step 5. Writes LandPalette into the new theatre's copy of "landpal.pcx" and
 // fills LandPalette565.
 int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const char* theatreName);

@@ -143,7 +143,9 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     platform::JoinPath(newPath, {newWorldPath, theatreName, ".rdu"});
 
     if (catalogue.Open(cataloguePath) == 0) return kRdzCannotOpen;
-    catalogue.GetFileCount();
+    // The count is not needed (entries are found by their tile numbers); the
+    // call stays so that the catalogue library sees the calls it always has.
+    (void)catalogue.GetFileCount();
     platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kRduCannotCreate;
     if (rowOffset < 0 || rowOffset > kMaxOffset) return kRduRowOffsetOutside;

@@ -18,7 +18,9 @@ const DriverStep kConverterSteps[] = {
          return CreateNewSmpFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
      }},
     {4, "CopyUnchangedFiles",
-     [](const StepContext& c) { return CopyUnchangedFiles(c, NewWorldPath, TheatreName, 1); }},
+     [](const StepContext& c) {
+         return CopyUnchangedFiles(c, NewWorldPath, TheatreName, kCopyPluginsAndObjects);
+     }},
     {5, "EditLandPal",
      [](const StepContext& c) { return EditLandPal(c, NewWorldPath, TheatreName); }},
     {6, "ReadTilColors",

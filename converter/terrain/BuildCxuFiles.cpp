@@ -212,6 +212,7 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
                           {cells.height.get(), out[kOutH4u].get(), rows[1].get()}};
     if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get()))
         return kCxuWriteFailed;
+    // `|`, not `||`: the .h4u is closed here even when the .c4u's close failed.
     if (!out[kOutC4u].Close() | !out[kOutH4u].Close()) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c2u file");

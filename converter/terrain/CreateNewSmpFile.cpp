@@ -151,6 +151,10 @@ struct Window {
     Strip* strips[3];  // oldest first
     int base;          // first new row held
 };
+// The first row of strips[2], counted from base.
+constexpr int kNewestStripRow = 2 * kTileSide;
+static_assert(kNewestStripRow + 1 - kReach >= kTileSide,
+              "the row after it reaches back no further than strips[1]");
 
 inline uint8_t* CellAt(uint8_t* strip, int subRow, int column) {
     return strip + (column / kTileSide) * kTileBytes + subRow * kTileRowCellBytes +
@@ -234,7 +238,9 @@ int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOf
     for (int r = 0; r < kSmpSide; ++r) {
         if (r % 100 == 0) context.StepIt();
         if (!FinishRow(window, r, work->peaks)) return kSmpTextureTooLarge;
-        if (r == window.base + 6 && r < kSmpSide - kTileSide) {
+        // A row's peak looks two rows back, so once the first row of the
+        // newest strip is finished no later row reads the oldest strip.
+        if (r == window.base + kNewestStripRow && r < kSmpSide - kTileSide) {
             // The oldest strip is done: write it and reuse it for the next one.
             Strip* done = window.strips[0];
             if (!WriteStrip(*done, smp)) return kSmpWriteFailed;
