@@ -2,6 +2,7 @@
 // Win32: the A functions. POSIX: the path is mapped into the Wine prefix.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,20 @@ bool MakeDirectory(const char* path);
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
 
 bool RemoveFile(const char* path);
+
+// Removes an empty directory; false when it is not empty or cannot be removed.
+bool RemoveEmptyDirectory(const char* path);
+
+// A copy that survives a kill or a power cut at any moment: written under a
+// temporary name in the destination's folder, flushed to disk, and only then
+// put in place in one step. With `replace` false an existing destination is
+// never touched (the call fails); with it true a writable one is replaced.
+// The copy keeps the source's read-only attribute.
+bool CopyFileWhole(const char* source, const char* destination, bool replace);
+
+// Writes `size` bytes as the whole new content of `path` in the same way,
+// replacing a writable file of that name.
+bool WriteFileWhole(const char* path, const void* data, std::size_t size);
 
 // kInvalidAttributes when the path does not exist.
 uint32_t GetAttributes(const char* path);

@@ -1,8 +1,11 @@
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
+#include "converter/undo/Backup.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -56,11 +59,24 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     context.StepIt();
 
     if (copyPluginsAndObjects == 1) {
+        // What is copied outside the new theatre can be given back: the
+        // originals are kept and the new files recorded before any copy.
+        PathBuffer install, pluginsFrom, pluginsTo, objectsFrom, objectsTo;
+        std::strcpy(install, info.F18WorldPath);
+        if (!CutToInstallDirectory(install)) install[0] = '\0';
+        JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
+        JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
+        JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
+        JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
+        undo::RecordPluginCopies(install, newWorldPath, pluginsFrom, pluginsTo);
         CopyPlugins(newWorldPath);
         context.StepIt();
+        const std::vector<bool> mayCopy = undo::PrepareObjectCopies(
+            install, newWorldPath, objectsFrom, objectsTo, ObjectFileNames, ObjectFileCount);
         for (int32_t i = 0; i < ObjectFileCount; ++i) {
-            Copy({info.F15WorldPath, "objects\\", ObjectFileNames[i]},
-                 {info.F18WorldPath, "objects\\", ObjectFileNames[i]}, false);
+            if (mayCopy[i])
+                Copy({info.F15WorldPath, "objects\\", ObjectFileNames[i]},
+                     {info.F18WorldPath, "objects\\", ObjectFileNames[i]}, false);
             context.StepIt();
         }
     }

@@ -21,6 +21,14 @@ namespace {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// mkstemp makes files for the owner only; a file written whole gets the
+// permissions a plain create would have given it.
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 std::optional<std::string> Host(const char* path) {
     std::optional<std::string> host = posix::HostPath(path);
     // A trailing separator names a directory; file calls get the bare name.
@@ -133,6 +141,83 @@ bool RemoveFile(const char* path) {
     if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnly(st))
         return false;
     return ::unlink(host->c_str()) == 0;
+}
+
+bool RemoveEmptyDirectory(const char* path) {
+    std::optional<std::string> host = Host(path);
+    return host && ::rmdir(host->c_str()) == 0;
+}
+
+// Flushes a folder's entries, so that a name just put in place stays there.
+static void SyncFolderOf(const std::string& file) {
+    const std::string::size_type slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Puts the flushed temporary file `written` in place as `to`: a rename when
+// replacing, else a link, which fails rather than replace an existing name.
+static bool PutInPlace(const std::string& written, const std::string& to, bool replace) {
+    bool ok;
+    if (replace) {
+        struct stat dst;
+        ok = !(::stat(to.c_str(), &dst) == 0 && (!S_ISREG(dst.st_mode) || IsReadOnly(dst))) &&
+             ::rename(written.c_str(), to.c_str()) == 0;
+    } else {
+        ok = ::link(written.c_str(), to.c_str()) == 0;
+    }
+    ::unlink(written.c_str());
+    if (ok) SyncFolderOf(to);
+    return ok;
+}
+
+// A new temporary file beside `to`, named `to` + ".XXXXXX".
+static int OpenTemporary(const std::string& to, std::string* written) {
+    *written = to + ".XXXXXX";
+    return ::mkstemp(&(*written)[0]);
+}
+
+bool CopyFileWhole(const char* source, const char* destination, bool replace) {
+    std::optional<std::string> from = Host(source);
+    std::optional<std::string> to = Host(destination);
+    if (!from || !to) return false;
+    struct stat src;
+    if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+    const int in = ::open(from->c_str(), O_RDONLY);
+    if (in < 0) return false;
+    std::string written;
+    const int out = OpenTemporary(*to, &written);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = CopyContents(in, out) && ::fchmod(out, src.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    if (::close(out) != 0) ok = false;
+    ::close(in);
+    if (!ok) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    return PutInPlace(written, *to, replace);
+}
+
+bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
+    std::optional<std::string> to = Host(path);
+    if (!to) return false;
+    std::string written;
+    const int out = OpenTemporary(*to, &written);
+    if (out < 0) return false;
+    bool ok = ::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
+              WriteAll(out, static_cast<const char*>(data), size) && ::fsync(out) == 0;
+    if (::close(out) != 0) ok = false;
+    if (!ok) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    return PutInPlace(written, *to, true);
 }
 
 uint32_t GetAttributes(const char* path) {

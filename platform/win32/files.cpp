@@ -40,6 +40,82 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
 
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
+bool RemoveEmptyDirectory(const char* path) { return RemoveDirectoryA(path) != FALSE; }
+
+namespace {
+
+// A new empty temporary file in the folder of `destination`.
+bool TemporaryBeside(const char* destination, char (&temporary)[MAX_PATH]) {
+    const char* slash = std::strrchr(destination, '\\');
+    if (slash == nullptr) return false;
+    const std::string folder(destination, slash + 1);
+    return GetTempFileNameA(folder.c_str(), "zrv", 0, temporary) != 0;
+}
+
+void Discard(const char* temporary) {
+    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temporary);
+}
+
+// Flushes the temporary file and moves it to `destination`; without
+// `replace` the move fails on an existing name.
+bool PutInPlace(const char* temporary, const char* destination, bool replace) {
+    const DWORD attributes = GetFileAttributesA(temporary);
+    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE;
+    if (ok) {
+        ok = FlushFileBuffers(file) != FALSE;
+        CloseHandle(file);
+    }
+    if (ok && attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(temporary, attributes);
+    if (ok && replace) {
+        const DWORD existing = GetFileAttributesA(destination);
+        if (existing != INVALID_FILE_ATTRIBUTES &&
+            (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+            ok = false;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    ok = ok && MoveFileExA(temporary, destination, flags) != FALSE;
+    if (!ok) Discard(temporary);
+    return ok;
+}
+
+}  // namespace
+
+bool CopyFileWhole(const char* source, const char* destination, bool replace) {
+    const DWORD attributes = GetFileAttributesA(source);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    char temporary[MAX_PATH];
+    if (!TemporaryBeside(destination, temporary)) return false;
+    if (CopyFileA(source, temporary, FALSE) == FALSE) {
+        Discard(temporary);
+        return false;
+    }
+    return PutInPlace(temporary, destination, replace);
+}
+
+bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
+    char temporary[MAX_PATH];
+    if (!TemporaryBeside(path, temporary)) return false;
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE;
+    if (ok) {
+        DWORD written = 0;
+        ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
+             written == size;
+        CloseHandle(file);
+    }
+    if (!ok) {
+        Discard(temporary);
+        return false;
+    }
+    return PutInPlace(temporary, path, true);
+}
+
 uint32_t GetAttributes(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes == INVALID_FILE_ATTRIBUTES ? kInvalidAttributes : attributes;

@@ -191,6 +191,8 @@ TEST_P(MissingInput, GivesItsStepsCodeOrIsSkipped) {
 }
 
 const std::string kTheatreFolder = "JF18\\iraq";
+// What the backup records follows the inputs that were there.
+const std::string kBackupFolder = "JF18\\iraq\\backup\\";
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MissingInput,
     ::testing::Values(
@@ -234,13 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {{Iraq("plugin\\a.dll"), -1},
                      {Iraq("plugin\\b.txt"), -1},
-                     {Iraq("plugin\\noext"), -1}}},
+                     {Iraq("plugin\\noext"), -1},
+                     {kBackupFolder, kNotCompared}}},
         MissingCase{"noObjectFile",
                     "JF15\\iraq\\objects\\roof.pcx",
                     nullptr,
                     0,
                     0,
-                    {{"JF18\\ncape\\objects\\roof.pcx", -1}}},
+                    {{"JF18\\ncape\\objects\\roof.pcx", -1}, {kBackupFolder, kNotCompared}}},
         MissingCase{"noJF15ObjectsFolder",
                     "JF15\\iraq\\objects",
                     nullptr,
@@ -248,13 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {{"JF18\\ncape\\objects\\", kNotCompared},
                      {"JF18\\ncape\\objects\\roof.pcx", -1},
-                     {"JF18\\ncape\\objects\\kbuild1b.3dg", 70}}},
+                     {"JF18\\ncape\\objects\\kbuild1b.3dg", 70},
+                     {kBackupFolder, kNotCompared}}},
         MissingCase{"noJF18ObjectsFolder",
                     "JF18\\ncape\\objects",
                     nullptr,
                     0,
                     0,
-                    {{"JF18\\ncape\\objects\\roof.pcx", -1}, {Iraq("iraq.rdu"), kRduBytes}}}),
+                    {{"JF18\\ncape\\objects\\roof.pcx", -1},
+                     {Iraq("iraq.rdu"), kRduBytes},
+                     {kBackupFolder, kNotCompared}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A destination that an earlier run or the player left read-only stops the

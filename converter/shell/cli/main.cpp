@@ -10,6 +10,7 @@
 
 #include "converter/shell/AboutText.h"
 #include "converter/shell/Driver.h"
+#include "converter/undo/Uninstall.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/prefix_search.h"
 #include "terminal/terminal_dialog.h"
@@ -22,7 +23,7 @@ constexpr int kExitStepFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: zrv-iraq [-q] [-p DIR]\n"
+    "Usage: zrv-iraq [-q] [-p DIR] [--uninstall]\n"
     "       zrv-iraq --find-prefixes | --about | --help | --version\n";
 
 void PrintHelp() {
@@ -34,6 +35,7 @@ void PrintHelp() {
         "Options:\n"
         "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
         "  -q, --quiet          draw no progress bars\n"
+        "      --uninstall      give JF18 back as it was before the first conversion\n"
         "      --find-prefixes  list the Wine prefixes that hold JF18 or JF15, and exit\n"
         "      --about          print the About box's texts and exit\n"
         "  -h, --help           print this help and exit\n"
@@ -43,9 +45,19 @@ void PrintHelp() {
         "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
         "searched; those holding the games are named, never used unasked.\n"
         "\n"
+        "Before it replaces one of JF18's own files (object files in ncape\\objects),\n"
+        "the converter keeps the original once in the new theatre's backup folder,\n"
+        "JF18\\iraq\\backup\\, with a record of every file it creates outside iraq.\n"
+        "--uninstall puts the originals back byte for byte and removes the files the\n"
+        "converter wrote and the folders left empty; files the player put there stay\n"
+        "and are named. It is refused while iraq is JF18's active theatre (run\n"
+        "'quintrel ncape' first); an undo that was stopped is completed by running it\n"
+        "again.\n"
+        "\n"
         "Log lines go to standard output, messages to standard error; the twelve\n"
         "progress bars are drawn on standard error when it is a terminal.\n"
-        "Exit status: 0 done, 1 a step failed, 2 bad usage or not a Wine prefix.\n",
+        "Exit status: 0 done, 1 a step failed (--uninstall: refused or stopped),\n"
+        "2 bad usage or not a Wine prefix.\n",
         stdout);
 }
 
@@ -88,12 +100,14 @@ int BadUsage() {
 int main(int argc, char** argv) {
     const char* prefixArg = nullptr;
     bool quiet = false;
-    enum { kAbout = 256, kFindPrefixes };
+    bool uninstall = false;
+    enum { kAbout = 256, kFindPrefixes, kUninstall };
     static const option kOptions[] = {
         {"prefix", required_argument, nullptr, 'p'},
         {"quiet", no_argument, nullptr, 'q'},
         {"about", no_argument, nullptr, kAbout},
         {"find-prefixes", no_argument, nullptr, kFindPrefixes},
+        {"uninstall", no_argument, nullptr, kUninstall},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -115,6 +129,9 @@ int main(int argc, char** argv) {
             return kExitOk;
         case kFindPrefixes:
             return FindPrefixes();
+        case kUninstall:
+            uninstall = true;
+            break;
         case kAbout:
             for (const char* line : kAboutLabelLines) std::puts(line);
             for (const char* line : kAboutListLines) std::puts(line);
@@ -137,6 +154,15 @@ int main(int argc, char** argv) {
     if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
         std::fprintf(stderr, "zrv-iraq: %s\n", error.c_str());
         return kExitUsage;
+    }
+
+    if (uninstall) {
+        terminal::TerminalDialog dialog;
+        const undo::UndoResult result = undo::UninstallConversion(dialog, kLogListId);
+        dialog.Finish();
+        return result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo
+                   ? kExitOk
+                   : kExitStepFailed;
     }
 
     std::vector<std::pair<int, std::string>> bars;

@@ -1,0 +1,26 @@
+// The undo of a conversion: gives JF18 back as it was before the first one.
+// The originals kept in the theatre's backup folder go back byte for byte, the
+// files created outside the theatre and the converter's files inside it are
+// removed, then the backup and the folders that are left empty. Files the
+// player put in the theatre or mission folder stay, and the log names them.
+// Every step can be repeated: an undo that was stopped (a kill, a full disk)
+// is completed by the next one, and JF18's originals stay in the backup until
+// all of them are back in place.
+#pragma once
+
+#include "platform/dialog.h"
+
+namespace undo {
+
+enum class UndoResult {
+    Done,           // JF18 is as it was before the conversion
+    NothingToUndo,  // no converted theatre was found
+    Refused,        // nothing was changed: the theatre is active, or no backup
+    Stopped,        // a file could not be given back; run again to complete
+};
+
+// Works on the JF18 installation that the registry names, logging into list
+// `listId` of `dialog` and ending with one message box.
+UndoResult UninstallConversion(platform::Dialog& dialog, int listId);
+
+}  // namespace undo
