@@ -61,13 +61,15 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     if (copyPluginsAndObjects == 1) {
         // What is copied outside the new theatre can be given back: the
         // originals are kept and the new files recorded before any copy.
-        PathBuffer install, pluginsFrom, pluginsTo, objectsFrom, objectsTo;
+        char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
+            pluginsTo[platform::kPathSize], objectsFrom[platform::kPathSize],
+            objectsTo[platform::kPathSize];
         std::strcpy(install, info.F18WorldPath);
-        if (!CutToInstallDirectory(install)) install[0] = '\0';
-        JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
-        JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
-        JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
-        JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
+        if (!platform::CutToInstallDirectory(install)) install[0] = '\0';
+        platform::JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
+        platform::JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
+        platform::JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
+        platform::JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
         undo::RecordPluginCopies(install, newWorldPath, pluginsFrom, pluginsTo);
         CopyPlugins(newWorldPath);
         context.StepIt();

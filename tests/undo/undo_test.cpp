@@ -16,7 +16,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/undo/Uninstall.h"
 #include "platform/files.h"
-#include "platform/recording_dialog.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 using testsupport::Scratch;
@@ -54,27 +54,28 @@ struct Undo : ::testing::Test {
     void Convert(const std::string& tag) {
         ResetRegistryInfo();
         ResetNewWorldPath();
-        std::snprintf(RegistryInfo.F18Path, kPathSize, "%s", s.Win("F18\\").c_str());
-        std::snprintf(RegistryInfo.F18WorldPath, kPathSize, "%s", s.Win("F18\\ncape\\").c_str());
-        std::snprintf(RegistryInfo.F18Name, kPathSize, "ncape");
-        std::snprintf(RegistryInfo.F15WorldPath, kPathSize, "%s", s.Win("JF15\\iraq\\").c_str());
-        std::snprintf(RegistryInfo.F15Name, kPathSize, "iraq");
-        std::snprintf(NewWorldPath, kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F18Path, platform::kPathSize, "%s", s.Win("F18\\").c_str());
+        std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s",
+                      s.Win("F18\\ncape\\").c_str());
+        std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
+        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s",
+                      s.Win("JF15\\iraq\\").c_str());
+        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
+        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
         for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);
         for (const char* name : ObjectFileNames)
             s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
-        platform::RecordingDialog dialog;
-        ASSERT_EQ(
-            CopyUnchangedFiles(StepContext{&dialog, kLogListId, 1004}, NewWorldPath, "iraq", 1), 0);
+        testsupport::RecordingDialog dialog;
+        ASSERT_EQ(CopyUnchangedFiles(MakeStepContext(dialog, 4), NewWorldPath, "iraq", 1), 0);
         EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
         for (const char* name : {"iraq.smp", "iraq.c4u", "iraq.ins", "iraq.rdu"})
             s.Write(std::string("F18\\iraq\\") + name, tag + name);
     }
 
     UndoResult RunUndo() {
-        dialog = platform::RecordingDialog{};
-        return undo::UninstallConversion(dialog, kLogListId);
+        dialog = testsupport::RecordingDialog{};
+        return undo::UninstallConversion(dialog, IDC_LOG);
     }
 
     Tree Read(const std::string& relative) const {
@@ -98,7 +99,7 @@ struct Undo : ::testing::Test {
 
     Scratch s;
     Tree before;
-    platform::RecordingDialog dialog;
+    testsupport::RecordingDialog dialog;
 };
 
 TEST_F(Undo, TwoConversionsKeepTheOriginalsOnceAndTheUndoGivesThemBack) {

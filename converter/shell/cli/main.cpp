@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
     if (uninstall) {
         terminal::TerminalDialog dialog;
-        const undo::UndoResult result = undo::UninstallConversion(dialog, kLogListId);
+        const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG);
         dialog.Finish();
         return result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo
                    ? kExitOk
