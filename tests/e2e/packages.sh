@@ -30,24 +30,44 @@ listing() {  # listing DIR: the files below DIR, sorted
 zip=$(package win32 '*.zip') || exit 1
 [ -n "$zip" ] || { echo "packages: cpack made no ZIP" >&2; exit 1; }
 (cd "$out/windows" && cmake -E tar xf "$zip") || fail "the ZIP does not unpack"
-expected=$(printf '%s\n' Quintrel.exe README.txt ZRV_Iraq.exe skunkcmp.dll | LC_ALL=C sort)
+# One folder of its own, so that nothing lands beside JF18's own skunkcmp.dll
+# when a player unpacks it into the game's folder.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$source_dir/build/win32/CPackConfig.cmake")
+folder="ZRV_Iraq-$version"
+top=$(cd "$out/windows" && find . -mindepth 1 -maxdepth 1 | sed 's|^\./||')
+if [ "$top" = "$folder" ]; then
+  pass "the ZIP unpacks into $folder/ alone"
+else
+  fail "the ZIP unpacks into: $(echo "$top" | tr '\n' ' ')(wanted $folder/ alone)"
+fi
+win="$out/windows/$folder"
+expected=$(printf "$folder/%s\n" Quintrel.exe README.htm README.txt ZRV_Iraq.exe skunkcmp.dll | LC_ALL=C sort)
 if [ "$(listing "$out/windows")" = "$expected" ]; then
   pass "$(basename "$zip"): $(listing "$out/windows" | tr '\n' ' ')"
 else
   fail "the ZIP holds: $(listing "$out/windows" | tr '\n' ' ')"
 fi
-if tr -d '\r' <"$out/windows/README.txt" | cmp -s - "$source_dir/docs/PLAYERS.txt" &&
-   grep -q $'\r$' "$out/windows/README.txt"; then
+if tr -d '\r' <"$win/README.txt" | cmp -s - "$source_dir/docs/PLAYERS.txt" &&
+   grep -q $'\r$' "$win/README.txt"; then
   pass "README.txt is docs/PLAYERS.txt with Windows line ends"
 else
   fail "README.txt is not docs/PLAYERS.txt with Windows line ends"
+fi
+# The page, made from docs/README.htm.in: every placeholder filled, the
+# version and folder named, well-formed enough for xmllint's HTML parser.
+if [ -f "$win/README.htm" ] && ! grep -q '@[A-Z_]*@' "$win/README.htm" &&
+   grep -q "<code>$folder</code>" "$win/README.htm" && grep -q $'\r$' "$win/README.htm" &&
+   xmllint --html --noout "$win/README.htm" 2>"$out/README.htm.lint" && [ ! -s "$out/README.htm.lint" ]; then
+  pass "README.htm names $folder and parses cleanly"
+else
+  fail "README.htm is incomplete or does not parse: $(head -5 "$out/README.htm.lint" 2>/dev/null)"
 fi
 # Statically linked: nothing but Windows' own DLLs, and the converter's
 # catalogue library beside it.
 system_dlls='^(KERNEL32|USER32|ADVAPI32|COMCTL32|GDI32|msvcrt)\.dll$'
 for f in ZRV_Iraq.exe Quintrel.exe skunkcmp.dll; do
-  [ -f "$out/windows/$f" ] || continue
-  imports=$(i686-w64-mingw32-objdump -p "$out/windows/$f" | awk '/DLL Name:/ { print $3 }')
+  [ -f "$win/$f" ] || continue
+  imports=$(i686-w64-mingw32-objdump -p "$win/$f" | awk '/DLL Name:/ { print $3 }')
   other=$(echo "$imports" | grep -viE "$system_dlls" | grep -v '^skunkcmp\.dll$')
   if [ -z "$other" ] && { [ "$f" = ZRV_Iraq.exe ] || ! echo "$imports" | grep -q skunkcmp; }; then
     pass "$f imports $(echo "$imports" | tr '\n' ' ')"
@@ -55,16 +75,45 @@ for f in ZRV_Iraq.exe Quintrel.exe skunkcmp.dll; do
     fail "$f imports $(echo "$imports" | tr '\n' ' ')"
   fi
 done
+# The manifest resource (type 24, id 1) as the program carries it, read back
+# with windres: its rc form quotes the XML line by line.
+manifest_of() {  # manifest_of EXE: the XML text
+  i686-w64-mingw32-windres -J coff -O rc -i "$1" |
+    awk '/^1 24 / { inside = 1; next }
+         inside && /^END/ { exit }
+         inside && /^ *"/ {
+           line = $0; sub(/^ *"/, "", line); sub(/"$/, "", line); gsub(/""/, "\"", line)
+           if (sub(/\\n$/, "", line)) print line; else printf "%s", line
+         }'
+}
+xpath() {  # xpath FILE EXPR: the expression's value, namespaces ignored
+  xmllint --xpath "$2" "$1" 2>/dev/null
+}
+supported_os='{1f676c76-80e1-4239-95bb-83d0f6d0da78} {35138b9a-5d96-4fbd-8e2d-a2440225f93a} {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38} {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a} {e2011457-1546-43c5-a5fe-008deee3d3f0}'
 for f in ZRV_Iraq.exe Quintrel.exe; do
-  [ -f "$out/windows/$f" ] || continue
-  # Resource types 16 (version) and 24 (manifest); the version texts; the
-  # manifest's common controls.
-  types=$(i686-w64-mingw32-objdump -p "$out/windows/$f" | sed -n '/Type Table/,/^$/p' | grep -c -E '^0[0-9a-f]+ +Entry: ID: 0x0000(10|18),')
-  if [ "$types" -eq 2 ] && strings -el "$out/windows/$f" | grep -A1 -x FileVersion | grep -qx '2.00' &&
-     grep -q 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$out/windows/$f"; then
-    pass "$f carries version 2.00 and a manifest for common controls 6"
+  [ -f "$win/$f" ] || continue
+  # Resource types 16 (version) and 24 (manifest); the version texts.
+  types=$(i686-w64-mingw32-objdump -p "$win/$f" | sed -n '/Type Table/,/^$/p' | grep -c -E '^0[0-9a-f]+ +Entry: ID: 0x0000(10|18),')
+  if [ "$types" -eq 2 ] && strings -el "$win/$f" | grep -A1 -x FileVersion | grep -qx '2.00'; then
+    pass "$f carries version 2.00 and a manifest"
   else
     fail "$f lacks its version resource or its manifest"
+  fi
+  manifest="$out/${f%.exe}.manifest.xml"
+  manifest_of "$win/$f" >"$manifest"
+  if ! xmllint --noout "$manifest" 2>"$manifest.lint"; then
+    fail "$f: its manifest is not well-formed XML: $(head -3 "$manifest.lint")"
+    continue
+  fi
+  level=$(xpath "$manifest" 'string(//*[local-name()="requestedExecutionLevel"]/@level)')
+  access=$(xpath "$manifest" 'string(//*[local-name()="requestedExecutionLevel"]/@uiAccess)')
+  controls=$(xpath "$manifest" 'string(//*[local-name()="dependentAssembly"]/*[local-name()="assemblyIdentity"][@name="Microsoft.Windows.Common-Controls"]/@version)')
+  systems=$(xpath "$manifest" '//*[local-name()="supportedOS"]/@Id' | sed 's/^ *Id="\(.*\)"$/\1/' | LC_ALL=C sort | tr '\n' ' ')
+  if [ "$level" = requireAdministrator ] && [ "$access" = false ] && [ "$controls" = 6.0.0.0 ] &&
+     [ "$systems" = "$supported_os " ]; then
+    pass "$f's manifest: requireAdministrator, common controls 6, Vista to 10/11"
+  else
+    fail "$f's manifest: level '$level', uiAccess '$access', common controls '$controls', systems '$systems'"
   fi
 done
 

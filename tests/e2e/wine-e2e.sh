@@ -8,13 +8,13 @@
 # Needs both builds: build/native (theatre-sample, zrv-iraq, quintrel) and
 # build/win32 (ZRV_Iraq.exe, Quintrel.exe, skunkcmp.dll, dialog_driver.exe).
 # packages.sh first makes and checks both packages; the Windows programs run
-# from the unpacked ZIP, in C:\Zorvane\ of the prefix. The prefix is made from
-# the sample (its system.reg imported into Wine's own registry, its drive_c
-# copied in); ZRV_Iraq.exe runs on a virtual display and its dialog is worked
-# through the real windows: Install, the closing message box, OK. The JF18
-# folder must then equal, byte for byte, the one that zrv-iraq leaves in a
-# copy of the sample. Then Quintrel.exe selects "iraq", then "ncape", each
-# time against quintrel on the copy.
+# from the unpacked ZIP, in C:\Zorvane\ZRV_Iraq-<version>\ of the prefix. The
+# prefix is made from the sample (its system.reg imported into Wine's own
+# registry, its drive_c copied in); ZRV_Iraq.exe runs on a virtual display
+# and its dialog is worked through the real windows: Install, the closing
+# message box, OK. The JF18 folder must then equal, byte for byte, the one
+# that zrv-iraq leaves in a copy of the sample. Then Quintrel.exe selects
+# "iraq", then "ncape", each time against quintrel on the copy.
 # The work goes to build/e2e/ (kept for a look afterwards); the pictures of
 # both dialogs go to build/e2e/ and, with --screenshots, to DIR as well.
 # With --time-converter, Wine's prefix is made the same way from the sample
@@ -169,7 +169,11 @@ quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /
 run_wine "$work/regedit.out" regedit /S "$(winepath -w "$work/sample.reg")" || die "regedit could not import the sample's keys"
 cp -a "$sample/drive_c/." "$WINEPREFIX/drive_c/"
 mkdir -p "$WINEPREFIX/drive_c/Zorvane"
-cp "$work/packages/windows/"* "$WINEPREFIX/drive_c/Zorvane/"
+cp -a "$work/packages/windows/." "$WINEPREFIX/drive_c/Zorvane/"
+# The ZIP's one folder, as a player unpacks it.
+folder=$(cd "$work/packages/windows" && ls -d ZRV_Iraq-* | head -1)
+[ -n "$folder" ] || die "the unpacked ZIP has no ZRV_Iraq-<version> folder"
+programs="C:\\Zorvane\\$folder"
 if [ "$(wine_f18_values)" = "$(native_f18_values "$sample/system.reg")" ]; then
   pass "Wine's registry holds the sample's JF18 values"
 else
@@ -178,7 +182,7 @@ fi
 
 # --- the converter, timed -----------------------------------------------------
 if [ -n "$timing" ]; then
-  wine 'C:\Zorvane\ZRV_Iraq.exe' </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+  wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
   converter=$!
   driver "$work/converter-timed" window "$converter_title" enabled 1000 1 click 1000 message elapsed
   driver "$work/converter-close" window "$converter_title" click 1 gone
@@ -193,7 +197,7 @@ fi
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
 
 converter_start=$(date +%s)
-wine 'C:\Zorvane\ZRV_Iraq.exe' </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
 converter=$!
 driver "$work/converter-ready" window "$converter_title" enabled 1 0 enabled 2 1 enabled 1000 1 click 1000
 driver "$work/converter-message" window "$converter_title" message
@@ -230,7 +234,7 @@ swap() {  # swap THEATRE WORLDPATH MISSION
   "$native/quintrel" --prefix "$work/native" "$theatre" 2>"$work/quintrel-$theatre.err" ||
     fail "quintrel $theatre failed: $(cat "$work/quintrel-$theatre.err")"
 
-  wine 'C:\Zorvane\Quintrel.exe' </dev/null >"$work/Quintrel-$theatre.out" 2>&1 &
+  wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-$theatre.out" 2>&1 &
   local swapper=$!
   driver "$work/swapper-$theatre" window "$swapper_title" list 1001 enabled 1 0 \
     select 1001 "$theatre" enabled 1 1 sleep 300 rect
