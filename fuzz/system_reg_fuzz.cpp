@@ -18,7 +18,9 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the value written; the rest is the file.
     if (size < 1) return 0;
-    const std::string value = std::string("C:\\Games\\") + static_cast<char>(data[0]) + "\\";
+    // Units above 127 and control characters take escapes of their own.
+    const std::u16string value =
+        u"C:\\Games\\" + std::u16string(1, static_cast<char16_t>(data[0] * 0x0101u)) + u"\\";
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string key = ThirtyTwoBitView(text, "Software\\Jane's Combat Simulations\\F18");
 
@@ -33,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Rewriting a string value as it was read reads back the same.
     if (old && old->valid && old->isString) {
-        const std::string same(old->data.begin(), old->data.end());
-        const std::string unchanged = WithStringValue(text, *section, "WorldPath", same);
+        const std::string unchanged = WithStringValue(text, *section, "WorldPath", old->text);
         std::optional<RegSection> s2 = FindKey(unchanged, key);
         std::optional<RegValueLine> back =
             s2 ? FindValue(unchanged, *s2, "WorldPath") : std::nullopt;
-        if (!back || back->data != old->data) Fail("unchanged rewrite reads back differently");
+        if (!back || back->text != old->text) Fail("unchanged rewrite reads back differently");
         std::optional<RegValueLine> other = FindValue(unchanged, *s2, "mission");
-        if (before.has_value() != other.has_value() || (before && before->data != other->data))
+        if (before.has_value() != other.has_value() ||
+            (before && (before->data != other->data || before->text != other->text)))
             Fail("unchanged rewrite changed another value");
     }
 
@@ -48,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<RegSection> again = FindKey(rewritten, key);
     if (!again) Fail("key lost by the rewrite");
     std::optional<RegValueLine> now = FindValue(rewritten, *again, "WorldPath");
-    if (!now || !now->isString || std::string(now->data.begin(), now->data.end()) != value)
-        Fail("value not read back as written");
+    if (!now || !now->isString || now->text != value) Fail("value not read back as written");
     std::optional<RegValueLine> after = FindValue(rewritten, *again, "mission");
     if (before.has_value() != after.has_value() ||
-        (before && (before->valid != after->valid || before->data != after->data)))
+        (before && (before->valid != after->valid || before->data != after->data ||
+                    before->text != after->text)))
         Fail("another value changed");
 
     // Writing the same value again changes nothing.

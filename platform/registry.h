@@ -15,13 +15,29 @@ enum class RegAccess { Read, ReadWrite };
 // Simulations\\F18") under HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
 RegKey* RegOpen(const char* subKey, RegAccess access);
 
-// Reads value `name` as text into `buffer` of `size` bytes, NUL-terminated.
-// Fails when the key has no such value or when the value and its NUL do not
-// fit, as RegQueryValueExA does. The value's type is not looked at.
-bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size);
+// Why a read gave no text.
+enum class RegReadFailure {
+    None,
+    Missing,  // no such value (or none Wine would read)
+    TooLong,  // the text and its NUL do not fit the buffer
+    NotAnsi,  // a character the ANSI code page cannot hold
+};
 
-// Writes `text` as REG_SZ (length + 1 bytes). Needs ReadWrite access.
+// Reads value `name` as text into `buffer` of `size` bytes, NUL-terminated,
+// in the ANSI code page, as RegQueryValueExA gives it. Fails when the key has
+// no such value or when the value and its NUL do not fit; and, unlike
+// RegQueryValueExA, when a character would be replaced by a default one: a
+// path read with loss is not the path, and must not be written back. The
+// value's type is not looked at beyond that: non-string data comes as bytes.
+bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size,
+                   RegReadFailure* failure = nullptr);
+
+// Writes `text` (ANSI) as REG_SZ (length + 1 bytes). Needs ReadWrite access.
 bool RegWriteString(RegKey* key, const char* name, const char* text);
+
+// The ANSI code page of the text in the buffers: the system's on Windows,
+// the prefix's "ACP" in a Wine prefix (1252 when it has none).
+unsigned AnsiCodePage();
 
 void RegClose(RegKey* key);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/ansi_text.h"
 #include "platform/posix/prefix.h"
 
 namespace platform {
@@ -255,8 +256,13 @@ FindHandle* FindFirst(const char* pattern, std::string* name) {
     DIR* d = ::opendir(host->c_str());
     if (d == nullptr) return nullptr;
     std::vector<std::string> names;
-    while (dirent* entry = ::readdir(d))
-        if (Matches(wildcard, entry->d_name)) names.push_back(entry->d_name);
+    while (dirent* entry = ::readdir(d)) {
+        // Callers get ANSI names, as FindFirstFileA gives them. A name the
+        // code page cannot hold is left out: it could be neither opened
+        // nor copied through its ANSI form.
+        std::optional<std::string> ansi = posix::Utf8ToAnsi(entry->d_name);
+        if (ansi && Matches(wildcard, ansi->c_str())) names.push_back(std::move(*ansi));
+    }
     ::closedir(d);
     // "." and ".." first, then by name, so a listing does not depend on the host.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/ansi_text.h"
 #include "platform/posix/system_reg.h"
 
 namespace platform::posix {
@@ -29,13 +31,13 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The first entry of `dir` equal to `name` ignoring ASCII case, or "".
+// The first entry of `dir` equal to `name` ignoring case, or "".
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return {};
     std::string found;
     while (dirent* entry = ::readdir(d)) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+        if (SameNameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
             break;
         }
@@ -45,13 +47,41 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
 }
 
 // The folder a drive letter stands for: dosdevices/<x>: as Wine keeps it,
-// else drive_c for C: in a prefix that has no dosdevices yet.
+// else drive_c for C: in a prefix that has no dosdevices/c: yet (Wine makes
+// it on its next start). One that is there but leads nowhere is never
+// passed over for drive_c: UsePrefix refuses such a prefix.
 std::optional<std::string> DriveRoot(char letter) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     std::string device = g_prefix + "/dosdevices/" + lower + ":";
     if (IsDirectory(device)) return device;
-    if (lower == 'c' && IsDirectory(g_prefix + "/drive_c")) return g_prefix + "/drive_c";
+    if (lower == 'c' && !Exists(device) && IsDirectory(g_prefix + "/drive_c"))
+        return g_prefix + "/drive_c";
     return std::nullopt;
+}
+
+// Why `dir`/dosdevices/c: is there but is no way to a folder, or "".
+std::string BrokenDriveC(const std::string& dir) {
+    const std::string device = dir + "/dosdevices/c:";
+    struct stat st;
+    if (::lstat(device.c_str(), &st) != 0) return {};
+    if (::stat(device.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return "it is not a folder";
+    }
+    if (errno == ELOOP) return "its link goes round in a loop";
+    char target[4096];
+    const ssize_t n = ::readlink(device.c_str(), target, sizeof target - 1);
+    if (n >= 0) return "its link leads to " + std::string(target, n) + ", which does not exist";
+    return std::string("it cannot be followed (") + std::strerror(errno) + ")";
+}
+
+// Wine runs only in a prefix of the user's own, root included, and so do we:
+// what we wrote would belong to someone else's prefix and user.
+std::string NotOwned(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && st.st_uid != ::getuid())
+        return "'" + path + "' is not owned by you";
+    return {};
 }
 
 }  // namespace
@@ -64,6 +94,7 @@ std::string ChoosePrefix(const char* fromCommandLine) {
 }
 
 bool UsePrefix(const std::string& dir, std::string* error) {
+    g_prefix.clear();  // a prefix refused is no prefix, whatever came before
     if (!IsDirectory(dir)) {
         *error = "no Wine prefix at " + dir + " (the folder does not exist)";
         return false;
@@ -86,6 +117,30 @@ bool UsePrefix(const std::string& dir, std::string* error) {
         *error = dir + " is not a Wine prefix: it has neither dosdevices nor drive_c";
         return false;
     }
+    for (const std::string& path : {dir, reg}) {
+        if (std::string why = NotOwned(path); !why.empty()) {
+            *error = why;
+            return false;
+        }
+    }
+    if (std::string why = BrokenDriveC(dir); !why.empty()) {
+        *error = "drive C: of the Wine prefix " + dir + " is broken: " + dir +
+                 "/dosdevices/c: is there, but " + why;
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(reg, &text)) {
+        *error = "cannot read " + reg;
+        return false;
+    }
+    unsigned codePage = AnsiCodePageOf(text);
+    if (codePage == 0) codePage = kDefaultCodePage;
+    if (!SetAnsiCodePage(codePage)) {
+        *error = "the Wine prefix " + dir + " has the ANSI code page " + std::to_string(codePage) +
+                 " (value ACP of HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage), "
+                 "which this system cannot convert";
+        return false;
+    }
     g_prefix = dir;
     while (g_prefix.size() > 1 && g_prefix.back() == '/') g_prefix.pop_back();
     return true;
@@ -93,8 +148,12 @@ bool UsePrefix(const std::string& dir, std::string* error) {
 
 const std::string& CurrentPrefix() { return g_prefix; }
 
-std::optional<std::string> HostPath(const char* windowsPath) {
-    if (g_prefix.empty() || windowsPath == nullptr) return std::nullopt;
+std::optional<std::string> HostPath(const char* ansiPath) {
+    if (g_prefix.empty() || ansiPath == nullptr) return std::nullopt;
+    // Wine names host files in UTF-8: the ANSI text goes there whole first.
+    std::optional<std::string> utf8 = AnsiToUtf8(ansiPath);
+    if (!utf8) return std::nullopt;
+    const char* windowsPath = utf8->c_str();
     if (!std::isalpha(static_cast<unsigned char>(windowsPath[0])) || windowsPath[1] != ':' ||
         (windowsPath[2] != '\\' && windowsPath[2] != '/'))
         return std::nullopt;

@@ -10,17 +10,21 @@ namespace platform::posix {
 // --prefix DIR, else $WINEPREFIX, else ~/.wine, as Wine chooses.
 std::string ChoosePrefix(const char* fromCommandLine);
 
-// Checks that `dir` is a Wine prefix (a system.reg in Wine's format) and makes
-// it the prefix for every later registry and file call. False with a reason.
+// Checks that `dir` is a Wine prefix (a system.reg in Wine's format, owned by
+// the user running us as Wine demands, with a drive C: that leads to a
+// folder) and makes it, and its ANSI code page, the prefix for every later
+// registry and file call. False with a reason.
 bool UsePrefix(const std::string& dir, std::string* error);
 
 const std::string& CurrentPrefix();
 
-// The host path of a Windows path ("C:\Games\F18\ncape\"): the drive through
-// dosdevices/, "." and ".." resolved as Windows does, each existing component
-// matched ignoring case, a missing one kept as given. nullopt for a path that
-// is not an absolute drive path or whose drive the prefix does not have.
-std::optional<std::string> HostPath(const char* windowsPath);
+// The host path of a Windows path in ANSI text ("C:\Games\F18\ncape\"): in
+// UTF-8, the drive through dosdevices/, "." and ".." resolved as Windows does,
+// each existing component matched ignoring case (non-ASCII letters too), a
+// missing one kept as given. nullopt for a path that is not an absolute drive
+// path, whose drive the prefix does not have, or that is not valid text in
+// the prefix's code page.
+std::optional<std::string> HostPath(const char* ansiPath);
 
 // True while a wineserver runs for the current prefix, with a sentence in `why`.
 bool PrefixBusy(std::string* why);

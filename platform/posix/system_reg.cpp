@@ -19,47 +19,48 @@ int HexValue(char c) {
     return -1;
 }
 
-// Reads an escaped string from `p` up to the unescaped `terminator`. Code
-// points above 255 have no single-byte form and become '?'.
-bool Unescape(const char*& p, const char* end, char terminator, std::string* out) {
+// Reads an escaped string from `p` up to the unescaped `terminator`, as
+// UTF-16 code units: \x takes one to four hex digits, a backslash and a digit
+// one to three octal digits, and a byte that is not escaped stands for itself.
+bool Unescape(const char*& p, const char* end, char terminator, std::u16string* out) {
     while (p < end && *p != terminator) {
         if (*p != '\\') {
-            *out += *p++;
+            *out += static_cast<char16_t>(static_cast<unsigned char>(*p++));
             continue;
         }
         if (++p >= end) return false;
         const char c = *p++;
         switch (c) {
         case 'a':
-            *out += '\a';
+            *out += u'\a';
             break;
         case 'b':
-            *out += '\b';
+            *out += u'\b';
             break;
         case 'e':
-            *out += '\x1b';
+            *out += u'\x1b';
             break;
         case 'f':
-            *out += '\f';
+            *out += u'\f';
             break;
         case 'n':
-            *out += '\n';
+            *out += u'\n';
             break;
         case 'r':
-            *out += '\r';
+            *out += u'\r';
             break;
         case 't':
-            *out += '\t';
+            *out += u'\t';
             break;
         case 'v':
-            *out += '\v';
+            *out += u'\v';
             break;
         case 'x': {
             unsigned code = 0;
             int digits = 0;
             while (digits < 4 && p < end && HexValue(*p) >= 0)
                 code = code * 16 + HexValue(*p++), ++digits;
-            *out += code < 256 ? static_cast<char>(code) : '?';
+            *out += static_cast<char16_t>(code);
             break;
         }
         default:
@@ -67,9 +68,10 @@ bool Unescape(const char*& p, const char* end, char terminator, std::string* out
                 unsigned code = c - '0';
                 for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i)
                     code = code * 8 + (*p++ - '0');
-                *out += code < 256 ? static_cast<char>(code) : '?';
+                *out += static_cast<char16_t>(code);
             } else {
-                *out += c;  // \\ \" \[ \] and anything else stand for themselves
+                // \\ \" \[ \] and anything else stand for themselves
+                *out += static_cast<char16_t>(static_cast<unsigned char>(c));
             }
         }
     }
@@ -83,8 +85,16 @@ std::size_t LineEnd(const std::string& text, std::size_t at) {
     return nl == std::string::npos ? text.size() : nl + 1;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+// Key and value names as Wine matches them; the names asked for are ASCII.
+bool EqualsIgnoringCase(const std::u16string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i];
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;
+        if (x > 127 || std::tolower(static_cast<int>(x)) != std::tolower(y)) return false;
+    }
+    return true;
 }
 
 bool ParseHexBytes(const std::string& s, std::vector<uint8_t>* bytes) {
@@ -108,15 +118,13 @@ bool ParseHexBytes(const std::string& s, std::vector<uint8_t>* bytes) {
 
 // Parses the data after '=': "text", str(N):"text", dword:xxxxxxxx, hex:.., hex(N):..
 bool ParseData(const char* p, const char* end, RegValueLine* value) {
-    std::string text;
     if (*p == '"' || std::strncmp(p, "str(", 4) == 0) {
         if (*p != '"') {
             p = static_cast<const char*>(std::memchr(p, '"', end - p));
             if (p == nullptr) return false;
         }
         ++p;
-        if (!Unescape(p, end, '"', &text)) return false;
-        value->data.assign(text.begin(), text.end());
+        if (!Unescape(p, end, '"', &value->text)) return false;
         value->isString = true;
         return true;
     }
@@ -159,7 +167,7 @@ std::optional<RegSection> FindKey(const std::string& text, const std::string& pa
         }
         const char* p = text.data() + at + 1;
         const char* end = text.data() + LineEnd(text, at);
-        std::string name;
+        std::u16string name;
         if (Unescape(p, end, ']', &name) && EqualsIgnoringCase(name, path)) {
             found = RegSection{LineEnd(text, at), text.size()};
         }
@@ -173,7 +181,7 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
         std::size_t end = LineEnd(text, at);
         const char* p = text.data() + at;
         const char* lineEnd = text.data() + end;
-        std::string valueName;
+        std::u16string valueName;
         bool named = false;
         if (*p == '@' && p[1] == '=') {
             p += 1;
@@ -199,7 +207,7 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
                 --dataEnd;
             // A line Wine would not read still names the value: a rewrite replaces it.
             value.valid = ParseData(p + 1, text.data() + dataEnd, &value);
-            if (!value.valid) value.data.clear();
+            if (!value.valid) value.data.clear(), value.text.clear();
             return value;
         }
         at = end;
@@ -207,66 +215,47 @@ std::optional<RegValueLine> FindValue(const std::string& text, const RegSection&
     return std::nullopt;
 }
 
-std::string EscapeRegString(const std::string& bytes) {
+std::string EscapeRegString(const std::u16string& units) {
+    // Wine's letters for the control characters that have one.
+    static const char kLetters[33] = ".......abtnvfr.............e....";
     std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        char buf[16];
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            continue;
-        case '"':
-            out += "\\\"";
-            continue;
-        case '\a':
-            out += "\\a";
-            continue;
-        case '\b':
-            out += "\\b";
-            continue;
-        case 0x1b:
-            out += "\\e";
-            continue;
-        case '\f':
-            out += "\\f";
-            continue;
-        case '\n':
-            out += "\\n";
-            continue;
-        case '\r':
-            out += "\\r";
-            continue;
-        case '\t':
-            out += "\\t";
-            continue;
-        case '\v':
-            out += "\\v";
-            continue;
-        default:
-            break;
-        }
-        if (c < 32) {
-            // Three digits: a reader takes up to three, and a digit may follow.
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        } else if (c > 127) {
-            const bool hexFollows = i + 1 < bytes.size() && HexValue(bytes[i + 1]) >= 0;
+    char buf[16];
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        const char16_t next = i + 1 < units.size() ? units[i + 1] : u'\0';
+        if (c > 127) {
+            // Four digits when a hex digit follows, which a reader would take in.
+            const bool hexFollows = next < 128 && HexValue(static_cast<char>(next)) >= 0;
             std::snprintf(buf, sizeof buf, hexFollows ? "\\x%04x" : "\\x%x", c);
             out += buf;
+        } else if (c < 32) {
+            if (kLetters[c] != '.') {
+                out += '\\';
+                out += kLetters[c];
+            } else {
+                // Three digits when an octal digit follows, for the same reason.
+                std::snprintf(buf, sizeof buf, next >= u'0' && next <= u'7' ? "\\%03o" : "\\%o",
+                              static_cast<unsigned>(c));
+                out += buf;
+            }
         } else {
+            if (c == '\\' || c == '"') out += '\\';
             out += static_cast<char>(c);
         }
     }
     return out;
 }
 
+std::string EscapeRegName(const std::string& ascii) {
+    return EscapeRegString(std::u16string(ascii.begin(), ascii.end()));
+}
+
 std::string WithStringValue(const std::string& text, const RegSection& section,
-                            const std::string& name, const std::string& value) {
+                            const std::string& name, const std::u16string& value) {
     std::optional<RegValueLine> existing = FindValue(text, section, name);
     std::string nameText =
         existing ? text.substr(existing->begin, text.find('=', existing->begin) - existing->begin)
-                 : "\"" + EscapeRegString(name) + "\"";
+                 : "\"" + EscapeRegName(name) + "\"";
     const std::string line = nameText + "=\"" + EscapeRegString(value) + "\"\n";
     std::string result = text;
     if (existing) {
@@ -284,6 +273,21 @@ std::string WithStringValue(const std::string& text, const RegSection& section,
     }
     result.insert(insertAt, line);
     return result;
+}
+
+unsigned AnsiCodePageOf(const std::string& text) {
+    std::optional<RegSection> section =
+        FindKey(text, "System\\CurrentControlSet\\Control\\Nls\\CodePage");
+    if (!section) return 0;
+    std::optional<RegValueLine> acp = FindValue(text, *section, "ACP");
+    if (!acp || !acp->valid || !acp->isString || acp->text.empty() || acp->text.size() > 5)
+        return 0;
+    unsigned codePage = 0;
+    for (char16_t c : acp->text) {
+        if (c < u'0' || c > u'9') return 0;
+        codePage = codePage * 10 + (c - u'0');
+    }
+    return codePage;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text) {

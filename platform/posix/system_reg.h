@@ -23,7 +23,8 @@ struct RegSection {
 struct RegValueLine {
     std::size_t begin = 0;
     std::size_t end = 0;        // one past its last newline
-    std::vector<uint8_t> data;  // strings without their NUL, dword and hex as bytes
+    std::u16string text;        // a string's UTF-16 code units, without its NUL
+    std::vector<uint8_t> data;  // dword and hex data as bytes
     bool isString = false;
     bool valid = false;  // false: the data after '=' is not in a form Wine writes
 };
@@ -36,12 +37,18 @@ std::optional<RegSection> FindKey(const std::string& text, const std::string& pa
 std::optional<RegValueLine> FindValue(const std::string& text, const RegSection& section,
                                       const std::string& name);
 
-// Wine's escaping of a string inside quotes.
-std::string EscapeRegString(const std::string& bytes);
+// A string inside quotes as Wine's registry save writes it, so that Wine
+// reads back the same code units.
+std::string EscapeRegString(const std::u16string& units);
+std::string EscapeRegName(const std::string& ascii);
 
 // The file's text with value `name` of the section set to REG_SZ `value`.
 std::string WithStringValue(const std::string& text, const RegSection& section,
-                            const std::string& name, const std::string& value);
+                            const std::string& name, const std::u16string& value);
+
+// The prefix's ANSI code page, value "ACP" of the key
+// System\CurrentControlSet\Control\Nls\CodePage where Wine keeps it; 0 when the file has none.
+unsigned AnsiCodePageOf(const std::string& text);
 
 bool ReadWholeFile(const std::string& path, std::string* text);
 // Temporary file in the same folder, flushed to disk, renamed over `path`.

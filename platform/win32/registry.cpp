@@ -1,6 +1,11 @@
-// HKEY_LOCAL_MACHINE through the A functions. The programs are 32-bit, so on
-// 64-bit Windows they see the WOW6432Node view as the games do.
+// HKEY_LOCAL_MACHINE: keys through the A functions, values through the W
+// functions with the ANSI conversion done here. The programs are 32-bit, so
+// on 64-bit Windows they see the WOW6432Node view as the games do.
 #include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -17,30 +22,92 @@ RegKey* RegOpen(const char* subKey, RegAccess access) {
     return new RegKey{handle};
 }
 
-bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size) {
+namespace {
+
+// ANSI text as UTF-16, as the A functions would convert it; false for bytes
+// the code page does not define.
+bool Widen(const char* text, std::wstring* wide) {
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (n <= 0) return false;
+    wide->assign(static_cast<std::size_t>(n), L'\0');
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, &(*wide)[0], n) == n;
+}
+
+// UTF-16 in the ANSI code page; false when a character has no form there and
+// a default character (or a best fit) would take its place.
+bool Narrow(const wchar_t* units, int count, std::string* ansi) {
+    ansi->clear();
+    if (count == 0) return true;
+    const UINT codePage = GetACP();
+    // UTF-8 takes neither flag nor default character; it fails on a lone surrogate.
+    const bool utf8 = codePage == CP_UTF8;
+    constexpr DWORD kErrInvalidChars = 0x80;  // WC_ERR_INVALID_CHARS, from Vista's headers on
+    const DWORD flags = utf8 ? kErrInvalidChars : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(codePage, flags, units, count, nullptr, 0, nullptr,
+                                      utf8 ? nullptr : &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    ansi->assign(static_cast<std::size_t>(n), '\0');
+    return WideCharToMultiByte(codePage, flags, units, count, &(*ansi)[0], n, nullptr,
+                               utf8 ? nullptr : &usedDefault) == n &&
+           !usedDefault;
+}
+
+bool IsStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+// The W function and a strict conversion instead of RegQueryValueExA, which
+// puts '?' for every character the code page lacks.
+bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size,
+                   RegReadFailure* failure) {
+    RegReadFailure ignored;
+    RegReadFailure& why = failure != nullptr ? *failure : ignored;
+    why = RegReadFailure::Missing;
     if (key == nullptr || buffer == nullptr || size == 0) return false;
-    DWORD bytes = static_cast<DWORD>(size);
-    const LONG status = RegQueryValueExA(key->handle, name, nullptr, nullptr,
-                                         reinterpret_cast<BYTE*>(buffer), &bytes);
-    if (status != ERROR_SUCCESS) {
-        buffer[0] = '\0';
+    buffer[0] = '\0';
+    std::wstring wideName;
+    if (!Widen(name, &wideName)) return false;
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key->handle, wideName.c_str(), nullptr, &type, nullptr, &bytes) !=
+        ERROR_SUCCESS)
         return false;
+    std::vector<BYTE> raw(bytes + sizeof(wchar_t));
+    if (RegQueryValueExW(key->handle, wideName.c_str(), nullptr, &type, raw.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    std::string data;
+    if (IsStringType(type)) {
+        if (!Narrow(reinterpret_cast<const wchar_t*>(raw.data()),
+                    static_cast<int>(bytes / sizeof(wchar_t)), &data)) {
+            why = RegReadFailure::NotAnsi;
+            return false;
+        }
+    } else {
+        data.assign(raw.begin(), raw.begin() + bytes);
     }
     // A value stored without its NUL gets one here, if there is room for it.
-    if (bytes > 0 && buffer[bytes - 1] == '\0') return true;
-    if (bytes < size) {
-        buffer[bytes] = '\0';
-        return true;
+    const bool terminated = !data.empty() && data.back() == '\0';
+    if ((terminated ? data.size() : data.size() + 1) > size) {
+        why = RegReadFailure::TooLong;
+        return false;
     }
-    buffer[0] = '\0';
-    return false;
+    std::memcpy(buffer, data.data(), data.size());
+    if (!terminated) buffer[data.size()] = '\0';
+    why = RegReadFailure::None;
+    return true;
 }
 
 bool RegWriteString(RegKey* key, const char* name, const char* text) {
-    if (key == nullptr) return false;
-    const DWORD bytes = static_cast<DWORD>(lstrlenA(text) + 1);
-    return RegSetValueExA(key->handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                          bytes) == ERROR_SUCCESS;
+    std::wstring wideName;
+    std::wstring wideText;
+    if (key == nullptr || !Widen(name, &wideName) || !Widen(text, &wideText)) return false;
+    const DWORD bytes = static_cast<DWORD>(wideText.size() * sizeof(wchar_t));  // with its NUL
+    return RegSetValueExW(key->handle, wideName.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(wideText.c_str()), bytes) == ERROR_SUCCESS;
 }
 
 void RegClose(RegKey* key) {
@@ -50,5 +117,7 @@ void RegClose(RegKey* key) {
 }
 
 bool RegWritable(std::string*) { return true; }
+
+unsigned AnsiCodePage() { return GetACP(); }
 
 }  // namespace platform

@@ -223,7 +223,108 @@ TEST(Registry, ValuesWithControlAndHighCharactersReadBackAsWritten) {
     ASSERT_TRUE(platform::RegReadString(key, "WorldPath", buffer, sizeof buffer));
     EXPECT_EQ(std::string(buffer), value);
     platform::RegClose(key);
-    EXPECT_NE(ReadAll(s.SystemReg()).find("\\0217\\001b\\x00e9c\\xffz\\t\\n"), std::string::npos);
+    // As Wine saves it: three octal digits only before an octal digit, four
+    // hex digits only before a hex digit.
+    EXPECT_NE(ReadAll(s.SystemReg()).find("\\0217\\1b\\x00e9c\\xffz\\t\\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The prefix's ANSI code page as Wine records it, taken in by UsePrefix.
+void SetCodePage(Scratch& s, const char* acp) {
+    WriteAll(s.SystemReg(), ReadAll(s.SystemReg()) +
+                                "\n[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] "
+                                "1700000000\n#time=1d0\n\"ACP\"=\"" +
+                                acp + "\"\n\"OEMCP\"=\"437\"\n");
+    std::string error;
+    ASSERT_TRUE(platform::posix::UsePrefix(s.PrefixDir(), &error)) << error;
+}
+
+struct TextCase {
+    const char* label;
+    const char* acp;      // nullptr: no CodePage key at all
+    const char* escaped;  // the value as Wine keeps it in system.reg
+    const char* ansi;     // what the read gives; nullptr: refused
+};
+
+class RegistryText : public ::testing::TestWithParam<TextCase> {};
+
+// Each value is read in the code page, and written back it leaves the very
+// bytes Wine wrote; what the code page cannot hold is refused, never a '?'.
+TEST_P(RegistryText, ReadsInTheCodePageAndWritesBackWhatWineWrote) {
+    const TextCase& c = GetParam();
+    Scratch s;
+    s.SetValue(kKey, "WorldName", "ncape");
+    if (c.acp != nullptr) SetCodePage(s, c.acp);
+    std::string reg = ReadAll(s.SystemReg());
+    reg.insert(reg.find("\"WorldName\""), std::string("\"WorldPath\"=\"") + c.escaped + "\"\n");
+    WriteAll(s.SystemReg(), reg);
+
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    char buffer[200];
+    platform::RegReadFailure failure;
+    const bool read = platform::RegReadString(key, "WorldPath", buffer, sizeof buffer, &failure);
+    if (c.ansi == nullptr) {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(failure, platform::RegReadFailure::NotAnsi);
+    } else {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(failure, platform::RegReadFailure::None);
+        EXPECT_EQ(std::string(buffer), c.ansi);
+        // Rewritten from the ANSI text (not the file), the line comes out the same.
+        ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\other\\"));
+        ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", buffer));
+        EXPECT_EQ(ReadAll(s.SystemReg()), reg);
+    }
+    platform::RegClose(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryText,
+    ::testing::Values(TextCase{"latin1Default", nullptr,
+                               "C:\\\\Spiele\\\\J\\xe4ger F18\\\\ncape\\\\",
+                               "C:\\Spiele\\J\xe4ger F18\\ncape\\"},
+                      TextCase{"latin1BeforeHexDigit", "1252", "C:\\\\Caf\\x00e9a\\\\",
+                               "C:\\Caf\xe9"
+                               "a\\"},
+                      TextCase{"euroSign1252", "1252", "C:\\\\\\x20ac\\\\", "C:\\\x80\\"},
+                      TextCase{"cyrillic1251", "1251",
+                               "C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18\\\\ncape\\\\",
+                               "C:\\\xc8\xe3\xf0\xfb\\JF18\\ncape\\"},
+                      TextCase{"cyrillic1252", "1252",
+                               "C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18\\\\ncape\\\\", nullptr},
+                      TextCase{"cyrillicNoCodePage", nullptr, "C:\\\\\\x418\\\\JF18\\\\", nullptr},
+                      TextCase{"japanese932", "932", "C:\\\\\\x30b2\\x30fc\\x30e0\\\\",
+                               "C:\\\x83Q\x81[\x83\x80\\"},
+                      TextCase{"surrogatePairUtf8", "65001", "C:\\\\\\xd83d\\xde00\\\\",
+                               "C:\\\xf0\x9f\x98\x80\\"},
+                      TextCase{"loneSurrogate", "65001", "C:\\\\\\xd83d\\\\", nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Registry, WritesCodePageTextAsWineDoes) {
+    Scratch s;
+    SetCodePage(s, "1251");
+    s.SetValue(kKey, "WorldPath", "x");
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(platform::RegWriteString(key, "WorldPath", "C:\\\xc8\xe3\xf0\xfb\\JF18\\iraq\\"));
+    platform::RegClose(key);
+    EXPECT_NE(ReadAll(s.SystemReg())
+                  .find("\"WorldPath\"=\"C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18\\\\iraq\\\\\"\n"),
+              std::string::npos);
+}
+
+TEST(Registry, CodePageThatCannotBeConvertedRefusesThePrefix) {
+    Scratch s;
+    WriteAll(s.SystemReg(), ReadAll(s.SystemReg()) +
+                                "\n[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] "
+                                "1700000000\n\"ACP\"=\"99999\"\n");
+    std::string error;
+    EXPECT_FALSE(platform::posix::UsePrefix(s.PrefixDir(), &error));
+    EXPECT_NE(error.find("99999"), std::string::npos) << error;
 }
 
 }  // namespace

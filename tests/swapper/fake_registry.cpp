@@ -23,10 +23,13 @@ RegKey* RegOpen(const char* subKey, RegAccess access) {
     return new RegKey{access};
 }
 
-bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size) {
+bool RegReadString(RegKey* key, const char* name, char* buffer, std::size_t size,
+                   RegReadFailure* failure) {
     const auto& values = swappertest::Fake().values;
     const auto found = values.find(name);
+    if (failure != nullptr) *failure = RegReadFailure::Missing;
     if (key == nullptr || found == values.end() || found->second.size() + 1 > size) return false;
+    if (failure != nullptr) *failure = RegReadFailure::None;
     std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
     return true;
 }
@@ -41,5 +44,7 @@ bool RegWriteString(RegKey* key, const char* name, const char* text) {
 void RegClose(RegKey* key) { delete key; }
 
 bool RegWritable(std::string*) { return true; }
+
+unsigned AnsiCodePage() { return 1252; }
 
 }  // namespace platform

@@ -116,6 +116,57 @@ TEST(Registry, WriteNeedsReadWriteAndReadsBack) {
     EXPECT_TRUE(platform::RegWritable(&why));
 }
 
+// Values as Windows stores them, in UTF-16: what the ANSI code page holds is
+// read in it, and what it cannot hold is refused instead of read as '?'.
+TEST(Registry, ReadsUnicodeValuesInTheAnsiCodePageOrRefusesThem) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are for code page 1252, not " << GetACP();
+    testsupport::Scratch scratch;
+    scratch.SetValue(kKey, "Other", "x");
+    HKEY raw;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &raw), ERROR_SUCCESS);
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* stored;
+        const char* ansi;  // nullptr: refused
+    } cases[] = {
+        {L"Latin", L"C:\\Spiele\\J\u00e4ger F18\\", "C:\\Spiele\\J\xe4ger F18\\"},
+        {L"Euro", L"C:\\\u20ac\\", "C:\\\x80\\"},
+        {L"Cyrillic", L"C:\\\u0418\u0433\u0440\u044b\\JF18\\", nullptr},
+        // A best fit ("a" for a-macron) is a loss too.
+        {L"BestFit", L"C:\\\u0101\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        RegSetValueExW(raw, c.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.stored),
+                       static_cast<DWORD>((wcslen(c.stored) + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(raw);
+
+    EXPECT_EQ(platform::AnsiCodePage(), 1252u);
+    platform::RegKey* key = platform::RegOpen(kKey, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    for (const Case& c : cases) {
+        char name[16];
+        WideCharToMultiByte(CP_ACP, 0, c.name, -1, name, sizeof name, nullptr, nullptr);
+        char buffer[200] = "unchanged";
+        platform::RegReadFailure failure;
+        const bool read = platform::RegReadString(key, name, buffer, sizeof buffer, &failure);
+        EXPECT_EQ(read, c.ansi != nullptr) << name;
+        EXPECT_EQ(failure,
+                  read ? platform::RegReadFailure::None : platform::RegReadFailure::NotAnsi)
+            << name;
+        if (c.ansi != nullptr) EXPECT_STREQ(buffer, c.ansi) << name;
+    }
+    // Written back from ANSI, the text is stored as the same UTF-16.
+    ASSERT_TRUE(platform::RegWriteString(key, "Back", "C:\\Spiele\\J\xe4ger F18\\"));
+    platform::RegClose(key);
+    wchar_t back[64] = {};
+    DWORD bytes = sizeof back;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Zorvane Tests\\Seams", L"Back",
+                           RRF_RT_REG_SZ, nullptr, back, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(back), L"C:\\Spiele\\J\u00e4ger F18\\");
+}
+
 std::string Text(const testsupport::Scratch& scratch, const std::string& relative) {
     const auto bytes = scratch.Read(relative);
     return {bytes.begin(), bytes.end()};
