@@ -23,6 +23,14 @@ bool IsFile(const char* path) {
 
 }  // namespace
 
+std::string NotAnsiMessage(const char* valueName) {
+    return std::string("JF18's theatre was not changed: JF18's registry value \"") + valueName +
+           "\" holds characters that the ANSI code page " +
+           std::to_string(platform::AnsiCodePage()) +
+           " cannot hold, so the paths made from it would not be the same. Run the swapper "
+           "with a system locale whose code page holds the folder's name.";
+}
+
 bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, TheatrePaths* paths) {
     // In a Wine prefix a running wineserver would put the old values back
     // when it exits; switching only half of the theatre is worse than none.
@@ -42,8 +50,16 @@ bool ActivateTheatre(platform::Dialog& dialog, const char* selectedTheatre, Thea
     // written through a path that is not the one meant.
     char worldPath[kPathSize] = {};
     std::optional<TheatrePaths> composed;
-    if (platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath))
+    platform::RegReadFailure failure;
+    if (platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath, &failure)) {
         composed = ComposeTheatrePaths(worldPath, selectedTheatre);
+    } else if (failure == platform::RegReadFailure::NotAnsi) {
+        // Paths built from a WorldPath read with loss would be written back
+        // in place of the player's real ones.
+        platform::RegClose(key);
+        dialog.ShowMessage(NotAnsiMessage("WorldPath").c_str());
+        return false;
+    }
     if (!composed || !composed->Fit()) {
         platform::RegClose(key);
         dialog.ShowMessage(kNoRegistryMessage);

@@ -76,8 +76,11 @@ TheatreStatus ReadTheatreStatus() {
     for (const auto& [name, value] : reads) {
         value->name = name;
         char text[kPathSize] = {};
-        value->present = platform::RegReadString(key, name, text, sizeof text);
+        platform::RegReadFailure failure;
+        value->present = platform::RegReadString(key, name, text, sizeof text, &failure);
         if (value->present) value->text = text;
+        if (value == &worldPath && failure == platform::RegReadFailure::NotAnsi)
+            status.notAnsi = true;
     }
     platform::RegClose(key);
 

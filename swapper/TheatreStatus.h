@@ -38,6 +38,7 @@ struct DataFileStatus {
 
 struct TheatreStatus {
     bool registryFound = false;  // JF18's key with a usable WorldPath
+    bool notAnsi = false;        // a WorldPath the ANSI code page cannot hold
     std::string theatre;         // its WorldName, the theatre taken as active
     std::string installDirectory;
     std::vector<RegistryValue> values;  // WorldName, WorldPath, terrain, mission

@@ -1,10 +1,22 @@
 #include <cstring>
+#include <string>
 
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
+
+namespace {
+
+// A WorldPath read with loss names another folder: the step says so rather
+// than build every later path from it.
+void LogNotAnsi(const StepContext& context, const char* game) {
+    STEP_LOG(context, "  %s's WorldPath holds characters that the ANSI code page %u cannot hold",
+             game, platform::AnsiCodePage());
+}
+
+}  // namespace
 
 int32_t GetRegistryInfo(const StepContext& context) {
     context.SetRange(40);
@@ -17,24 +29,31 @@ int32_t GetRegistryInfo(const StepContext& context) {
 
     platform::RegKey* f15 = platform::RegOpen(kF15Key, platform::RegAccess::Read);
 
+    platform::RegReadFailure failure;
     const bool f18Read = platform::RegReadString(f18, "WorldPath", RegistryInfo.F18WorldPath,
-                                                 sizeof RegistryInfo.F18WorldPath);
+                                                 sizeof RegistryInfo.F18WorldPath, &failure);
     if (!f18Read) {
         platform::RegClose(f18);
         if (f15 != nullptr) platform::RegClose(f15);
+        if (failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
         return kF18WorldPathUnreadable;
     }
     platform::RegClose(f18);
     context.SetPos(20);
 
     bool f15Read = false;
+    failure = platform::RegReadFailure::Missing;
     if (f15 != nullptr) {
         f15Read = platform::RegReadString(f15, "WorldPath", RegistryInfo.F15WorldPath,
-                                          sizeof RegistryInfo.F15WorldPath);
+                                          sizeof RegistryInfo.F15WorldPath, &failure);
         platform::RegClose(f15);
     }
     if (!f15Read) {
-        STEP_LOG(context, "  No F15 installation found...");
+        // JF15 is there; only its path cannot be read without loss.
+        if (failure == platform::RegReadFailure::NotAnsi)
+            LogNotAnsi(context, "JF15");
+        else
+            STEP_LOG(context, "  No F15 installation found...");
         return kF15NotFound;
     }
     context.SetPos(30);

@@ -1,5 +1,10 @@
 #include "swapper/cli/StatusReport.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/posix/ansi_text.h"
+#include "platform/registry.h"
 #include "swapper/SideNames.h"
 #include "swapper/Theatres.h"
 
@@ -24,7 +29,16 @@ const char* SideNamesText(SideNameState state) {
 
 }  // namespace
 
-void PrintStatus(const TheatreStatus& status, FILE* out) {
+namespace {
+
+void WriteStatus(const TheatreStatus& status, FILE* out) {
+    if (!status.registryFound && status.notAnsi) {
+        std::fprintf(out,
+                     "JF18: the registry value WorldPath holds characters that the ANSI code "
+                     "page %u cannot hold\n",
+                     platform::AnsiCodePage());
+        return;
+    }
     if (!status.registryFound) {
         std::fprintf(out, "JF18: no registry for JF18 (no key or no usable WorldPath)\n");
         return;
@@ -63,6 +77,20 @@ void PrintStatus(const TheatreStatus& status, FILE* out) {
         status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
     std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
                  match ? "matches" : "does not match");
+}
+
+}  // namespace
+
+// The paths are ANSI text; the terminal's is UTF-8.
+void PrintStatus(const TheatreStatus& status, FILE* out) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* memory = ::open_memstream(&text, &size);
+    if (memory == nullptr) return;
+    WriteStatus(status, memory);
+    std::fclose(memory);
+    std::fputs(platform::posix::AnsiForTerminal(std::string_view(text, size)).c_str(), out);
+    std::free(text);
 }
 
 }  // namespace swapper
