@@ -1,12 +1,12 @@
 #include "terminal/terminal_dialog.h"
 
-#include "platform/posix/ansi_text.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/posix/ansi_text.h"
 
 namespace terminal {
 namespace {
@@ -99,7 +99,7 @@ void TerminalDialog::BarChanged(int barId) {
 
 void TerminalDialog::AddLine(int, const char* text) {
     if (sameTerminal_) Erase();
-    std::fprintf(log_, "%s\n", AnsiForTerminal(text).c_str());
+    std::fprintf(log_, "%s\n", platform::posix::AnsiForTerminal(text).c_str());
     std::fflush(log_);
     if (sameTerminal_) Draw();
 }
@@ -121,7 +121,7 @@ void TerminalDialog::StepIt(int barId) {
 void TerminalDialog::ShowMessage(const char* text) {
     ++messages_;
     if (drawing_) Erase();
-    std::fprintf(messageOut_, "%s\n", AnsiForTerminal(text).c_str());
+    std::fprintf(messageOut_, "%s\n", platform::posix::AnsiForTerminal(text).c_str());
     std::fflush(messageOut_);
     if (drawing_) Draw();
 }

@@ -40,7 +40,9 @@ bool HasWorldPath(const std::string& text, const char* key) {
     const std::optional<RegSection> section = FindKey(text, ThirtyTwoBitView(text, key));
     if (!section) return false;
     const std::optional<RegValueLine> value = FindValue(text, *section, "WorldPath");
-    return value && value->valid && !value->data.empty() && value->data[0] != 0;
+    if (!value || !value->valid) return false;
+    return value->isString ? !value->text.empty() && value->text[0] != 0
+                           : !value->data.empty() && value->data[0] != 0;
 }
 
 // The folders below which the launchers keep one prefix each.
