@@ -19,7 +19,14 @@ bool MakeDirectory(const char* path);
 
 // Copies one whole regular file. With failIfExists an existing destination is
 // left as it is and the call fails; without, it is replaced (unless read-only).
+// The copy is made under a temporary name (platform/temporary_name.h) in the
+// destination's folder and put in place whole, so a run that is killed leaves
+// no partial file under the real name.
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
+
+// Removes the temporary files that a killed run left in `folder` (a directory
+// path ending in a backslash). Only call it while holding the run lock.
+void RemoveTemporaryFiles(const char* folder);
 
 bool RemoveFile(const char* path);
 
@@ -54,5 +61,10 @@ FILE* OpenStream(const char* path, const char* mode);
 
 // The size of an open file from its status.
 bool StreamSize(FILE* file, int64_t* size);
+
+// The system's reason for the last failed call of this seam, or of a read or
+// write on a stream from OpenStream, as one text ("No space left on device").
+// Both builds give the C library's texts, so their logs read alike.
+std::string LastErrorText();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,9 +99,12 @@ void TerminalDialog::BarChanged(int barId) {
 }
 
 void TerminalDialog::AddLine(int, const char* text) {
+    if (logError_ != 0) return;
     if (sameTerminal_) Erase();
-    std::fprintf(log_, "%s\n", platform::posix::AnsiForTerminal(text).c_str());
-    std::fflush(log_);
+    errno = 0;
+    if (std::fprintf(log_, "%s\n", platform::posix::AnsiForTerminal(text).c_str()) < 0 ||
+        std::fflush(log_) != 0)
+        logError_ = errno != 0 ? errno : EIO;
     if (sameTerminal_) Draw();
 }
 

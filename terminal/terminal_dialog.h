@@ -36,6 +36,9 @@ public:
     void EnableControl(int, bool) override {}
 
     int MessageCount() const { return messages_; }
+    // The errno of the first log line that could not be written, else 0. The
+    // log stops there; the run goes on.
+    int LogError() const { return logError_; }
     // Leaves the bars on screen as they stand now (a change not yet drawn is
     // drawn) and stops drawing.
     void Finish();
@@ -57,6 +60,7 @@ private:
     int drawnLines_ = 0;
     std::string drawn_;
     int messages_ = 0;
+    int logError_ = 0;
 };
 
 }  // namespace terminal

@@ -11,6 +11,7 @@
 #include "converter/shell/Theatre.h"
 #include "converter/undo/BackupRecord.h"
 #include "platform/files.h"
+#include "platform/temporary_name.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -82,9 +83,11 @@ std::vector<std::string> TheatreOutputs() {
     return names;
 }
 
-// A temporary file that a killed copy or write leaves: "<name>.XXXXXX" beside
-// a file the converter writes, or Windows' "zrvXXXX.tmp".
+// A temporary file that a killed copy or write leaves: "~zrv" + six letters or
+// digits + ".tmp", or of the forms earlier versions used, "<name>.XXXXXX"
+// beside a file the converter writes and Windows' "zrvXXXX.tmp".
 bool IsLeftoverOf(const std::string& entry, const std::vector<std::string>& outputs) {
+    if (platform::IsTemporaryName(entry.c_str())) return true;
     if (entry.size() == 11 && SameTextIgnoringCase(entry.substr(0, 3), "zrv") &&
         SameTextIgnoringCase(entry.substr(7), ".tmp"))
         return true;

@@ -16,6 +16,7 @@
 
 #include "platform/posix/ansi_text.h"
 #include "platform/posix/prefix.h"
+#include "platform/posix/whole_file.h"
 
 namespace platform {
 namespace {
@@ -97,43 +98,71 @@ static bool CopyContents(int in, int out) {
     }
 }
 
+namespace {
+
+std::string FolderOf(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
+}
+
+}  // namespace
+
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
     std::optional<std::string> to = Host(destination);
-    if (!from || !to) return false;
+    if (!from || !to) {
+        errno = ENOENT;
+        return false;
+    }
     struct stat src;
-    if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+    if (::stat(from->c_str(), &src) != 0) return false;
+    if (!S_ISREG(src.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     struct stat dst;
     const bool replacing = ::stat(to->c_str(), &dst) == 0;
     if (replacing) {
+        errno = failIfExists ? EEXIST : EACCES;
         if (failIfExists || !S_ISREG(dst.st_mode) || IsReadOnly(dst)) return false;
+        errno = EINVAL;
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
     }
-    int in = ::open(from->c_str(), O_RDONLY);
+    int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    // A file that is replaced stays whole until the copy is: the copy goes to
-    // a new file beside it, which then takes its place in one rename.
-    std::string written = *to;
-    int out;
-    if (replacing) {
-        written += ".XXXXXX";
-        out = ::mkstemp(&written[0]);
-        if (out >= 0) ::fchmod(out, dst.st_mode & 07777);
-    } else {
-        out = ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    }
+    // Every copy goes to a new file beside the destination and takes its name
+    // only when whole: a replaced file stays whole until then, and a run that
+    // is killed leaves a temporary file for the next run to remove, never a
+    // partial file that "never overwrite" would keep for good.
+    std::string written;
+    const int out = posix::CreateTemporaryIn(FolderOf(*to), 0666, &written);
     if (out < 0) {
+        const int saved = errno;
         ::close(in);
+        errno = saved;
         return false;
     }
+    if (replacing) ::fchmod(out, dst.st_mode & 07777);
     bool ok = CopyContents(in, out);
+    int saved = errno;
     // The copy takes the source's read-only attribute along, as on Windows.
     if (ok && IsReadOnly(src)) ::fchmod(out, src.st_mode & 07777);
-    if (::close(out) != 0) ok = false;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
     ::close(in);
-    if (ok && replacing) ok = ::rename(written.c_str(), to->c_str()) == 0;
-    if (!ok) ::unlink(written.c_str());  // no half copy is left behind
-    return ok;
+    if (!ok) {
+        ::unlink(written.c_str());
+        errno = saved;
+        return false;
+    }
+    return posix::PutInPlace(written, *to, !failIfExists);
+}
+
+void RemoveTemporaryFiles(const char* folder) {
+    std::optional<std::string> host = Host(folder);
+    if (host) posix::RemoveTemporaryFilesIn(*host);
 }
 
 bool RemoveFile(const char* path) {
@@ -175,10 +204,10 @@ static bool PutInPlace(const std::string& written, const std::string& to, bool r
     return ok;
 }
 
-// A new temporary file beside `to`, named `to` + ".XXXXXX".
+// A new temporary file beside `to`, of the form the next run recognises and
+// removes should this one be killed before the file is in place.
 static int OpenTemporary(const std::string& to, std::string* written) {
-    *written = to + ".XXXXXX";
-    return ::mkstemp(&(*written)[0]);
+    return posix::CreateTemporaryIn(FolderOf(to), 0600, written);
 }
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace) {
@@ -309,5 +338,7 @@ bool StreamSize(FILE* file, int64_t* size) {
     *size = static_cast<int64_t>(st.st_size);
     return true;
 }
+
+std::string LastErrorText() { return std::strerror(errno); }
 
 }  // namespace platform

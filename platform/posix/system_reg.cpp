@@ -1,5 +1,7 @@
 #include "platform/posix/system_reg.h"
 
+#include "platform/posix/whole_file.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -305,12 +307,17 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
 bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    // What a run killed at this point left behind goes first.
+    RemoveTemporaryFilesIn(folder);
+    std::string temp;
+    int fd = CreateTemporaryIn(folder, 0666, &temp);
     if (fd < 0) return false;
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size();) {
         ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             ok = false;
         else
@@ -318,10 +325,17 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     }
     if (ok && existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    return PutInPlace(temp, path, true);
 }
 
 }  // namespace platform::posix

@@ -3,9 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
+#include "platform/temporary_name.h"
+#include "platform/win32/error_text.h"
 
 namespace platform {
 
@@ -13,43 +18,135 @@ struct FindHandle {
     HANDLE handle;
 };
 
-bool MakeDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+bool MakeDirectory(const char* path) {
+    if (CreateDirectoryA(path, nullptr)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+namespace {
+
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    return slash == nullptr ? std::string() : std::string(path, slash + 1);
+}
+
+// Seeds for temporary names: unlike between processes and between calls.
+uint64_t NextTemporarySeed() {
+    static uint64_t counter = 0;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return ((static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+            static_cast<uint64_t>(now.QuadPart) * 1000000007ull) +
+           counter++;
+}
+
+// Copies `source` to a new temporary file in `folder`; its path in `temporary`.
+bool CopyToTemporary(const char* source, const std::string& folder, std::string* temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = folder + TemporaryName(NextTemporarySeed());
+        if (CopyFileA(source, temporary->c_str(), TRUE)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+void RemoveQuietly(const std::string& path) {
+    const DWORD error = GetLastError();
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+    SetLastError(error);
+}
+
+}  // namespace
 
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
     const DWORD existing = GetFileAttributesA(destination);
-    if (failIfExists || existing == INVALID_FILE_ATTRIBUTES)
-        return CopyFileA(source, destination, failIfExists ? TRUE : FALSE) != FALSE;
-    // CopyFileA refuses a read-only destination; MoveFileEx would not.
-    if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return false;
-    // CopyFileA would truncate the old file first and delete it when the copy
-    // fails (a full disk). The copy goes to a new file in the same folder and
-    // takes the old one's place only when whole.
-    const char* slash = std::strrchr(destination, '\\');
-    if (slash == nullptr) return false;
-    const std::string folder(destination, slash + 1);
-    char temporary[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "zrv", 0, temporary) == 0) return false;
-    const bool ok = CopyFileA(source, temporary, FALSE) != FALSE &&
-                    MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!ok) {
-        SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(temporary);
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        // CopyFileA refuses a read-only destination; MoveFileEx would not.
+        if (failIfExists) {
+            errno = EEXIST;
+            return false;
+        }
+        if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = EACCES;
+            return false;
+        }
     }
-    return ok;
+    const DWORD sourceAttributes = GetFileAttributesA(source);
+    if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    // CopyFileA would write the destination in place: a full disk or a kill
+    // would leave it cut short (and with failIfExists kept for good). The copy
+    // goes to a new file in the same folder and takes the real name only whole.
+    const std::string folder = FolderOf(destination);
+    std::string temporary;
+    if (folder.empty() || !CopyToTemporary(source, folder, &temporary)) {
+        win32::SetErrnoFromLastError();
+        if (!temporary.empty()) RemoveQuietly(temporary);
+        return false;
+    }
+    const DWORD flags = failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING;
+    if (MoveFileExA(temporary.c_str(), destination, flags)) return true;
+    win32::SetErrnoFromLastError();
+    RemoveQuietly(temporary);
+    return false;
 }
 
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+void RemoveTemporaryFiles(const char* folder) {
+    const int saved = errno;
+    const std::string pattern = std::string(folder) + kTemporaryPrefix + "*" + kTemporarySuffix;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(data.cFileName))
+            continue;
+        const std::string path = std::string(folder) + data.cFileName;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    errno = saved;
+}
+
+bool RemoveFile(const char* path) {
+    if (DeleteFileA(path)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
 
 bool RemoveEmptyDirectory(const char* path) { return RemoveDirectoryA(path) != FALSE; }
 
 namespace {
 
-// A new empty temporary file in the folder of `destination`.
+// A new empty temporary file in the folder of `destination`, of the form the
+// next run recognises and removes should this one be killed meanwhile.
 bool TemporaryBeside(const char* destination, char (&temporary)[MAX_PATH]) {
     const char* slash = std::strrchr(destination, '\\');
     if (slash == nullptr) return false;
     const std::string folder(destination, slash + 1);
-    return GetTempFileNameA(folder.c_str(), "zrv", 0, temporary) != 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = folder + TemporaryName(NextTemporarySeed());
+        if (name.size() >= MAX_PATH) return false;
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            std::memcpy(temporary, name.c_str(), name.size() + 1);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 }
 
 void Discard(const char* temporary) {
@@ -122,7 +219,9 @@ uint32_t GetAttributes(const char* path) {
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {
-    return SetFileAttributesA(path, attributes) != FALSE;
+    if (SetFileAttributesA(path, attributes)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
 }
 
 FindHandle* FindFirst(const char* pattern, std::string* name) {
@@ -155,8 +254,10 @@ FILE* OpenStream(const char* path, const char* mode) {
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     if (writes) {
         const DWORD attributes = GetFileAttributesA(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            errno = EACCES;
             return nullptr;
+        }
     }
     return std::fopen(path, mode);
 }
@@ -168,5 +269,7 @@ bool StreamSize(FILE* file, int64_t* size) {
     *size = status.st_size;
     return true;
 }
+
+std::string LastErrorText() { return std::strerror(errno); }
 
 }  // namespace platform

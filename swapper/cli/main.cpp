@@ -3,6 +3,8 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -88,9 +90,22 @@ bool ChooseInteractively(std::string* choice) {
     }
 }
 
+// False, with a message on standard error, when what was printed on standard
+// output did not reach it (a closed pipe, a full disk).
+bool OutputWritten() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "quintrel: standard output could not be written: %s\n",
+                 std::strerror(errno != 0 ? errno : EIO));
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (quintrel --status | head -1) must not stop a
+    // switch half way; a failed write is reported instead.
+    std::signal(SIGPIPE, SIG_IGN);
     const char* prefixArg = nullptr;
     const char* theatre = nullptr;
     Mode mode = Mode::Swap;
@@ -138,7 +153,7 @@ int main(int argc, char** argv) {
 
     if (mode == Mode::List) {
         for (const char* entry : swapper::kTheatresAsListed) std::puts(entry);
-        return kExitOk;
+        return OutputWritten() ? kExitOk : kExitMessage;
     }
 
     if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, false);
@@ -155,7 +170,7 @@ int main(int argc, char** argv) {
     if (mode == Mode::Status) {
         const swapper::TheatreStatus status = swapper::ReadTheatreStatus();
         swapper::PrintStatus(status, stdout);
-        return status.Consistent() ? kExitOk : kExitMessage;
+        return OutputWritten() && status.Consistent() ? kExitOk : kExitMessage;
     }
 
     std::string chosen;

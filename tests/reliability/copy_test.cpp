@@ -62,6 +62,39 @@ TEST(ReplacingCopy, AMissingSourceKeepsTheOldFile) {
     EXPECT_EQ(Listing(s), std::vector<std::string>{"old.dat"});
 }
 
+// A run killed during a copy leaves a file under a temporary name; the next
+// run removes every such file of the folder and nothing else.
+TEST(TemporaryFiles, OnlyTheTemporaryFormIsRemoved) {
+    Scratch s;
+    const std::vector<std::string> kept = {"old.dat", "zrv0a1b2c.tmp", "~zrv0a1b2.tmp",
+                                           "~zrv0a1b2c.tmp.bak", "~zrv0a1b-c.tmp"};
+    for (const std::string& name : kept) s.Write(name, "keep");
+    s.Write("~zrv0a1b2c.tmp", "left by a killed run");
+    s.Write("~zrvzz9x8y.tmp", "left by a killed run");
+    s.SetReadOnly("~zrvzz9x8y.tmp", true);
+    s.MakeDirs("~zrv111111.tmp");
+    platform::RemoveTemporaryFiles(s.Root().c_str());
+    std::vector<std::string> expected = kept;
+    expected.push_back("~zrv111111.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(s), expected);
+}
+
+// A copy that fails says why, in the C library's words on both builds.
+TEST(FailedCopy, SaysWhy) {
+    Scratch s;
+    s.Write("old.dat", "JF18's own");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("none.dat").c_str(), s.Win("new.dat").c_str(), false));
+    EXPECT_EQ(platform::LastErrorText(), "No such file or directory");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("old.dat").c_str(), s.Win("x\\new.dat").c_str(), true));
+    EXPECT_EQ(platform::LastErrorText(), "No such file or directory");
+    s.Write("plugin.dat", "new");
+    EXPECT_FALSE(platform::CopyFileTo(s.Win("plugin.dat").c_str(), s.Win("old.dat").c_str(), true));
+    EXPECT_EQ(platform::LastErrorText(), "File exists");
+    EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
+    EXPECT_EQ(Listing(s), (std::vector<std::string>{"old.dat", "plugin.dat"}));
+}
+
 #if !defined(_WIN32)
 // A disk that fills during the copy: the old file stays whole.
 TEST(ReplacingCopy, AFullDiskKeepsTheOldFile) {

@@ -1,14 +1,18 @@
 // zrv-iraq: the converter on a Wine prefix. Running it is pressing Install.
 #include <getopt.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "converter/shell/AboutText.h"
+#include "converter/install/PrepareRun.h"
 #include "converter/shell/Driver.h"
 #include "converter/undo/Uninstall.h"
 #include "platform/posix/prefix.h"
@@ -21,6 +25,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitStepFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitLogNotWritten = 3;
 
 constexpr const char* kUsage =
     "Usage: zrv-iraq [-q] [-p DIR] [--uninstall]\n"
@@ -56,8 +61,9 @@ void PrintHelp() {
         "\n"
         "Log lines go to standard output, messages to standard error; the twelve\n"
         "progress bars are drawn on standard error when it is a terminal.\n"
-        "Exit status: 0 done, 1 a step failed (--uninstall: refused or stopped),\n"
-        "2 bad usage or not a Wine prefix.\n",
+        "Exit status: 0 done, 1 a step failed or another run is in progress\n"
+        "(--uninstall: refused or stopped), 2 bad usage or not a Wine prefix,\n"
+        "3 done but the log could not be written.\n",
         stdout);
 }
 
@@ -98,6 +104,9 @@ int BadUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (zrv-iraq | head) must not stop the steps
+    // half way: the log write fails instead, and that is reported at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     const char* prefixArg = nullptr;
     bool quiet = false;
     bool uninstall = false;
@@ -158,6 +167,11 @@ int main(int argc, char** argv) {
 
     if (uninstall) {
         terminal::TerminalDialog dialog;
+        platform::RunLock lock;
+        if (!PrepareConverterRun(dialog, &lock)) {
+            dialog.Finish();
+            return kExitStepFailed;
+        }
         const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG);
         dialog.Finish();
         return result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo
@@ -169,7 +183,17 @@ int main(int argc, char** argv) {
     if (!quiet)
         for (int n = 1; n <= 12; ++n) bars.emplace_back(BarId(n), "Step " + std::to_string(n));
     terminal::TerminalDialog dialog(std::move(bars));
+    platform::RunLock lock;
+    if (!PrepareConverterRun(dialog, &lock)) {
+        dialog.Finish();
+        return kExitStepFailed;
+    }
     const int32_t status = RunDriver(dialog, kConverterSteps, kConverterStepCount);
     dialog.Finish();
+    if (dialog.LogError() != 0) {
+        std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
+                     std::strerror(dialog.LogError()));
+        if (status == 0) return kExitLogNotWritten;
+    }
     return status == 0 ? kExitOk : kExitStepFailed;
 }

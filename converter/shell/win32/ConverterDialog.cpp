@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "converter/install/PrepareRun.h"
 #include "converter/shell/Driver.h"
 #include "converter/shell/resource.h"
 #include "converter/shell/win32/WindowDialog.h"
@@ -38,6 +39,10 @@ void ConverterDialog::ShowAbout() { ShowAboutDialog(Instance(), Window()); }
 
 void ConverterDialog::Install() {
     WindowDialog dialog(Window());
+    // Refused while another run holds the installation: the buttons stay as
+    // they are, so Install can be pressed again once it has finished.
+    platform::RunLock lock;
+    if (!PrepareConverterRun(dialog, &lock)) return;
     RunDriver(dialog, kConverterSteps, kConverterStepCount);
 }
 

@@ -1,0 +1,29 @@
+#include "converter/install/PrepareRun.h"
+
+#include "converter/install/RegistryInfo.h"
+#include "converter/shell/Theatre.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+
+bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
+    platform::RegKey* key = platform::RegOpen(kF18Key, platform::RegAccess::Read);
+    if (key == nullptr) return true;
+    char install[kPathSize] = {};
+    const bool found = platform::RegReadString(key, "WorldPath", install, sizeof install);
+    platform::RegClose(key);
+    if (!found || !CutToInstallDirectory(install)) return true;
+
+    const platform::RunLock::Result result = lock->Acquire(install);
+    if (result == platform::RunLock::Result::NoFolder) return true;
+    if (result != platform::RunLock::Result::Locked) {
+        dialog.ShowMessage(platform::RunLockMessage(result, install).c_str());
+        return false;
+    }
+    // The folders Steps 3 to 9 write into, as Steps 1 and 2 will name them.
+    PathBuffer folder;
+    if (JoinPath(folder, {install, TheatreName, "\\"})) platform::RemoveTemporaryFiles(folder);
+    if (JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
+        platform::RemoveTemporaryFiles(folder);
+    if (JoinPath(folder, {install, "ncape\\objects\\"})) platform::RemoveTemporaryFiles(folder);
+    return true;
+}

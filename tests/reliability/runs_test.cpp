@@ -1,0 +1,191 @@
+// The Linux programs as whole processes over a whole installation: output
+// that goes nowhere, runs at the same time, and runs killed at each kind of
+// system call that writes, followed by a normal run.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/reliability/installation.h"
+#include "platform/temporary_name.h"
+#include "tests/reliability/process.h"
+
+using testsupport::Scratch;
+
+namespace reliability {
+namespace {
+
+const char* const kConverterLog[] = {"Hello, from Zorvane", "Step 12 complete"};
+
+std::vector<std::string> PrefixArgs(const Scratch& s) { return {"--prefix", s.PrefixDir()}; }
+
+// What a clean zrv-iraq run leaves in a fresh installation, found once.
+const Snapshot& CleanCliRun() {
+    static Snapshot clean;
+    if (clean.empty()) {
+        Scratch s;
+        WriteInstallation(s);
+        const ProcessResult run = RunProgram("zrv-iraq", PrefixArgs(s));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n");
+        clean = TakeSnapshot(s);
+    }
+    return clean;
+}
+
+struct ClosedOutputCase {
+    const char* name;
+    Output output;
+    const char* reason;
+};
+
+class ClosedOutput : public ::testing::TestWithParam<ClosedOutputCase> {};
+
+// The steps run to the end whatever happens to the log, and the lost log is
+// reported: on standard error and in the exit status.
+TEST_P(ClosedOutput, NeverStopsAConversion) {
+    const Snapshot& clean = CleanCliRun();
+    Scratch s;
+    WriteInstallation(s);
+    const ProcessResult run = RunProgram("zrv-iraq", PrefixArgs(s), GetParam().output);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, std::string("Please run the Quintrel to complete the update\n"
+                                   "zrv-iraq: the log could not be written to standard output: ") +
+                           GetParam().reason + "\n");
+    EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ClosedOutput,
+                         ::testing::Values(ClosedOutputCase{"ClosedPipe", Output::ClosedPipe,
+                                                            "Broken pipe"},
+                                           ClosedOutputCase{"FullDevice", Output::FullDevice,
+                                                            "No space left on device"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two converters on one installation: the second waits for the first or
+// stops before its first step with the message; never do both write at once.
+TEST(AtOnce, TwoConvertersTakeTurns) {
+    const Snapshot& clean = CleanCliRun();
+    Scratch s;
+    WriteInstallation(s);
+    for (int round = 0; round < 3; ++round) {
+        Process first("zrv-iraq", PrefixArgs(s));
+        Process second("zrv-iraq", PrefixArgs(s));
+        int done = 0;
+        for (ProcessResult run : {first.Wait(), second.Wait()}) {
+            if (run.status == 0) {
+                ++done;
+                EXPECT_EQ(run.out.rfind(kConverterLog[0], 0), 0u);
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Another run of ZRV_Iraq or Quintrel is changing " + s.Win(kF18Dir) +
+                                   "; nothing was changed. Try again when it has finished.\n");
+        }
+        EXPECT_GE(done, 1);
+        EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "");
+    }
+}
+
+// How many calls of `syscall` a whole run makes, counted once per process.
+int CallsInARun(const std::string& program, const std::vector<std::string>& args,
+                const std::string& syscall, void (*prepare)(Scratch&)) {
+    static std::map<std::string, int> counted;
+    const std::string what = program + " " + syscall;
+    if (counted.count(what) != 0) return counted[what];
+    Scratch s;
+    prepare(s);
+    const std::string trace = s.PrefixDir() + "/calls.txt";
+    std::vector<std::string> all = PrefixArgs(s);
+    all.insert(all.end(), args.begin(), args.end());
+    const ProcessResult run = RunProgram(
+        program, all, Output::File,
+        {"strace", "-f", "-qq", "-e", "trace=" + syscall, "-e", "signal=none", "-o", trace});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(trace);
+    int calls = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(syscall + "(") != std::string::npos) ++calls;
+    std::remove(trace.c_str());
+    return counted[what] = calls;
+}
+
+// Temporary files anywhere below `folder`, by name.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (platform::IsTemporaryName(entry.path().filename().c_str()))
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// A kill at the `when`-th call of `syscall` (a fraction below 1: that part of
+// the calls a whole run makes).
+struct KillCase {
+    const char* syscall;
+    double when;
+};
+
+std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) {
+    const double when = info.param.when;
+    return std::string(info.param.syscall) + "_" +
+           (when < 1 ? std::to_string(static_cast<int>(when * 100)) + "percent"
+                     : std::to_string(static_cast<int>(when)));
+}
+
+int KillAt(const KillCase& c, int calls) {
+    if (c.when >= 1) return static_cast<int>(c.when);
+    return std::max(1, static_cast<int>(std::lround(c.when * calls)));
+}
+
+std::vector<std::string> StraceKill(const KillCase& c, int at) {
+    return {"strace",
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + std::string(c.syscall),
+            "-e",
+            "inject=" + std::string(c.syscall) + ":signal=SIGKILL:when=" + std::to_string(at)};
+}
+
+class KilledConversion : public ::testing::TestWithParam<KillCase> {};
+
+// Whatever call the kill meets, the next run leaves the installation byte for
+// byte as a clean run does, with no temporary file anywhere.
+TEST_P(KilledConversion, TheNextRunLeavesWhatACleanRunLeaves) {
+    const Snapshot& clean = CleanCliRun();
+    const int calls = CallsInARun("zrv-iraq", {}, GetParam().syscall, WriteInstallation);
+    const int at = KillAt(GetParam(), calls);
+    ASSERT_LE(at, calls);
+    Scratch s;
+    WriteInstallation(s);
+    const ProcessResult killed =
+        RunProgram("zrv-iraq", PrefixArgs(s), Output::File, StraceKill(GetParam(), at));
+    EXPECT_EQ(killed.status, 128 + 9) << "call " << at << " of " << calls << ": " << killed.err;
+    const ProcessResult next = RunProgram("zrv-iraq", PrefixArgs(s));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "") << "killed at call " << at;
+    EXPECT_EQ(TemporaryFilesBelow(s.PrefixDir()), std::vector<std::string>{});
+}
+
+// Step 4 copies JF18's three plug-ins with copy_file_range calls 15 to 20.
+INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
+                         ::testing::Values(KillCase{"mkdir", 2}, KillCase{"openat", 0.3},
+                                           KillCase{"openat", 0.6}, KillCase{"openat", 0.95},
+                                           KillCase{"write", 0.1}, KillCase{"write", 0.5},
+                                           KillCase{"write", 0.9}, KillCase{"copy_file_range", 15},
+                                           KillCase{"copy_file_range", 17},
+                                           KillCase{"copy_file_range", 0.6}, KillCase{"rename", 3},
+                                           KillCase{"rename", 0.8}, KillCase{"renameat2", 1},
+                                           KillCase{"renameat2", 3}),
+                         KillCaseName);
+
+}  // namespace
+}  // namespace reliability
