@@ -3,15 +3,16 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 
 bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
     platform::RegKey* key = platform::RegOpen(kF18Key, platform::RegAccess::Read);
     if (key == nullptr) return true;
-    char install[kPathSize] = {};
+    char install[platform::kPathSize] = {};
     const bool found = platform::RegReadString(key, "WorldPath", install, sizeof install);
     platform::RegClose(key);
-    if (!found || !CutToInstallDirectory(install)) return true;
+    if (!found || !platform::CutToInstallDirectory(install)) return true;
 
     const platform::RunLock::Result result = lock->Acquire(install);
     if (result == platform::RunLock::Result::NoFolder) return true;
@@ -20,10 +21,12 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
         return false;
     }
     // The folders Steps 3 to 9 write into, as Steps 1 and 2 will name them.
-    PathBuffer folder;
-    if (JoinPath(folder, {install, TheatreName, "\\"})) platform::RemoveTemporaryFiles(folder);
-    if (JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
+    char folder[platform::kPathSize];
+    if (platform::JoinPath(folder, {install, TheatreName, "\\"}))
         platform::RemoveTemporaryFiles(folder);
-    if (JoinPath(folder, {install, "ncape\\objects\\"})) platform::RemoveTemporaryFiles(folder);
+    if (platform::JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
+        platform::RemoveTemporaryFiles(folder);
+    if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
+        platform::RemoveTemporaryFiles(folder);
     return true;
 }
