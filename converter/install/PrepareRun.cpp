@@ -2,6 +2,7 @@
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
+#include "converter/undo/BackupRecord.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
@@ -20,11 +21,13 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
         dialog.ShowMessage(platform::RunLockMessage(result, install).c_str());
         return false;
     }
-    // The folders Steps 3 to 9 write into, as Steps 1 and 2 will name them.
+    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them.
     char folder[platform::kPathSize];
     if (platform::JoinPath(folder, {install, TheatreName, "\\"}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
+        platform::RemoveTemporaryFiles(folder);
+    if (platform::JoinPath(folder, {install, TheatreName, "\\", undo::kBackupFolder}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
         platform::RemoveTemporaryFiles(folder);
