@@ -10,6 +10,9 @@
 
 // The system-menu entry that opens the About box.
 #define IDM_ABOUTBOX 0x0010
+// The system-menu entry that undoes the conversion, and its text.
+#define IDM_UNINSTALL 0x0020
+#define IDS_UNINSTALL 103
 
 // The standard buttons, for the code that does not include windows.h.
 #ifndef IDOK

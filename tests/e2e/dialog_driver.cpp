@@ -9,6 +9,8 @@
 //   enabled ID 0|1      the control is disabled (0) or enabled (1)
 //   click ID            press the button (BM_CLICK, posted: the handler may run
 //                       for long or open a modal box)
+//   syscommand ID       choose the window menu's entry ID (WM_SYSCOMMAND, posted,
+//                       as the menu does: its handler may open modal boxes)
 //   select ID TEXT      select TEXT in list box ID and tell the dialog, as a
 //                       click in the list does (LB_SETCURSEL, LBN_SELCHANGE)
 //   list ID             print the lines of list box ID, one a line
@@ -124,6 +126,13 @@ bool CmdClick(const char* idText) {
     return true;
 }
 
+bool CmdSysCommand(const char* idText) {
+    if (!NeedWindow()) return false;
+    QueryPerformanceCounter(&g_clicked);
+    PostMessageA(g_window, WM_SYSCOMMAND, static_cast<WPARAM>(std::atoi(idText)), 0);
+    return true;
+}
+
 bool CmdSelect(const char* idText, const char* text) {
     HWND list;
     if (!Control(idText, &list)) return false;
@@ -231,6 +240,8 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (std::strcmp(command, "click") == 0) {
             ok = need(1) && CmdClick(argv[++i]);
+        } else if (std::strcmp(command, "syscommand") == 0) {
+            ok = need(1) && CmdSysCommand(argv[++i]);
         } else if (std::strcmp(command, "select") == 0) {
             ok = need(2) && CmdSelect(argv[i + 1], argv[i + 2]);
             i += 2;

@@ -265,6 +265,42 @@ TEST_F(ConverterDialogTest, AboutBoxFromHelpAndSystemMenu) {
     EXPECT_FALSE(Enabled(IDOK));
 }
 
+// The system menu's undo asks before it does anything, then logs into the
+// dialog's list and ends with its own message box.
+TEST_F(ConverterDialogTest, UndoFromTheSystemMenuAsksFirst) {
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    char entry[64] = "";
+    ASSERT_GT(GetMenuStringA(menu, IDM_UNINSTALL, entry, sizeof entry, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(entry, "&Undo the conversion...");
+
+    scratch_.MakeDirs("F18\\ncape");
+    scratch_.MakeDirs("F18\\iraq");
+    scratch_.SetValue(kF18Key, "WorldPath", scratch_.Win("F18\\iraq\\"));
+    SendMessageA(window_, WM_SYSCOMMAND, IDM_UNINSTALL, 0);
+    EXPECT_TRUE(scratch_.Exists("F18\\iraq"));
+    scratch_.SetValue(kF18Key, "WorldPath", scratch_.Win("F18\\ncape\\"));
+    SendMessageA(window_, WM_SYSCOMMAND, IDM_UNINSTALL, 0);
+
+    ASSERT_EQ(g_boxes.size(), 4u);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(g_boxes[i].caption, converter_win32::kMessageCaption);
+        EXPECT_EQ(
+            g_boxes[i].message.rfind("Give JF18 back as it was before the first conversion?", 0),
+            0u)
+            << g_boxes[i].message;
+        EXPECT_EQ(g_boxes[i].logCountWhenShown, i / 2);
+    }
+    EXPECT_EQ(g_boxes[1].message,
+              "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose "
+              "ncape first. Nothing was changed.");
+    EXPECT_EQ(g_boxes[3].message, "JF18 is back as it was before the conversion.");
+    EXPECT_FALSE(scratch_.Exists("F18\\iraq"));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "Undo: giving JF18 back as it was before the conversion",
+                         "Undo: giving JF18 back as it was before the conversion", "Undo complete"}));
+    EXPECT_TRUE(Enabled(IDC_INSTALL));
+}
+
 // Twice the centre of a rectangle, so that odd sizes compare exactly.
 POINT Centre2(const RECT& r) { return {r.left + r.right, r.top + r.bottom}; }
 

@@ -6,6 +6,7 @@
 #include "converter/shell/Driver.h"
 #include "converter/shell/resource.h"
 #include "converter/shell/win32/WindowDialog.h"
+#include "converter/undo/Uninstall.h"
 
 namespace converter_win32 {
 
@@ -19,8 +20,22 @@ ConverterDialog::ConverterDialog(HINSTANCE instance)
 
 bool ConverterDialog::OnInit() {
     MainDialog::OnInit();
+    // After the About entry: the undo, for players who have no command line.
+    char text[256];
+    HMENU menu = GetSystemMenu(Window(), FALSE);
+    if (menu != nullptr && LoadStringA(Instance(), IDS_UNINSTALL, text, sizeof text) > 0)
+        AppendMenuA(menu, MF_STRING, IDM_UNINSTALL, text);
     EnableWindow(GetDlgItem(Window(), IDOK), FALSE);
     return true;
+}
+
+bool ConverterDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == IDM_UNINSTALL) {
+        Uninstall();
+        *result = TRUE;
+        return true;
+    }
+    return MainDialog::OnMessage(message, wParam, lParam, result);
 }
 
 bool ConverterDialog::OnCommand(int controlId, int) {
@@ -36,6 +51,19 @@ bool ConverterDialog::OnCommand(int controlId, int) {
 }
 
 void ConverterDialog::ShowAbout() { ShowAboutDialog(Instance(), Window()); }
+
+void ConverterDialog::Uninstall() {
+    const int answer = MessageBoxA(
+        Window(),
+        "Give JF18 back as it was before the first conversion?\n\n"
+        "JF18's own files that the converter replaced are put back from the iraq\\backup\\ "
+        "folder, and the converter's files and the folders it made are removed. Files you "
+        "put there yourself stay.",
+        kMessageCaption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDOK) return;
+    WindowDialog dialog(Window());
+    undo::UninstallConversion(dialog, IDC_LOG);
+}
 
 void ConverterDialog::Install() {
     WindowDialog dialog(Window());

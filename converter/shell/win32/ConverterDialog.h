@@ -16,8 +16,11 @@ public:
 private:
     bool OnInit() override;
     bool OnCommand(int controlId, int code) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
     void ShowAbout() override;
     void Install();
+    // The system menu's undo: asks first, then logs into the dialog's list.
+    void Uninstall();
 };
 
 // Opens the About box modally over `owner`.
