@@ -1,6 +1,4 @@
 // The ccat program, run as a user runs it.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,44 +8,27 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using testsupport::Outcome;
+using testsupport::RunProgram;
 
 class CcatTool : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zrv-ccat-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        // ccat is built beside this test program.
-        ccat_ = fs::read_symlink("/proc/self/exe").parent_path() / "ccat";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::string At(const std::string& name) const { return dir_ / name; }
 
-    std::string At(const std::string& name) const { return dir_ + "/" + name; }
-
-    ToolRun Ccat(const std::string& args) const {
-        const std::string cmd = ccat_ + " " + args + " 2>" + At("err") + " >" + At("out");
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(At("out"))};
-    }
+    static Outcome Ccat(const std::vector<std::string>& args) { return RunProgram("ccat", args); }
 
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(At(name), std::ios::binary) << bytes;
     }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string Slurp(const std::string& path) { return testsupport::ReadText(path); }
 
-    std::string dir_;
-    std::string ccat_;
+    testsupport::TempDir dir_{"ccat"};
 };
 
 TEST_F(CcatTool, PacksListsAndExtractsInArgumentOrder) {
@@ -57,11 +38,10 @@ TEST_F(CcatTool, PacksListsAndExtractsInArgumentOrder) {
     Write("a", zeros);
     Write("b", noise);
     Write("c", "");
-    ASSERT_EQ(Ccat(At("r.rdz") + " " + At("a")).status, 2);  // no command
-    ASSERT_EQ(Ccat("pack " + At("r.rdz") + " " + At("a") + " " + At("b") + " " + At("c")).status,
-              0);
+    ASSERT_EQ(Ccat({At("r.rdz"), At("a")}).status, 2);  // no command
+    ASSERT_EQ(Ccat({"pack", At("r.rdz"), At("a"), At("b"), At("c")}).status, 0);
 
-    const ToolRun list = Ccat("list " + At("r.rdz"));
+    const Outcome list = Ccat({"list", At("r.rdz")});
     ASSERT_EQ(list.status, 0);
     unsigned index[3], size[3], stored[3];
     ASSERT_EQ(
@@ -77,19 +57,18 @@ TEST_F(CcatTool, PacksListsAndExtractsInArgumentOrder) {
 
     const std::string names[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(Ccat("extract " + At("r.rdz") + " " + std::to_string(i) + " " + At("x")).status,
-                  0);
+        ASSERT_EQ(Ccat({"extract", At("r.rdz"), std::to_string(i), At("x")}).status, 0);
         EXPECT_EQ(Slurp(At("x")), Slurp(At(names[i]))) << i;
     }
-    EXPECT_EQ(Ccat("extract " + At("r.rdz") + " 3 " + At("x")).status, 1);
-    EXPECT_EQ(Ccat("extract " + At("r.rdz") + " -1 " + At("x")).status, 2);
+    EXPECT_EQ(Ccat({"extract", At("r.rdz"), "3", At("x")}).status, 1);
+    EXPECT_EQ(Ccat({"extract", At("r.rdz"), "-1", At("x")}).status, 2);
 }
 
 TEST_F(CcatTool, RefusesWhatIsNotACatalogue) {
     Write("junk", "not a catalogue at all");
-    EXPECT_EQ(Ccat("list " + At("junk")).status, 1);
-    EXPECT_EQ(Ccat("list " + At("missing")).status, 1);
-    EXPECT_EQ(Ccat("pack " + At("r.rdz") + " " + At("missing")).status, 1);
+    EXPECT_EQ(Ccat({"list", At("junk")}).status, 1);
+    EXPECT_EQ(Ccat({"list", At("missing")}).status, 1);
+    EXPECT_EQ(Ccat({"pack", At("r.rdz"), At("missing")}).status, 1);
     EXPECT_FALSE(fs::exists(At("r.rdz")));
 }
 

@@ -15,11 +15,14 @@
 
 #include "terminal/terminal_dialog.h"
 #include "tests/cli/prefixes.h"
-#include "tests/cli/run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
-using clitest::Outcome;
-using clitest::RunWithTerminal;
 using std::chrono::milliseconds;
+using testsupport::Outcome;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+using testsupport::TempDir;
 
 namespace {
 
@@ -111,18 +114,18 @@ TEST_F(PacedBars, AFastStepStillShowsItsEndAndTheFinalState) {
 // without -q; the message is shown in every case.
 class ConverterOnATerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zrv-bars-XXXXXX";
-        prefix_ = ::mkdtemp(pattern);
-        clitest::MakePrefix(prefix_, false, true, false);
-    }
-    void TearDown() override { std::filesystem::remove_all(prefix_); }
+    void SetUp() override { clitest::MakePrefix(prefix_, false, true, false); }
+    // zrv-iraq with standard error a terminal of type `term`.
     Outcome Run(const char* term, bool quiet) const {
         std::vector<std::string> args = {"--prefix", prefix_};
         if (quiet) args.push_back("-q");
-        return RunWithTerminal("zrv-iraq", args, {std::string("TERM=") + term});
+        RunOptions options;
+        options.env = {std::string("TERM=") + term};
+        options.terminalError = true;
+        return RunProgram("zrv-iraq", args, options);
     }
-    std::string prefix_;
+    const TempDir dir_{"bars"};
+    const std::string prefix_ = dir_.Path();
 };
 
 TEST_F(ConverterOnATerminal, DrawsBarsOnlyWhereTheyCanBeRedrawn) {

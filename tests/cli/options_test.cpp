@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cli/run.h"
+#include "tests/support/run_program.h"
 #include "zrv_version.h"
 
-using clitest::Outcome;
-using clitest::RunProgram;
+using testsupport::Outcome;
+using testsupport::RunProgram;
 
 namespace {
 

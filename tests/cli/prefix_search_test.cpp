@@ -9,25 +9,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/prefixes.h"
-#include "tests/cli/run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 using clitest::MakePrefix;
-using clitest::Outcome;
-using clitest::RunProgram;
+using testsupport::Outcome;
+using testsupport::RunProgram;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path) { return clitest::ReadText(path.string()); }
+std::string Slurp(const fs::path& path) { return testsupport::ReadText(path.string()); }
 
 class FakeHome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zrv-home-XXXXXX";
-        home_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(home_); }
-
     // Lutris (a name to quote), Bottles from Flathub, Steam reached twice
     // through its usual link, and a PlayOnLinux prefix without the games.
     void Launchers() {
@@ -46,10 +41,13 @@ protected:
     fs::path steam() const { return home_ / ".local/share/Steam/steamapps/compatdata/2200/pfx"; }
 
     Outcome Run(const std::string& program, const std::vector<std::string>& args) const {
-        return RunProgram(program, args, {"HOME=" + home_.string(), "WINEPREFIX", "XDG_DATA_HOME"});
+        testsupport::RunOptions options;
+        options.env = {"HOME=" + home_.string(), "WINEPREFIX", "XDG_DATA_HOME"};
+        return RunProgram(program, args, options);
     }
 
-    fs::path home_;
+    const testsupport::TempDir homeDir_{"home"};
+    const fs::path home_ = homeDir_.Path();
 };
 
 TEST_F(FakeHome, TheProgramsNameWhatTheyFoundAndRunNothing) {

@@ -126,7 +126,7 @@ TEST_F(Step5, AFullDiskFailsTheStep) {
     s.Write(kPal, Pattern(100));
     int32_t status;
     {
-        terraintest::WriteLimit full(5000);
+        testsupport::WriteLimit full(5000);
         status = Run();
     }
     EXPECT_EQ(status, kLandPalWriteFailed);

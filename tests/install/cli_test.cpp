@@ -1,44 +1,21 @@
 // zrv-iraq as users and outside scripts run it.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "converter/install/RegistryInfo.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
+using testsupport::Outcome;
+using testsupport::RunProgram;
 using testsupport::Scratch;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Converter(const std::string& args) {
-    const char* bin = std::getenv("ZRV_BIN_DIR");
-    const std::string base = std::string(bin ? bin : ".") + "/zrv-iraq " + args;
-    char errName[] = "/tmp/zrv-cli-err-XXXXXX";
-    const int fd = ::mkstemp(errName);
-    ::close(fd);
-    CliRun run;
-    FILE* p = ::popen((base + " 2>" + errName + " </dev/null").c_str(), "r");
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, p)) > 0) run.out.append(block, n);
-    run.status = WEXITSTATUS(::pclose(p));
-    FILE* e = std::fopen(errName, "rb");
-    while ((n = std::fread(block, 1, sizeof block, e)) > 0) run.err.append(block, n);
-    std::fclose(e);
-    std::remove(errName);
-    return run;
-}
+Outcome Converter(const std::vector<std::string>& args) { return RunProgram("zrv-iraq", args); }
 
 TEST(ConverterCli, PrintsEveryLogLineInOrderAndMessagesOnStandardError) {
     // Both games are registered but JF15's terrain is missing: Steps 1 and 2
@@ -47,7 +24,7 @@ TEST(ConverterCli, PrintsEveryLogLineInOrderAndMessagesOnStandardError) {
     s.MakeDirs("F18\\ncape");
     s.SetValue(kF18Key, "WorldPath", s.Win("F18\\ncape\\"));
     s.SetValue(kF15Key, "WorldPath", s.Win("JF15\\iraq\\"));
-    const CliRun run = Converter("--prefix " + s.PrefixDir());
+    const Outcome run = Converter({"--prefix", s.PrefixDir()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "Hello, from Zorvane\nConverting JF15 Iraq theatre to JF18\n"
@@ -65,7 +42,7 @@ TEST(ConverterCli, AFailedStepExitsOneWithItsMessage) {
     Scratch s;
     s.SetValue(kF18Key, "WorldPath", "C:\\t\\F18\\ncape\\");
     ::setenv("WINEPREFIX", s.PrefixDir().c_str(), 1);  // found without --prefix
-    const CliRun run = Converter("");
+    const Outcome run = Converter({});
     ::unsetenv("WINEPREFIX");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -77,17 +54,17 @@ TEST(ConverterCli, AFailedStepExitsOneWithItsMessage) {
 
 TEST(ConverterCli, BadUsageAndFoldersThatAreNotPrefixesExitTwo) {
     Scratch s;
-    const CliRun notPrefix = Converter("--prefix " + s.PrefixDir() + "/drive_c");
+    const Outcome notPrefix = Converter({"--prefix", s.PrefixDir() + "/drive_c"});
     EXPECT_EQ(notPrefix.status, 2);
     EXPECT_NE(notPrefix.err.find("not a Wine prefix"), std::string::npos);
     EXPECT_TRUE(notPrefix.out.empty());
-    EXPECT_EQ(Converter("--frobnicate").status, 2);
-    EXPECT_EQ(Converter("--about").out,
+    EXPECT_EQ(Converter({"--frobnicate"}).status, 2);
+    EXPECT_EQ(Converter({"--about"}).out,
               "Zorvane\nIraq Theatre Converter\nVersion 2.00.01\n"
               "     Please read the README.htm for information\n"
               "     on the requirements and details of ZRVv2.0_Iraq\n"
               "     You must have JF15 INSTALLED for this to work\n");
-    EXPECT_EQ(Converter("--version").out, "zrv-iraq 2.00\n");
+    EXPECT_EQ(Converter({"--version"}).out, "zrv-iraq 2.00\n");
 }
 
 }  // namespace

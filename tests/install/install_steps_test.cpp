@@ -75,9 +75,9 @@ TEST_F(Step1, ReadsWorldPathsOfUpTo199CharactersWhateverTheOther) {
 struct FailCase {
     const char* label;
     bool f18Key;
-    std::string f18Value;  // "" = no value
+    std::string f18Value;  // written as WorldPath as it stands; "" = no WorldPath
     bool f15Key;
-    std::string f15Value;
+    std::string f15Value;  // as f18Value
     int32_t code;
     Lines lines;
     int pos;
@@ -88,8 +88,15 @@ class Step1Failures : public Step1, public ::testing::WithParamInterface<FailCas
 TEST_P(Step1Failures, ReturnTheirCodeWithTheBarWhereItStopped) {
     const FailCase& c = GetParam();
     Scratch s;
-    if (c.f18Key) s.SetValue(kF18Key, c.f18Value.empty() ? "Other" : "WorldPath", c.f18Value + "x");
-    if (c.f15Key) s.SetValue(kF15Key, c.f15Value.empty() ? "Other" : "WorldPath", c.f15Value + "x");
+    // A key without WorldPath holds another value, so that the key exists.
+    const auto set = [&s](const char* key, const std::string& worldPath) {
+        if (worldPath.empty())
+            s.SetValue(key, "Other", "x");
+        else
+            s.SetValue(key, "WorldPath", worldPath);
+    };
+    if (c.f18Key) set(kF18Key, c.f18Value);
+    if (c.f15Key) set(kF15Key, c.f15Value);
     EXPECT_EQ(Run(), c.code);
     EXPECT_EQ(dialog.Lines(), c.lines);
     EXPECT_EQ(dialog.Bar(BarId(1)).pos, c.pos);
@@ -112,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                  10},
         FailCase{"f18Value200",
                  true,
-                 std::string(199, 'c'),
+                 std::string(200, 'c'),
                  true,
                  kF15,
                  kF18WorldPathUnreadable,
@@ -146,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  kF18,
                  true,
-                 std::string(999, 'd'),
+                 std::string(1000, 'd'),
                  kF15NotFound,
                  {"Step 1: Get registry info", "  No F15 installation found..."},
                  20}),

@@ -1,6 +1,5 @@
 #include "tests/reliability/installation.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -101,7 +100,7 @@ int32_t (*g_limitedStep)(const StepContext&) = nullptr;
 rlim_t g_limitBytes = 0;
 
 int32_t LimitedStep(const StepContext& context) {
-    WriteLimit full(g_limitBytes);
+    testsupport::WriteLimit full(g_limitBytes);
     return g_limitedStep(context);
 }
 
@@ -216,19 +215,6 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
     for (const auto& [path, what] : b)
         if (a.find(path) == a.end()) out += "  only after: " + path + " (" + what + ")\n";
     return out;
-}
-
-WriteLimit::WriteLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
-}
-
-WriteLimit::~WriteLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
 }
 
 std::string DirectoryOfLength(testsupport::Scratch& s, const std::string& relative,

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "converter/shell/Driver.h"
 #include "tests/support/scratch.h"
+#include "tests/support/write_limit.h"
 
 namespace reliability {
 
@@ -53,20 +52,6 @@ Snapshot TakeSnapshot(const testsupport::Scratch& s);
 
 // The entries of `a` and `b` that differ, for a readable failure.
 std::string Differences(const Snapshot& a, const Snapshot& b);
-
-// While it lives, no file this process writes grows past `bytes` (SIGXFSZ
-// ignored, so the write fails with EFBIG).
-class WriteLimit {
-public:
-    explicit WriteLimit(rlim_t bytes);
-    ~WriteLimit();
-    WriteLimit(const WriteLimit&) = delete;
-    WriteLimit& operator=(const WriteLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int);
-};
 
 // Makes the folder `relative` (below the scratch root) and returns it with a
 // trailing backslash, padded with a run of 'd's so that its Windows path is

@@ -116,7 +116,8 @@ TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
     Jf18 f(s, "F18\\", 20000);
     Lines messages;
     {
-        WriteLimit full(10000);  // system.reg and wrapper.dll fit, the data files do not
+        testsupport::WriteLimit full(
+            10000);  // system.reg and wrapper.dll fit, the data files do not
         messages = f.Swap("iraq");
     }
     f.ExpectRegistryFor("iraq");

@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/game_keys.h"
-#include "tests/sample/run.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
+#include "tests/support/temp_dir.h"
 
-using sampletest::Program;
-using sampletest::TempDir;
+using testsupport::RunProgram;
 using testsupport::Scratch;
+using testsupport::TempDir;
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST(Preview, DrawsEveryPictureOfATheatreWhoseFilesHaveTheirSizes) {
     Scratch s;
     MakeTheatre(s);
     TempDir out;
-    const auto run =
-        Program("theatre-preview", "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+    const auto run = RunProgram("theatre-preview",
+                                {"--prefix", s.PrefixDir(), "--size", "64", "--out", out.Path()});
     EXPECT_EQ(run.status, 0) << run.err;
     for (const std::string& name : kAllPictures)
         EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
@@ -115,8 +116,8 @@ TEST(Preview, RefusesFilesOfTheWrongSize) {
         else
             s.Write(c.file, c.content);
         TempDir out;
-        const auto run = Program("theatre-preview",
-                                 "--prefix " + s.PrefixDir() + " --size 64 --out " + out.Path());
+        const auto run = RunProgram(
+            "theatre-preview", {"--prefix", s.PrefixDir(), "--size", "64", "--out", out.Path()});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         for (const std::string& name : kAllPictures) {
@@ -131,7 +132,7 @@ TEST(Preview, NeedsAPrefixWithJf18) {
     Scratch s;
     TempDir out;
     const auto run =
-        Program("theatre-preview", "--prefix " + s.PrefixDir() + " --out " + out.Path());
+        RunProgram("theatre-preview", {"--prefix", s.PrefixDir(), "--out", out.Path()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("no JF18 installation"), std::string::npos) << run.err;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,18 @@
 #include "converter/files/LandPalette.h"
 #include "converter/files/ObjectFileNames.h"
 #include "converter/terrain/SmpMark.h"
-#include "tests/sample/run.h"
+#include "tests/sample/bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/theatre-sample/Sample.h"
 
 namespace fs = std::filesystem;
-using sampletest::Program;
 using sampletest::ReadBytes;
-using sampletest::TempDir;
 using sampletest::U16;
 using sampletest::U32;
+using testsupport::Outcome;
+using testsupport::RunProgram;
+using testsupport::TempDir;
 
 namespace {
 
@@ -107,48 +111,73 @@ size_t PcxImageEnd(const std::vector<uint8_t>& pcx) {
 
 }  // namespace
 
-TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
-    TempDir dir;
-    WriteSampleTo(dir, 1);
-    const auto convert = Program("zrv-iraq", "--prefix " + dir / "prefix");
-    ASSERT_EQ(convert.status, 0) << convert.out << convert.err;
-    EXPECT_NE(convert.out.find("Step 12 complete"), std::string::npos);
+// The sample of seed 1 written and converted once for the tests below.
+class ConvertedSample : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir("sample");
+        WriteSampleTo(*dir_, 1);
+        if (::testing::Test::HasFatalFailure()) return;
+        convert_ = new Outcome(RunProgram("zrv-iraq", {"--prefix", *dir_ / "prefix"}));
+    }
+    static void TearDownTestSuite() {
+        delete convert_;
+        delete dir_;
+        convert_ = nullptr;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(convert_, nullptr) << "the sample was not written";
+        ASSERT_EQ(convert_->status, 0) << convert_->out << convert_->err;
+        ASSERT_NE(convert_->out.find("Step 12 complete"), std::string::npos);
+    }
 
-    // Step 3: the cut, the flags and the mark.
-    const std::string smp = dir / (kTheatre + "iraq.smp"), trn = dir / (kF15 + "iraq.trn");
+    static std::string At(const std::string& relative) { return *dir_ / relative; }
+    // The new theatre's SMP cell (r, c).
+    static std::vector<uint8_t> SmpCell(int r, int c) {
+        return Cell(At(kTheatre + "iraq.smp"), 100, 69120, r, c);
+    }
+
+    static TempDir* dir_;
+    static Outcome* convert_;
+};
+
+TempDir* ConvertedSample::dir_ = nullptr;
+Outcome* ConvertedSample::convert_ = nullptr;
+
+TEST_F(ConvertedSample, Step3CutsTheGridDropsTheFlagsAndSetsTheMark) {
+    const std::string smp = At(kTheatre + "iraq.smp"), trn = At(kF15 + "iraq.trn");
     EXPECT_EQ(fs::file_size(smp), 66355300u);
     EXPECT_EQ(fs::file_size(trn), 4u + 1800u * 129600u);
-    const std::vector<uint8_t> first = Cell(smp, 100, 69120, 0, 0),
-                               source = Cell(trn, 4, 129600, 430, 1634);
+    const std::vector<uint8_t> first = SmpCell(0, 0), source = Cell(trn, 4, 129600, 430, 1634);
     EXPECT_EQ(U16(first, 2), U16(source, 2)) << "height of new cell (0, 0)";
     EXPECT_EQ(U16(first, 0) & 15, U16(source, 0) & 15);
     EXPECT_NE(U16(source, 0) >> 4, 0) << "the sample sets flag bits the converter drops";
     EXPECT_EQ(U16(first, 0) >> 5, 0);
-    for (const SmpMarkEntry& e : SmpMark.entries) {
-        const std::vector<uint8_t> marked =
-            Cell(smp, 100, 69120, SmpMark.top + e.row, SmpMark.left + e.column);
-        ASSERT_EQ(U16(marked, 4), 271);
-    }
+    for (const SmpMarkEntry& e : SmpMark.entries)
+        ASSERT_EQ(U16(SmpCell(SmpMark.top + e.row, SmpMark.left + e.column), 4), 271);
+}
 
-    // Step 7: sizes, the colour of the first cell, the sea in the south-east.
-    const std::vector<uint8_t> til = ReadBytes(dir / (kF15 + "iraq.til"));
-    const std::vector<uint8_t> c4u = ReadBytes(dir / (kTheatre + "iraq.c4u"));
-    const std::vector<uint8_t> c1u = ReadBytes(dir / (kTheatre + "iraq.c1u"));
+TEST_F(ConvertedSample, Step7ColoursTheRastersFromTheCells) {
+    const std::vector<uint8_t> til = ReadBytes(At(kF15 + "iraq.til"));
+    const std::vector<uint8_t> c4u = ReadBytes(At(kTheatre + "iraq.c4u"));
+    const std::vector<uint8_t> c1u = ReadBytes(At(kTheatre + "iraq.c1u"));
     ASSERT_EQ(c4u.size(), 1198152u);
-    EXPECT_EQ(fs::file_size(dir / (kTheatre + "iraq.h4u")), 1198152u);
-    EXPECT_EQ(fs::file_size(dir / (kTheatre + "iraq.c2u")), 4274888u);
+    EXPECT_EQ(fs::file_size(At(kTheatre + "iraq.h4u")), 1198152u);
+    EXPECT_EQ(fs::file_size(At(kTheatre + "iraq.c2u")), 4274888u);
     ASSERT_EQ(c1u.size(), 17099552u);
-    EXPECT_EQ(RasterValue(c4u, 9, 0, 0), To565(LandPalette[til[4480 + U16(first, 4)]]));
-    const uint16_t corner = U16(Cell(smp, 100, 69120, 2879, 2879), 4);
+    EXPECT_EQ(RasterValue(c4u, 9, 0, 0), To565(LandPalette[til[4480 + U16(SmpCell(0, 0), 4)]]));
+    const uint16_t corner = U16(SmpCell(2879, 2879), 4);
     EXPECT_TRUE(corner == 2 || corner == 3)
         << "deep sea in the south-east corner, not texture " << corner;
     int red = 0;  // the mark: texture 271 is pure red in the sample's .til
     for (int i = 0; i < 70; ++i)
         for (int j = 1880; j < 1960; ++j) red += RasterValue(c1u, 34, i, j) == 0xF800;
     EXPECT_GE(red, SmpMark.count) << "every marked cell is sampled at least once";
+}
 
-    // Step 8: only 82- and 110-byte records, numbered and chained.
-    const std::vector<uint8_t> ins = ReadBytes(dir / (kTheatre + "iraq.ins"));
+TEST_F(ConvertedSample, Step8WritesNumberedAndChainedRecordsOfTwoSizes) {
+    const std::vector<uint8_t> ins = ReadBytes(At(kTheatre + "iraq.ins"));
     int records = 0, lines = 0;
     size_t at = 0;
     for (uint32_t s; (s = U32(ins, at)) != 0; at += 4 + s) {
@@ -160,11 +189,12 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     EXPECT_EQ(at + 4, ins.size());
     EXPECT_GT(records, 1000);
     EXPECT_GT(lines, 10);
-    EXPECT_NE(convert.out.find("Step 8 number of records: " + std::to_string(records)),
+    EXPECT_NE(convert_->out.find("Step 8 number of records: " + std::to_string(records)),
               std::string::npos);
+}
 
-    // Step 9: the road file is the catalogue's cells, shifted by the offsets.
-    const std::vector<uint8_t> rdu = ReadBytes(dir / (kTheatre + "iraq.rdu"));
+TEST_F(ConvertedSample, Step9WritesTheCataloguesRoadCellsShiftedByTheOffsets) {
+    const std::vector<uint8_t> rdu = ReadBytes(At(kTheatre + "iraq.rdu"));
     ASSERT_EQ(rdu.size(), 17099552u);
     const auto entries = sample::RoadEntries(sample::BuildRoads(sample::Land(1)));
     int roads = 0, mismatches = 0;
@@ -180,32 +210,36 @@ TEST(Sample, ConvertsThroughEveryStepAndSwaps) {
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(roads, 3000);
+}
 
-    // The swapper, with the three data files placed by hand.
+TEST_F(ConvertedSample, TheSwapperActivatesTheNewTheatre) {
+    // The three data files are placed by hand, as a player would.
     for (const char* name : {"fence.dat", "ncapelab.dat", "sdefmape.bmp"})
-        fs::copy_file(dir / (std::string("iraq-data/") + name), dir / (kTheatre + name));
-    const auto swap = Program("quintrel", "--prefix " + dir / "prefix" + " iraq");
+        fs::copy_file(At(std::string("iraq-data/") + name), At(kTheatre + name),
+                      fs::copy_options::overwrite_existing);
+    const auto swap = RunProgram("quintrel", {"--prefix", At("prefix"), "iraq"});
     ASSERT_EQ(swap.status, 0) << swap.err;
-    EXPECT_EQ(ReadBytes(dir / (kF18 + "data/sdefmape.bmp")),
-              ReadBytes(dir / "iraq-data/sdefmape.bmp"));
-    const std::vector<uint8_t> dll = ReadBytes(dir / (kF18 + "wrapper.dll"));
+    EXPECT_EQ(ReadBytes(At(kF18 + "data/sdefmape.bmp")), ReadBytes(At("iraq-data/sdefmape.bmp")));
+    const std::vector<uint8_t> dll = ReadBytes(At(kF18 + "wrapper.dll"));
     const std::string text(dll.begin(), dll.end());
     const size_t key = text.find("Briefing Summary Text%0\r\n");
     ASSERT_NE(key, std::string::npos);
     EXPECT_EQ(text.substr(key + 28 + 4, 6), "Kuwait");
+}
 
-    // The pictures of the result.
-    const auto draw = Program(
-        "theatre-preview", "--prefix " + dir / "prefix" + " --size 256 --out " + dir / "pictures");
+TEST_F(ConvertedSample, ThePreviewDrawsEveryPicture) {
+    const TempDir pictures("pictures");
+    const auto draw = RunProgram(
+        "theatre-preview", {"--prefix", At("prefix"), "--size", "256", "--out", pictures.Path()});
     EXPECT_EQ(draw.status, 0) << draw.err;
-    int pictures = 0;
-    for (const auto& entry : fs::directory_iterator(dir / "pictures")) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(pictures.Path())) {
         const std::vector<uint8_t> png = ReadAt(entry.path().string(), 0, 8);
         EXPECT_EQ(png, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
             << entry.path();
-        ++pictures;
+        ++count;
     }
-    EXPECT_EQ(pictures, 8);
+    EXPECT_EQ(count, 8);
 }
 
 TEST(Sample, SameSeedSameBytesOtherSeedOtherLand) {
@@ -237,7 +271,7 @@ TEST(Sample, SameSeedSameBytesOtherSeedOtherLand) {
         EXPECT_TRUE(fs::is_regular_file(a / (kF15 + "objects/" + ObjectFileNames[i])))
             << ObjectFileNames[i];
     EXPECT_EQ(
-        sampletest::ReadText(a / "prefix/system.reg").find("#arch=win32"),
+        testsupport::ReadText(a / "prefix/system.reg").find("#arch=win32"),
         std::string("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n")
             .size());
     EXPECT_EQ(ReadBytes(a / (kF18 + "ncape/landpal.pcx")), sample::LandPalPcx(7));
@@ -287,9 +321,9 @@ TEST(Sample, RefusesToOverwriteAFolderItDidNotWrite) {
     TempDir dir;
     fs::create_directories(dir / "prefix");
     { std::ofstream(dir / "prefix/system.reg") << "WINE REGISTRY Version 2\n"; }
-    const auto run = Program("theatre-sample", dir / "prefix");
+    const auto run = RunProgram("theatre-sample", {dir / "prefix"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("not empty and was not written by theatre-sample"), std::string::npos)
         << run.err;
-    EXPECT_EQ(sampletest::ReadText(dir / "prefix/system.reg"), "WINE REGISTRY Version 2\n");
+    EXPECT_EQ(testsupport::ReadText(dir / "prefix/system.reg"), "WINE REGISTRY Version 2\n");
 }

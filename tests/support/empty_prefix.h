@@ -10,22 +10,23 @@
 #include <string>
 
 #include "platform/posix/prefix.h"
+#include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
 constexpr const char* kEmptySystemReg =
     "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n";
 
-// Makes /tmp/zrv-<tag>-XXXXXX with drive_c/<folder> for each folder (slashes
-// between levels). The new folder, or "" with the reason in `error`.
+// Makes $TMPDIR/zrv-<tag>-XXXXXX (MakeTempDir) with drive_c/<folder> for each
+// folder (slashes between levels). The new folder, or "" with the reason in
+// `error`.
 inline std::string MakeEmptyPrefix(const char* tag, std::initializer_list<const char*> folders,
                                    std::string* error) {
-    std::string pattern = std::string("/tmp/zrv-") + tag + "-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        *error = "cannot make a folder in /tmp";
+    const std::string dir = MakeTempDir(tag);
+    if (dir.empty()) {
+        *error = "cannot make a folder in " + TempBase();
         return {};
     }
-    const std::string dir = pattern;
     for (const char* folder : folders)
         std::filesystem::create_directories(dir + "/drive_c/" + folder);
     std::filesystem::create_directories(dir + "/dosdevices");

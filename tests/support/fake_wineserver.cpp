@@ -12,23 +12,28 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/temp_dir.h"
+
 namespace testsupport {
 
 FakeWineserver::FakeWineserver(const Scratch& s) {
-    char tmp[] = "/tmp/zrv-server-XXXXXX";
-    if (::mkdtemp(tmp) == nullptr) throw std::runtime_error("mkdtemp");
-    tmp_ = tmp;
+    tmp_ = MakeTempDir("server");
+    if (tmp_.empty()) throw std::runtime_error("mkdtemp");
     struct stat st;
     ::stat(s.PrefixDir().c_str(), &st);
-    char server[160];
-    std::snprintf(server, sizeof server, "%s/wine-fake/server-%llx-%llx", tmp,
-                  static_cast<unsigned long long>(st.st_dev),
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
+    const std::string server = tmp_ + "/wine-fake/" + name;
     std::filesystem::create_directories(server);
-    const std::string lock = std::string(server) + "/lock";
+    const std::string lock = server + "/lock";
     std::ofstream(lock) << "";
     std::ofstream(s.PrefixDir() + "/wineserver") << "wine-fake\n";
-    ::setenv("TMPDIR", tmp, 1);
+    if (const char* saved = std::getenv("TMPDIR")) {
+        hadTmpdir_ = true;
+        savedTmpdir_ = saved;
+    }
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
 
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
@@ -61,7 +66,10 @@ void FakeWineserver::Stop() {
 
 FakeWineserver::~FakeWineserver() {
     Stop();
-    ::unsetenv("TMPDIR");
+    if (hadTmpdir_)
+        ::setenv("TMPDIR", savedTmpdir_.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(tmp_, ignored);
 }

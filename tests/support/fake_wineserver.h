@@ -25,6 +25,8 @@ public:
 private:
     std::string tmp_;
     pid_t child_ = -1;
+    bool hadTmpdir_ = false;  // the TMPDIR to put back at the end
+    std::string savedTmpdir_;
 };
 
 }  // namespace testsupport

@@ -2,7 +2,7 @@
 // path (what the code under test is given) and through a local path (what the
 // test itself reads and writes), plus HKEY_LOCAL_MACHINE values.
 //
-// Native build: a fresh Wine prefix under /tmp, made the platform layer's
+// Native build: a fresh Wine prefix under $TMPDIR (else /tmp), made the platform layer's
 // prefix; the registry is its system.reg. Windows build (under Wine): a
 // temporary folder, and the process's real registry.
 #pragma once

@@ -11,6 +11,7 @@
 
 #include "platform/posix/prefix.h"
 #include "tests/support/scratch.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +58,8 @@ size_t FindSection(const std::string& text, const std::string& keyLine) {
 }  // namespace
 
 Scratch::Scratch(Arch arch) : arch_(arch) {
-    char pattern[] = "/tmp/zrv-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    prefix_ = pattern;
+    prefix_ = MakeTempDir("test");
+    if (prefix_.empty()) throw std::runtime_error("mkdtemp");
     fs::create_directories(prefix_ + "/drive_c/t");
     fs::create_directories(prefix_ + "/dosdevices");
     fs::create_symlink("../drive_c", prefix_ + "/dosdevices/c:");

@@ -1,82 +1,31 @@
 // quintrel end to end: the program run on a scratch prefix, its exit status,
 // its output, and what it leaves in the registry and on disk.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_program.h"
 #include "tests/swapper/installation.h"
 
 using swappertest::DataFile;
 using swappertest::Installation;
 using swappertest::kDataFiles;
 using testsupport::Arch;
+using testsupport::Outcome;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
 using testsupport::Scratch;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quintrel() {
-    const char* bin = std::getenv("ZRV_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/quintrel";
-}
-
 // Runs quintrel with `args`. With `terminalInput` standard input is a
 // terminal that has been sent that text; else it is /dev/null.
-Outcome RunQuintrel(const Scratch& s, std::vector<std::string> args,
-                    const std::string* terminalInput = nullptr) {
-    const std::string out = s.PrefixDir() + "/quintrel.out";
-    const std::string err = s.PrefixDir() + "/quintrel.err";
-    int master = -1;
-    int slave = -1;
-    if (terminalInput != nullptr) {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-        (void)!::write(master, terminalInput->data(), terminalInput->size());
-    }
-    args.insert(args.begin(), Quintrel());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = slave >= 0 ? slave : ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (master >= 0) {
-        ::close(master);
-        ::close(slave);
-    }
-    Outcome run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
-    return run;
+Outcome RunQuintrel(std::vector<std::string> args, const std::string* terminalInput = nullptr) {
+    RunOptions options;
+    options.terminalInput = terminalInput;
+    return RunProgram("quintrel", std::move(args), options);
 }
 
 void ExpectActive(const Installation& f, const std::string& theatre) {
@@ -98,16 +47,16 @@ TEST_P(Cli, SwitchesBothWaysAndStatusTellsTheTruth) {
     Scratch s(GetParam());
     Installation f(s);
 
-    Outcome status = RunQuintrel(s, {"--prefix", s.PrefixDir(), "--status"});
+    Outcome status = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(status.status, 0) << status.out << status.err;
     EXPECT_NE(status.out.find("JF18 theatre: ncape"), std::string::npos) << status.out;
     EXPECT_EQ(status.out.find("does not match"), std::string::npos) << status.out;
 
-    Outcome run = RunQuintrel(s, {"--prefix", s.PrefixDir(), "iraq"});
+    Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ExpectActive(f, "iraq");
-    status = RunQuintrel(s, {"--prefix=" + s.PrefixDir(), "--status"});
+    status = RunQuintrel({"--prefix=" + s.PrefixDir(), "--status"});
     EXPECT_EQ(status.status, 0) << status.out;
     EXPECT_NE(status.out.find("JF18 theatre: iraq"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("Kuwait, Saudi Arabia, Iran, Iraq (iraq): matches"),
@@ -117,14 +66,14 @@ TEST_P(Cli, SwitchesBothWaysAndStatusTellsTheTruth) {
     // A data file that differs from the theatre's copy, and the wrong side names.
     s.Write(f.Dir() + "data\\fence.dat", "stale");
     s.Patch(f.Dir() + "wrapper.dll", swappertest::kKeyOffset + 32, swappertest::NcapeTable());
-    status = RunQuintrel(s, {"--prefix", s.PrefixDir(), "--status"});
+    status = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(status.status, 1);
     EXPECT_NE(status.out.find("fence.dat    does not match"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("ncapelab.dat matches"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("(ncape): does not match"), std::string::npos) << status.out;
 
     ::setenv("WINEPREFIX", s.PrefixDir().c_str(), 1);
-    run = RunQuintrel(s, {"ncape"});
+    run = RunQuintrel({"ncape"});
     ::unsetenv("WINEPREFIX");
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectActive(f, "ncape");
@@ -139,19 +88,19 @@ TEST(Cli, MessagesGoToStandardErrorOneALineWithStatusOne) {
     Scratch s;
     Installation f(s);
     s.DeleteKey(swappertest::kF18Key);
-    Outcome run = RunQuintrel(s, {"--prefix", s.PrefixDir(), "iraq"});
+    Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Quintrel error code -001 : no registry for JF18 \n");
     EXPECT_EQ(run.out, "");
 
     Installation again(s);
     ::remove(s.Local(f.Dir() + "wrapper.dll").c_str());
-    run = RunQuintrel(s, {"--prefix", s.PrefixDir(), "iraq"});
+    run = RunQuintrel({"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Trouble finding wrapper.dll\n");
     EXPECT_EQ(f.Value("WorldName"), "iraq");
 
-    run = RunQuintrel(s, {"--prefix", s.PrefixDir(), "--status"});
+    run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("wrapper.dll  side names cannot be read: does not match"),
               std::string::npos)
@@ -160,7 +109,7 @@ TEST(Cli, MessagesGoToStandardErrorOneALineWithStatusOne) {
 
 TEST(Cli, ListsTheEntriesInTheDialogsOrder) {
     Scratch s;
-    Outcome run = RunQuintrel(s, {"--list"});
+    Outcome run = RunQuintrel({"--list"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "iraq\nncape\n");
 }
@@ -179,7 +128,7 @@ TEST_P(CliUsage, ChangesNothingAndExitsWithTwo) {
     Installation f(s);
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args) args.push_back(arg == "@" ? s.PrefixDir() : arg);
-    const Outcome run = RunQuintrel(s, args);
+    const Outcome run = RunQuintrel(args);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err, "");
     EXPECT_EQ(f.Value("WorldName"), "ncape");
@@ -199,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliUsage, NotAWinePrefixIsNamed) {
     Scratch s;
-    const Outcome run = RunQuintrel(s, {"--prefix", s.PrefixDir() + "/drive_c", "--status"});
+    const Outcome run = RunQuintrel({"--prefix", s.PrefixDir() + "/drive_c", "--status"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("system.reg"), std::string::npos) << run.err;
 }
@@ -208,14 +157,14 @@ TEST(CliTerminal, OffersTheListAndTakesAChoice) {
     Scratch s(Arch::Win64);
     Installation f(s);
     const std::string input = "3\nbaghdad\n1\n";
-    const Outcome run = RunQuintrel(s, {"--prefix", s.PrefixDir()}, &input);
+    const Outcome run = RunQuintrel({"--prefix", s.PrefixDir()}, &input);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("  1  iraq\n  2  ncape\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"baghdad\" is not in the list."), std::string::npos) << run.out;
     ExpectActive(f, "iraq");
 
     const std::string byName = "ncape\n";
-    EXPECT_EQ(RunQuintrel(s, {"--prefix", s.PrefixDir()}, &byName).status, 0);
+    EXPECT_EQ(RunQuintrel({"--prefix", s.PrefixDir()}, &byName).status, 0);
     ExpectActive(f, "ncape");
 }
 
@@ -224,7 +173,7 @@ TEST(CliTerminal, CancelChangesNothing) {
     Installation f(s);
     const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
     const std::string empty = "\n";
-    const Outcome run = RunQuintrel(s, {"--prefix", s.PrefixDir()}, &empty);
+    const Outcome run = RunQuintrel({"--prefix", s.PrefixDir()}, &empty);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(f.Value("WorldName"), "ncape");

@@ -250,7 +250,7 @@ TEST_F(Step7, AFullDiskFailsTheStep) {
         const int descriptors = terraintest::OpenDescriptors();
         int32_t status;
         {
-            terraintest::WriteLimit full(limit);
+            testsupport::WriteLimit full(limit);
             status = Run();
         }
         EXPECT_EQ(status, kCxuWriteFailed) << "limit " << limit;

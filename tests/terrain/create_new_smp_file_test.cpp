@@ -319,7 +319,7 @@ TEST_F(Step3, AFullDiskFailsTheStep) {
         const int descriptors = terraintest::OpenDescriptors();
         int32_t status;
         {
-            terraintest::WriteLimit full(limit);
+            testsupport::WriteLimit full(limit);
             status = Run();
         }
         EXPECT_EQ(status, kSmpWriteFailed) << "limit " << limit;

@@ -10,8 +10,8 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
+
+#include "tests/support/write_limit.h"
 #endif
 
 namespace terraintest {
@@ -86,29 +86,6 @@ private:
 };
 
 #if !defined(_WIN32)
-// While it lives, no file of this process grows past `bytes`: a write beyond
-// fails with EFBIG (SIGXFSZ ignored), as on a full disk.
-class WriteLimit {
-public:
-    explicit WriteLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
-    }
-    ~WriteLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    WriteLimit(const WriteLimit&) = delete;
-    WriteLimit& operator=(const WriteLimit&) = delete;
-
-private:
-    rlimit saved_;
-    void (*previous_)(int);
-};
-
 // The descriptors this process holds, to see that a step closed its files.
 inline int OpenDescriptors() {
     int n = 0;
