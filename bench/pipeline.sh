@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The converter against the cost of moving its bytes, on the sample
 # installation: one table of medians, floors, ratios and peak memory.
-# Usage: bench/pipeline.sh [REPEATS]
+# Usage: bench/pipeline.sh [REPEATS] [CORES]   (CORES: a list such as 2,8)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repeats=${1:-5}
+cores=${2:-2,8}
 # Quiet builds that still show why one failed.
 build() {
   local log
@@ -20,7 +21,8 @@ build() {
 build cmake --preset native
 build cmake --build --preset native -j "$(nproc)" --target zrv-iraq bench_pipeline theatre-sample bench_objects
 sample=build/bench/sample
-if [ ! -f "$sample/prefix/system.reg" ]; then
+# The sample stays as theatre-sample made it: the bench converts fresh copies.
+if [ ! -f "$sample/prefix/system.reg" ] || [ -e "$sample/prefix/drive_c/Games/JF18/iraq" ]; then
   rm -rf "$sample"
   build/native/bin/theatre-sample "$sample/prefix" >/dev/null
 fi
@@ -29,11 +31,14 @@ if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null &
   # The Windows programs as the package holds them, and the dialog driver.
   build cmake --build --preset win32 -j "$(nproc)"
   build cmake --build --preset native -j "$(nproc)"
-  if seconds=$(tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
+  # On the same cores as the bench's last native column.
+  last=${cores##*,}
+  if seconds=$(taskset -c "0-$((last - 1))" tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
     wine_args=(--wine-seconds "$seconds")
   fi
 fi
-build/native/bin/bench_pipeline --prefix "$sample/prefix" --bin build/native/bin --repeats "$repeats" "${wine_args[@]}"
+build/native/bin/bench_pipeline --prefix "$sample/prefix" --work build/bench/work --bin build/native/bin \
+  --repeats "$repeats" --cores "$cores" "${wine_args[@]}"
 echo
 echo "Step 8 on growing sources (must grow linearly):"
 build/native/bin/bench_objects "$repeats" | grep -E '^Step 8' || true

@@ -1,11 +1,22 @@
 // bench_pipeline: the converter on an installation against the cost of moving
-// its bytes. Times the whole zrv-iraq run (a warm-up, then REPEATS runs, with
-// the peak resident memory of each), Steps 3, 7, 8 and 9 on their own, and
-// for each the floor: reading what it reads and writing files of the sizes it
-// writes, in 1 MiB blocks, on the same files in the same run.
+// its bytes. For each core count asked for (the bench and what it starts
+// pinned to that many cores, as taskset does), it times the whole zrv-iraq
+// run as a first run (each on a fresh copy of the installation) and as a
+// re-run (over the theatre it left), with the peak resident memory of each;
+// then Steps 3, 7, 8 and 9 on their own. Each has its floor: reading what it
+// reads and writing files of the sizes it writes, single-threaded, in large
+// blocks through one reused page-aligned buffer, into fresh files, in the
+// same run. The bytes zrv-iraq read and wrote (/proc/PID/io) are printed
+// beside the floor's.
 //
-// Usage: bench_pipeline --prefix DIR --bin DIR [--repeats N] [--wine-seconds S]
+// Usage: bench_pipeline --prefix PRISTINE --work DIR --bin DIR [--repeats N]
+//                       [--cores 2,8] [--wine-seconds S]
+// PRISTINE is an installation that no run has touched (theatre-sample's);
+// DIR is where the fresh copies go (made again each first run).
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,8 +47,14 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBlock = 1 << 20;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "bench_pipeline: %s\n", what.c_str());
+    std::exit(1);
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -45,52 +67,206 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string Host(const std::string& windowsPath) {
-    std::optional<std::string> host = platform::posix::HostPath(windowsPath.c_str());
-    if (!host) {
-        std::fprintf(stderr, "bench_pipeline: no host path for %s\n", windowsPath.c_str());
-        std::exit(1);
-    }
-    return *host;
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 int64_t SizeOf(const std::string& host) {
-    FILE* f = std::fopen(host.c_str(), "rb");
-    if (f == nullptr) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const int64_t size = std::ftell(f);
-    std::fclose(f);
-    return size;
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
-// The floor: read `bytes` from `from` at `offset`, write `sizes` into scratch files.
-void ReadBytes(const std::string& from, int64_t offset, int64_t bytes) {
-    std::vector<char> block(kBlock);
-    FILE* f = std::fopen(from.c_str(), "rb");
-    if (f == nullptr) return;
-    std::fseek(f, static_cast<long>(offset), SEEK_SET);
-    while (bytes > 0) {
-        const size_t n = std::fread(block.data(), 1, std::min<int64_t>(bytes, kBlock), f);
-        if (n == 0) break;
-        bytes -= static_cast<int64_t>(n);
+// ---- The floor ----------------------------------------------------------
+
+// What a floor moves: ranges read from existing files, then files of the
+// given sizes written.
+struct Read {
+    std::string file;
+    int64_t offset;
+    int64_t bytes;
+};
+struct FloorPlan {
+    std::vector<Read> reads;
+    std::vector<int64_t> writes;
+
+    void Add(const FloorPlan& other) {
+        reads.insert(reads.end(), other.reads.begin(), other.reads.end());
+        writes.insert(writes.end(), other.writes.begin(), other.writes.end());
     }
-    std::fclose(f);
-}
-
-void WriteBytes(const std::string& to, int64_t bytes) {
-    std::vector<char> block(kBlock, 1);
-    FILE* f = std::fopen(to.c_str(), "wb");
-    while (bytes > 0) {
-        const size_t n = std::fwrite(block.data(), 1, std::min<int64_t>(bytes, kBlock), f);
-        bytes -= static_cast<int64_t>(n);
+    int64_t ReadBytes() const {
+        int64_t n = 0;
+        for (const Read& r : reads) n += r.bytes;
+        return n;
     }
-    std::fclose(f);
+    int64_t WrittenBytes() const {
+        int64_t n = 0;
+        for (int64_t w : writes) n += w;
+        return n;
+    }
+};
+
+// Plain single-threaded I/O: one page-aligned 1 MiB buffer for every call,
+// reads with pread, writes with write, each into a file that did not exist.
+class Floor {
+public:
+    explicit Floor(std::string scratchDir) : dir_(std::move(scratchDir)) {
+        void* p = nullptr;
+        if (::posix_memalign(&p, static_cast<size_t>(::sysconf(_SC_PAGESIZE)), kBlock) != 0)
+            Fail("no memory for the floor's buffer");
+        buffer_ = static_cast<char*>(p);
+        std::memset(buffer_, 1, kBlock);
+        fs::create_directories(dir_);
+    }
+    ~Floor() {
+        Clean();
+        std::free(buffer_);
+        std::error_code ignored;
+        fs::remove(dir_, ignored);
+    }
+
+    // Times one run of the plan; the scratch files it wrote are removed
+    // afterwards, outside the time.
+    double Time(const FloorPlan& plan) {
+        const double seconds = Seconds([&] { Run(plan); });
+        Clean();
+        return seconds;
+    }
+
+private:
+    void Run(const FloorPlan& plan) {
+        // Consecutive ranges of one file share an open, as a step's reads do.
+        int fd = -1;
+        std::string open;
+        for (const Read& r : plan.reads) {
+            if (r.file != open) {
+                if (fd >= 0) ::close(fd);
+                fd = ::open(r.file.c_str(), O_RDONLY);
+                open = r.file;
+                if (fd < 0) Fail("cannot read " + r.file);
+            }
+            for (int64_t done = 0; done < r.bytes;) {
+                const ssize_t n = ::pread(fd, buffer_, std::min<int64_t>(r.bytes - done, kBlock),
+                                          r.offset + done);
+                if (n <= 0) Fail("short read of " + r.file);
+                done += n;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        for (int64_t bytes : plan.writes) {
+            const std::string name = dir_ + "/f" + std::to_string(written_.size());
+            const int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (out < 0) Fail("cannot create " + name);
+            written_.push_back(name);
+            for (int64_t left = bytes; left > 0;) {
+                const ssize_t n = ::write(out, buffer_, std::min<int64_t>(left, kBlock));
+                if (n <= 0) Fail("cannot write " + name);
+                left -= n;
+            }
+            ::close(out);
+        }
+    }
+    void Clean() {
+        for (const std::string& name : written_) ::unlink(name.c_str());
+        written_.clear();
+    }
+
+    std::string dir_;
+    char* buffer_ = nullptr;
+    std::vector<std::string> written_;
+};
+
+// ---- Installations ------------------------------------------------------
+
+// Every regular file under `root`, by path relative to it, with its size.
+std::map<std::string, int64_t> Files(const std::string& root) {
+    std::map<std::string, int64_t> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && !e.is_symlink())
+            files[e.path().lexically_relative(root).string()] = static_cast<int64_t>(e.file_size());
+    return files;
 }
 
-struct Row {
-    std::string name;
-    double time;
-    double floor;
+// A fresh copy of the installation: JF15's theatre, which the converter only
+// reads, hard-linked (its 233 MB need not be copied or freed each time);
+// everything else copied.
+void FreshCopy(const std::string& pristine, const std::string& work) {
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    fs::create_directories(work);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pristine)) {
+        const std::string rel = e.path().lexically_relative(pristine).string();
+        const fs::path to = fs::path(work) / rel;
+        if (e.is_symlink())
+            fs::copy_symlink(e.path(), to);
+        else if (e.is_directory())
+            fs::create_directory(to);
+        else if (rel.find("/JF15/") != std::string::npos)
+            fs::create_hard_link(e.path(), to);
+        else
+            fs::copy_file(e.path(), to);
+    }
+}
+
+// ---- The program --------------------------------------------------------
+
+struct ProgramRun {
+    double seconds;
+    long peakKb;
+    int64_t readBytes;  // rchar and wchar of /proc/PID/io
+    int64_t writtenBytes;
+};
+
+int64_t IoField(const std::string& io, const char* name) {
+    std::istringstream in(io);
+    std::string key;
+    int64_t value;
+    while (in >> key >> value)
+        if (key == std::string(name) + ":") return value;
+    return 0;
+}
+
+// Runs `argv` to its end, its output discarded.
+ProgramRun RunProgram(const std::vector<std::string>& argv) {
+    const auto start = Clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    // Waited for without reaping first, so that its I/O counts can be read.
+    siginfo_t info = {};
+    ::waitid(P_PID, child, &info, WEXITED | WNOWAIT);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::ifstream in("/proc/" + std::to_string(child) + "/io");
+    std::stringstream io;
+    io << in.rdbuf();
+    int status = 0;
+    struct rusage usage = {};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(argv[0] + " failed (status " + std::to_string(status) + ")");
+    return {seconds, usage.ru_maxrss, IoField(io.str(), "rchar"), IoField(io.str(), "wchar")};
+}
+
+struct Series {
+    std::vector<double> seconds;
+    long peakKb = 0;
+    std::vector<double> read, written;
+
+    void Add(const ProgramRun& r) {
+        seconds.push_back(r.seconds);
+        peakKb = std::max(peakKb, r.peakKb);
+        read.push_back(static_cast<double>(r.readBytes));
+        written.push_back(static_cast<double>(r.writtenBytes));
+    }
 };
 
 // The catalogue tiles that Step 9's cut touches along one axis: output line
@@ -105,12 +281,12 @@ std::vector<int> RoadTiles(int32_t offset) {
 }
 
 // What bounds Step 9 beyond its I/O: inflating each catalogue entry it
-// uses, once, as CCat does, on top of writing the road file.
-void InflateRoadTiles(const std::string& catalogue, const std::string& to) {
+// uses, once, as CCat does.
+void InflateRoadTiles(const std::string& catalogue) {  // a Windows path
     CCat cat;
     std::vector<char> path(catalogue.begin(), catalogue.end());
     path.push_back('\0');
-    if (cat.Open(path.data()) == 0) return;
+    if (cat.Open(path.data()) == 0) Fail("cannot open " + catalogue);
     for (int row : RoadTiles(RowOffset))
         for (int column : RoadTiles(ColumnOffset)) {
             void* data = nullptr;
@@ -118,176 +294,284 @@ void InflateRoadTiles(const std::string& catalogue, const std::string& to) {
             if (cat.LoadFile(row * 64 + column, &data, &size) != 0) cat.FreeFile(row * 64 + column);
         }
     cat.Close();
-    WriteBytes(to, 17099552);
 }
 
-// Runs `argv` to its end; its wall time, and its peak resident memory in kB.
-double RunProgram(const std::vector<std::string>& argv, long* peakKb) {
-    const auto start = Clock::now();
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+struct Cell {
+    double time = 0;
+    double floor = 0;
+};
+struct Column {
+    int cores;
+    Cell first, rerun, step3, step7, step8, step9, roadBound;
+    long firstPeakKb = 0, rerunPeakKb = 0;
+    double firstRead = 0, firstWritten = 0, rerunRead = 0, rerunWritten = 0;
+    int64_t floorFirstRead = 0, floorFirstWritten = 0, floorRerunRead = 0, floorRerunWritten = 0;
+    std::string loadBefore, loadAfter;
+};
+
+struct Options {
+    std::string pristine, work, bin;
+    int repeats = 5;
+    std::vector<int> cores;
+    double wineSeconds = 0;
+};
+
+// Pins this process, and so everything it starts, to the first `count` of
+// the cores it may use. False when it may use fewer.
+bool PinTo(int count, const cpu_set_t& allowed) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &set);
+            ++taken;
+        }
+    return taken == count && ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+Column Measure(const Options& o, int cores) {
+    Column col;
+    col.cores = cores;
+    col.loadBefore = LoadAverage();
+    const std::string prefix = o.work + "/prefix";
+    const std::vector<std::string> zrv = {o.bin + "/zrv-iraq", "--prefix", prefix};
+
+    // A warm-up, then first runs, each on a fresh copy, then re-runs.
+    FreshCopy(o.pristine, prefix);
+    const std::map<std::string, int64_t> before = Files(prefix);
+    RunProgram(zrv);
+    const std::map<std::string, int64_t> after = Files(prefix);
+    Series first, rerun;
+    for (int r = 0; r < o.repeats; ++r) {
+        FreshCopy(o.pristine, prefix);
+        first.Add(RunProgram(zrv));
     }
-    int status = 0;
-    struct rusage usage = {};
-    ::wait4(child, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_pipeline: %s failed (status %d)\n", argv[0].c_str(), status);
-        std::exit(1);
+    for (int r = 0; r < o.repeats; ++r) rerun.Add(RunProgram(zrv));
+
+    std::string error;
+    if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
+    platform::NullDialog dialog;
+    auto context = [&](int n) { return MakeStepContext(dialog, n); };
+    ResetConverterState();
+    if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0)
+        Fail("the installation is not complete");
+    auto host = [](const std::string& windowsPath) {
+        std::optional<std::string> h = platform::posix::HostPath(windowsPath.c_str());
+        if (!h) Fail("no host path for " + windowsPath);
+        return *h;
+    };
+    const std::string f15Windows = std::string(RegistryInfo.F15WorldPath) + RegistryInfo.F15Name;
+    const std::string f15 = host(f15Windows);
+    const std::string theatreDir = host(NewWorldPath);
+    const std::string out = theatreDir + TheatreName;
+    Floor floor(theatreDir + "bench-floor");
+
+    // Each step's bytes. Step 3 reads two runs of 961 tiles for each of its
+    // 960 strips, one tile row apart.
+    FloorPlan plan3, plan7, plan8, plan9;
+    for (int strip = 0; strip < 960; ++strip) {
+        const int64_t row = (RowOffset + 3 * strip) / 3;
+        const int64_t at = 4 + (row * 1800 + ColumnOffset / 3) * 72;
+        plan3.reads.push_back({f15 + ".trn", at, 961 * 72});
+        plan3.reads.push_back({f15 + ".trn", at + 129600, 961 * 72});
     }
-    *peakKb = usage.ru_maxrss;
-    return seconds;
+    plan3.writes = {SizeOf(out + ".smp")};
+    plan7.reads = {{out + ".smp", 100, SizeOf(out + ".smp") - 100}};
+    for (const char* ext : {".c4u", ".c2u", ".c1u", ".h4u"})
+        plan7.writes.push_back(SizeOf(out + ext));
+    plan8.reads = {{f15 + ".ins", 0, SizeOf(f15 + ".ins")}};
+    plan8.writes = {SizeOf(out + ".ins")};
+    plan9.reads = {{f15 + ".rdz", 0, SizeOf(f15 + ".rdz")}};
+    plan9.writes = {SizeOf(out + ".rdu")};
+
+    // Steps 4 and 5: on a first run every file the run added besides the
+    // outputs above (the copies, the backup), each read and written; on a
+    // re-run the seven files Step 4 copies again over the old ones.
+    const std::set<std::string> large = {".smp", ".c4u", ".c2u", ".c1u", ".h4u", ".ins", ".rdu"};
+    FloorPlan firstCopies, rerunCopies;
+    for (const auto& [rel, size] : after) {
+        if (before.count(rel) != 0) continue;
+        const fs::path path = fs::path(prefix) / rel;
+        if (path.parent_path().filename() == TheatreName && path.stem() == TheatreName &&
+            large.count(path.extension().string()) != 0)
+            continue;
+        firstCopies.reads.push_back({path.string(), 0, size});
+        firstCopies.writes.push_back(size);
+    }
+    for (const std::string& name :
+         {std::string(TheatreName) + ".til", std::string("landpal.pcx"), std::string("firepal.pcx"),
+          std::string("overcast.pcx"), std::string("skypal.pcx"), std::string("stormy.pcx"),
+          std::string(TheatreName) + ".fam"}) {
+        const int64_t size = SizeOf(theatreDir + name);
+        rerunCopies.reads.push_back({theatreDir + name, 0, size});
+        rerunCopies.writes.push_back(size);
+    }
+    FloorPlan steps = plan3;
+    steps.Add(plan7);
+    steps.Add(plan8);
+    steps.Add(plan9);
+    FloorPlan wholeFirst = steps, wholeRerun = steps;
+    wholeFirst.Add(firstCopies);
+    wholeRerun.Add(rerunCopies);
+
+    auto timeFloor = [&](const FloorPlan& plan) {
+        std::vector<double> t;
+        for (int r = 0; r < o.repeats; ++r) t.push_back(floor.Time(plan));
+        return Median(t);
+    };
+    auto timeStep = [&](const std::function<int32_t()>& step) {
+        std::vector<double> t;
+        for (int r = 0; r < o.repeats; ++r)
+            t.push_back(Seconds([&] {
+                if (step() != 0) Fail("a step failed");
+            }));
+        return Median(t);
+    };
+
+    col.first = {Median(first.seconds), timeFloor(wholeFirst)};
+    col.rerun = {Median(rerun.seconds), timeFloor(wholeRerun)};
+    col.firstPeakKb = first.peakKb;
+    col.rerunPeakKb = rerun.peakKb;
+    col.firstRead = Median(first.read);
+    col.firstWritten = Median(first.written);
+    col.rerunRead = Median(rerun.read);
+    col.rerunWritten = Median(rerun.written);
+    col.floorFirstRead = wholeFirst.ReadBytes();
+    col.floorFirstWritten = wholeFirst.WrittenBytes();
+    col.floorRerunRead = wholeRerun.ReadBytes();
+    col.floorRerunWritten = wholeRerun.WrittenBytes();
+
+    col.step3 = {timeStep([&] {
+                     return CreateNewSmpFile(context(3), NewWorldPath, TheatreName, RowOffset,
+                                             ColumnOffset);
+                 }),
+                 timeFloor(plan3)};
+    if (CopyUnchangedFiles(context(4), NewWorldPath, TheatreName, 1) != 0 ||
+        EditLandPal(context(5), NewWorldPath, TheatreName) != 0 ||
+        ReadTilColors(context(6), NewWorldPath, TheatreName) != 0)
+        Fail("Steps 4 to 6 failed");
+    col.step7 = {timeStep([&] { return BuildCxuFiles(context(7), NewWorldPath, TheatreName); }),
+                 timeFloor(plan7)};
+    col.step8 = {timeStep([&] {
+                     return BuildInsFile(context(8), NewWorldPath, TheatreName, RowOffset,
+                                         ColumnOffset);
+                 }),
+                 timeFloor(plan8)};
+    col.step9 = {timeStep([&] {
+                     return BuildRduFile(context(9), NewWorldPath, TheatreName, RowOffset,
+                                         ColumnOffset);
+                 }),
+                 timeFloor(plan9)};
+    // Inflating each entry once, on top of the step's I/O.
+    std::vector<double> t;
+    for (int r = 0; r < o.repeats; ++r)
+        t.push_back(Seconds([&] { InflateRoadTiles(f15Windows + ".rdz"); }));
+    col.roadBound = {col.step9.time, col.step9.floor + Median(t)};
+    col.loadAfter = LoadAverage();
+    return col;
+}
+
+void PrintTable(const Options& o, const std::vector<Column>& cols) {
+    std::printf("%-28s", "");
+    for (const Column& c : cols)
+        std::printf("  %-28s", (std::to_string(c.cores) + " cores").c_str());
+    std::printf("\n%-28s", "");
+    for (size_t i = 0; i < cols.size(); ++i)
+        std::printf("  %9s %9s %8s", "median", "floor", "ratio");
+    std::printf("\n");
+    auto row = [&](const char* name, Cell Column::*cell, const char* note = "") {
+        std::printf("%-28s", name);
+        for (const Column& c : cols) {
+            const Cell& v = c.*cell;
+            std::printf("  %6.1f ms %6.1f ms %7.2fx", v.time * 1e3, v.floor * 1e3,
+                        v.time / v.floor);
+        }
+        std::printf("%s\n", note);
+    };
+    row("First run (fresh prefix)", &Column::first);
+    row("Re-run (existing theatre)", &Column::rerun);
+    row("Step 3 (.smp)", &Column::step3);
+    row("Step 7 (CxU)", &Column::step7);
+    row("Step 8 (.ins)", &Column::step8);
+    row("Step 9 (.rdu)", &Column::step9);
+    const size_t entries = RoadTiles(RowOffset).size() * RoadTiles(ColumnOffset).size();
+    const std::string note =
+        "   (floor: its I/O and inflating its " + std::to_string(entries) + " entries once)";
+    row("  against inflate + I/O", &Column::roadBound, note.c_str());
+
+    std::printf("\nPeak resident memory of zrv-iraq:");
+    for (const Column& c : cols)
+        std::printf("  %d cores: first run %.1f MB, re-run %.1f MB;", c.cores,
+                    c.firstPeakKb / 1024.0, c.rerunPeakKb / 1024.0);
+    std::printf("\n");
+    const Column& last = cols.back();
+    std::printf(
+        "Bytes read / written, first run: zrv-iraq %.0f / %.0f, floor %lld / %lld; re-run: "
+        "zrv-iraq %.0f / %.0f, floor %lld / %lld\n",
+        last.firstRead, last.firstWritten, static_cast<long long>(last.floorFirstRead),
+        static_cast<long long>(last.floorFirstWritten), last.rerunRead, last.rerunWritten,
+        static_cast<long long>(last.floorRerunRead),
+        static_cast<long long>(last.floorRerunWritten));
+    if (o.wineSeconds > 0)
+        std::printf(
+            "ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native "
+            "first run on %d cores\n",
+            o.wineSeconds * 1e3, o.wineSeconds / last.first.time, last.cores);
+    std::printf("Median of %d runs after a warm-up; %ld cores online; load average", o.repeats,
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    for (const Column& c : cols)
+        std::printf(" %s -> %s (%d cores);", c.loadBefore.c_str(), c.loadAfter.c_str(), c.cores);
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string prefix, bin;
-    int repeats = 5;
-    double wineSeconds = 0;
+    Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
+        const char* value = argv[i + 1];
         if (flag == "--prefix")
-            prefix = argv[i + 1];
+            o.pristine = value;
+        else if (flag == "--work")
+            o.work = value;
         else if (flag == "--bin")
-            bin = argv[i + 1];
+            o.bin = value;
         else if (flag == "--repeats")
-            repeats = std::atoi(argv[i + 1]);
+            o.repeats = std::atoi(value);
         else if (flag == "--wine-seconds")
-            wineSeconds = std::atof(argv[i + 1]);
+            o.wineSeconds = std::atof(value);
+        else if (flag == "--cores") {
+            std::stringstream list(value);
+            std::string n;
+            while (std::getline(list, n, ',')) o.cores.push_back(std::atoi(n.c_str()));
+        }
     }
-    if (prefix.empty() || bin.empty() || repeats < 1) {
-        std::fprintf(
-            stderr,
-            "usage: bench_pipeline --prefix DIR --bin DIR [--repeats N] [--wine-seconds S]\n");
+    if (o.pristine.empty() || o.work.empty() || o.bin.empty() || o.repeats < 1) {
+        std::fprintf(stderr,
+                     "usage: bench_pipeline --prefix PRISTINE --work DIR --bin DIR [--repeats N] "
+                     "[--cores 2,8] [--wine-seconds S]\n");
         return 2;
     }
+    o.pristine = fs::absolute(o.pristine).string();
+    o.work = fs::absolute(o.work).string();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    if (o.cores.empty()) o.cores = {CPU_COUNT(&allowed)};
 
-    // The whole program, as a player runs it.
-    long peakKb = 0;
-    std::vector<double> whole;
-    RunProgram({bin + "/zrv-iraq", "--prefix", prefix}, &peakKb);
-    for (int r = 0; r < repeats; ++r) {
-        long kb = 0;
-        whole.push_back(RunProgram({bin + "/zrv-iraq", "--prefix", prefix}, &kb));
-        peakKb = std::max(peakKb, kb);
+    std::vector<Column> cols;
+    for (int n : o.cores) {
+        if (!PinTo(n, allowed)) {
+            std::fprintf(stderr, "bench_pipeline: %d cores asked for, %d available: skipped\n", n,
+                         CPU_COUNT(&allowed));
+            continue;
+        }
+        cols.push_back(Measure(o, n));
     }
-
-    std::string error;
-    if (!platform::posix::UsePrefix(prefix, &error)) {
-        std::fprintf(stderr, "bench_pipeline: %s\n", error.c_str());
-        return 2;
-    }
-    platform::NullDialog dialog;
-    auto context = [&](int n) { return MakeStepContext(dialog, n); };
-    ResetConverterState();
-    if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0) {
-        std::fprintf(stderr, "bench_pipeline: the installation is not complete\n");
-        return 1;
-    }
-    const std::string f15 = std::string(RegistryInfo.F15WorldPath) + RegistryInfo.F15Name;
-    const std::string out = std::string(NewWorldPath) + TheatreName;
-    const std::string scratch = Host(std::string(NewWorldPath) + "bench-floor.tmp");
-
-    auto timeStep = [&](const std::function<int32_t()>& step) {
-        std::vector<double> t;
-        for (int r = 0; r < repeats; ++r)
-            t.push_back(Seconds([&] {
-                if (step() != 0) {
-                    std::fprintf(stderr, "bench_pipeline: a step failed\n");
-                    std::exit(1);
-                }
-            }));
-        return Median(t);
-    };
-    auto timeFloor = [&](const std::function<void()>& io) {
-        std::vector<double> t;
-        for (int r = 0; r < repeats; ++r) t.push_back(Seconds(io));
-        return Median(t);
-    };
-
-    std::vector<Row> rows;
-    // Step 3 reads two rows of 961 tiles for each of its 960 strips.
-    const int64_t trnRead = 960LL * 2 * 961 * 72;
-    const int64_t trnAt = 4 + (RowOffset / 3) * 129600LL + (ColumnOffset / 3) * 72LL;
-    rows.push_back({"Step 3 (.smp)", timeStep([&] {
-                        return CreateNewSmpFile(context(3), NewWorldPath, TheatreName, RowOffset,
-                                                ColumnOffset);
-                    }),
-                    timeFloor([&] {
-                        ReadBytes(Host(f15 + ".trn"), trnAt, trnRead);
-                        WriteBytes(scratch, 66355300);
-                    })});
-    if (CopyUnchangedFiles(context(4), NewWorldPath, TheatreName, 1) != 0 ||
-        EditLandPal(context(5), NewWorldPath, TheatreName) != 0 ||
-        ReadTilColors(context(6), NewWorldPath, TheatreName) != 0) {
-        std::fprintf(stderr, "bench_pipeline: Steps 4 to 6 failed\n");
-        return 1;
-    }
-    rows.push_back({"Step 7 (CxU)",
-                    timeStep([&] { return BuildCxuFiles(context(7), NewWorldPath, TheatreName); }),
-                    timeFloor([&] {
-                        ReadBytes(Host(out + ".smp"), 0, 66355300);
-                        WriteBytes(scratch, 1198152 * 2 + 4274888 + 17099552);
-                    })});
-    const int64_t insIn = SizeOf(Host(f15 + ".ins"));
-    rows.push_back({"Step 8 (.ins)", timeStep([&] {
-                        return BuildInsFile(context(8), NewWorldPath, TheatreName, RowOffset,
-                                            ColumnOffset);
-                    }),
-                    timeFloor([&] {
-                        ReadBytes(Host(f15 + ".ins"), 0, insIn);
-                        WriteBytes(scratch, SizeOf(Host(out + ".ins")));
-                    })});
-    const int64_t rdz = SizeOf(Host(f15 + ".rdz"));
-    rows.push_back({"Step 9 (.rdu)", timeStep([&] {
-                        return BuildRduFile(context(9), NewWorldPath, TheatreName, RowOffset,
-                                            ColumnOffset);
-                    }),
-                    timeFloor([&] {
-                        ReadBytes(Host(f15 + ".rdz"), 0, rdz);
-                        WriteBytes(scratch, 17099552);
-                    })});
-    const double rduBound = timeFloor([&] { InflateRoadTiles(f15 + ".rdz", scratch); });
-    std::remove(scratch.c_str());
-
-    // The whole floor: the four steps' bytes and Step 4's copies.
-    double floor = 0;
-    for (const Row& r : rows) floor += r.floor;
-    int64_t copied = SizeOf(Host(f15 + ".til"));
-    for (const char* name :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
-        copied += SizeOf(Host(std::string(RegistryInfo.F18WorldPath) + name));
-    floor += timeFloor([&] {
-        ReadBytes(Host(f15 + ".til"), 0, copied);
-        WriteBytes(scratch, copied);
-    });
-    std::remove(scratch.c_str());
-    rows.push_back({"Whole pipeline (zrv-iraq)", Median(whole), floor});
-
-    std::printf("%-28s %12s %12s %8s\n", "", "median (ms)", "floor (ms)", "ratio");
-    for (const Row& r : rows) {
-        std::printf("%-28s %12.1f %12.1f %7.2fx\n", r.name.c_str(), r.time * 1e3, r.floor * 1e3,
-                    r.time / r.floor);
-        if (&r != &rows[3]) continue;
-        std::printf("%-28s %12.1f %12.1f %7.2fx   (its I/O and the inflating of its %zu entries)\n",
-                    "  against inflate + I/O", r.time * 1e3, rduBound * 1e3, r.time / rduBound,
-                    RoadTiles(RowOffset).size() * RoadTiles(ColumnOffset).size());
-    }
-    std::printf("\nPeak resident memory of zrv-iraq: %.1f MB\n", peakKb / 1024.0);
-    if (wineSeconds > 0)
-        std::printf(
-            "ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native "
-            "run\n",
-            wineSeconds * 1e3, wineSeconds / Median(whole));
-    std::printf("Median of %d runs after a warm-up, %ld cores.\n", repeats,
-                sysconf(_SC_NPROCESSORS_ONLN));
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+    if (cols.empty()) return 1;
+    PrintTable(o, cols);
     return 0;
 }
