@@ -293,34 +293,39 @@ std::vector<uint8_t> SystemRegText() {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-bool WriteSample(const SampleOptions& options,
-                 const std::function<void(const std::string&)>& progress, std::string* error) {
-    const fs::path prefix = options.prefix, data = options.dataDir;
-    if (!PrepareFolder(prefix, error) || !PrepareFolder(data, error)) return false;
-    Writer w(progress, error);
-    const uint64_t seed = options.seed;
-    const fs::path f15 = prefix / kF15HostDir / "iraq";
-    const fs::path f18 = prefix / kF18HostDir;
-    const fs::path ncape = f18 / "ncape";
+namespace {
+
+// Where the sample's parts go on the host.
+struct Layout {
+    fs::path prefix;  // the Wine prefix
+    fs::path data;    // the converted theatre's data files, beside the prefix
+    fs::path f15;     // JF15's "iraq" theatre
+    fs::path f18;     // JF18's installation
+    fs::path ncape;   // JF18's own theatre
+};
+
+// The folders, the markers, drive C: and the registry of both games.
+bool WritePrefix(Writer& w, const Layout& at, std::string* error) {
     for (const fs::path& dir :
-         {prefix / "dosdevices", f15 / "objects", ncape / "plugin" / "cockpit", ncape / "objects",
-          f18 / "Mission", f18 / "data", data})
+         {at.prefix / "dosdevices", at.f15 / "objects", at.ncape / "plugin" / "cockpit",
+          at.ncape / "objects", at.f18 / "Mission", at.f18 / "data", at.data})
         if (!w.Dir(dir)) return false;
-    if (!w.File(prefix / kMarker, {}) || !w.File(data / kMarker, {})) return false;
+    if (!w.File(at.prefix / kMarker, {}) || !w.File(at.data / kMarker, {})) return false;
     std::error_code ec;
-    fs::remove(prefix / "dosdevices" / "c:", ec);
-    fs::create_symlink("../drive_c", prefix / "dosdevices" / "c:", ec);
+    fs::remove(at.prefix / "dosdevices" / "c:", ec);
+    fs::create_symlink("../drive_c", at.prefix / "dosdevices" / "c:", ec);
     if (ec) {
-        *error = (prefix / "dosdevices" / "c:").string() + ": " + ec.message();
+        *error = (at.prefix / "dosdevices" / "c:").string() + ": " + ec.message();
         return false;
     }
-    if (!w.File(prefix / "system.reg", SystemRegText())) return false;
+    return w.File(at.prefix / "system.reg", SystemRegText());
+}
 
-    const Land land(seed);
-    w.Done("the land");
-    if (!WriteTrn(land, (f15 / "iraq.trn").string(), error)) return false;
+// JF15's theatre: terrain, textures, roads, objects and their models.
+bool WriteJf15(Writer& w, const Layout& at, const Land& land, uint64_t seed, std::string* error) {
+    if (!WriteTrn(land, (at.f15 / "iraq.trn").string(), error)) return false;
     w.Done("iraq.trn");
-    if (!w.File(f15 / "iraq.til", TilBytes())) return false;
+    if (!w.File(at.f15 / "iraq.til", TilBytes())) return false;
 
     const RoadNetwork roads = BuildRoads(land);
     std::vector<uint8_t> rdz;
@@ -328,11 +333,11 @@ bool WriteSample(const SampleOptions& options,
         *error = "the road catalogue could not be encoded";
         return false;
     }
-    if (!w.File(f15 / "iraq.rdz", rdz)) return false;
+    if (!w.File(at.f15 / "iraq.rdz", rdz)) return false;
     w.Done("iraq.rdz: " + std::to_string(roads.roadCount) + " roads, " +
            std::to_string(roads.bridges.size()) + " bridges");
     int records = 0;
-    if (!w.File(f15 / "iraq.ins", InsBytes(land, roads, &records))) return false;
+    if (!w.File(at.f15 / "iraq.ins", InsBytes(land, roads, &records))) return false;
     w.Done("iraq.ins: " + std::to_string(records) + " objects");
 
     const int stone[][3] = {{30, 30, 30}, {150, 120, 90}, {240, 230, 210}};
@@ -340,14 +345,18 @@ bool WriteSample(const SampleOptions& options,
     for (const char* name : ObjectFileNames) {
         const std::string n = name;
         const bool picture = n.size() > 4 && n.compare(n.size() - 4, 4, ".pcx") == 0;
-        if (!w.File(f15 / "objects" / n,
+        if (!w.File(at.f15 / "objects" / n,
                     picture ? GradientPcx(objectPalette, 32)
                             : Bytes().Text("3DG1").Text(n).Append(Filler(seed, n, 600)).data))
             return false;
     }
     w.Done("JF15's 49 object files");
+    return true;
+}
 
-    // JF18 and its own theatre.
+// JF18 and its own theatre "ncape", active as the converter finds it.
+bool WriteJf18(Writer& w, const Layout& at, uint64_t seed) {
+    const fs::path& ncape = at.ncape;
     if (!w.File(ncape / "landpal.pcx", LandPalPcx(seed))) return false;
     const int fire[][3] = {{0, 0, 0}, {160, 20, 0}, {250, 160, 20}, {255, 255, 230}};
     const int sky[][3] = {{10, 30, 90}, {90, 150, 220}, {230, 240, 255}};
@@ -370,7 +379,7 @@ bool WriteSample(const SampleOptions& options,
                     Bytes().Text("JF18").Append(Filler(seed, name, 400)).data))
             return false;
     for (const char* name : {"ncape01.mis", "ncape02.mis", "training.mis"})
-        if (!w.File(f18 / "Mission" / name,
+        if (!w.File(at.f18 / "Mission" / name,
                     Bytes().Text("MIS1").Append(Filler(seed, name, 500)).data))
             return false;
 
@@ -384,14 +393,17 @@ bool WriteSample(const SampleOptions& options,
     const std::vector<uint8_t> ncapeFence =
         FenceFile({{{100000, 100000}, {700000, 100000}, {700000, 700000}}});
     const std::vector<uint8_t> ncapeMap = NcapeMapBmp(128);
-    for (const fs::path& dir : {ncape, f18 / "data"})
+    for (const fs::path& dir : {ncape, at.f18 / "data"})
         if (!w.File(dir / "fence.dat", ncapeFence) || !w.File(dir / "ncapelab.dat", ncapeLab) ||
             !w.File(dir / "sdefmape.bmp", ncapeMap))
             return false;
-    if (!w.File(f18 / "wrapper.dll", WrapperDll(seed))) return false;
+    if (!w.File(at.f18 / "wrapper.dll", WrapperDll(seed))) return false;
     w.Done("JF18 with its theatre \"ncape\"");
+    return true;
+}
 
-    // The converted theatre's data files, in the new map's world units.
+// The converted theatre's data files, in the new map's world units.
+bool WriteTheatreData(Writer& w, const Layout& at, const Land& land) {
     const double rowShift = RowOffset * GridCellSize, columnShift = ColumnOffset * GridCellSize;
     std::vector<std::pair<std::string, std::pair<double, double>>> labels;
     for (const Town& town : land.Towns()) {
@@ -399,12 +411,32 @@ bool WriteSample(const SampleOptions& options,
                      y = town.row * GridCellSize - rowShift;
         if (x >= 0 && y >= 0 && x <= 801000 && y <= 801000) labels.push_back({town.name, {x, y}});
     }
-    if (!w.File(data / "fence.dat", FenceFile(AirfieldFences(land, rowShift, columnShift))) ||
-        !w.File(data / "ncapelab.dat", LabelFile(labels)) ||
-        !w.File(data / "sdefmape.bmp", IraqMapBmp(land, 256)))
+    if (!w.File(at.data / "fence.dat", FenceFile(AirfieldFences(land, rowShift, columnShift))) ||
+        !w.File(at.data / "ncapelab.dat", LabelFile(labels)) ||
+        !w.File(at.data / "sdefmape.bmp", IraqMapBmp(land, 256)))
         return false;
     w.Done("the converted theatre's data files");
     return true;
+}
+
+}  // namespace
+
+bool WriteSample(const SampleOptions& options,
+                 const std::function<void(const std::string&)>& progress, std::string* error) {
+    Layout at;
+    at.prefix = options.prefix;
+    at.data = options.dataDir;
+    at.f15 = at.prefix / kF15HostDir / "iraq";
+    at.f18 = at.prefix / kF18HostDir;
+    at.ncape = at.f18 / "ncape";
+    if (!PrepareFolder(at.prefix, error) || !PrepareFolder(at.data, error)) return false;
+    Writer w(progress, error);
+    if (!WritePrefix(w, at, error)) return false;
+
+    const Land land(options.seed);
+    w.Done("the land");
+    return WriteJf15(w, at, land, options.seed, error) && WriteJf18(w, at, options.seed) &&
+           WriteTheatreData(w, at, land);
 }
 
 }  // namespace sample
