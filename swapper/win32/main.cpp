@@ -1,10 +1,30 @@
 // Quintrel.exe: one modal dialog; the program ends when it closes.
+#include <string>
+
+#include "platform/win32/virtual_store.h"
+#include "swapper/Theatres.h"
 #include "swapper/win32/SwapperDialog.h"
+
+namespace {
+
+// What the swapper writes: the data files, wrapper.dll and four values of
+// JF18's key.
+platform::win32::VirtualStoreQuery SwapperWrites() {
+    platform::win32::VirtualStoreQuery query;
+    for (const char* name : swapper::kDataFiles)
+        query.entries.push_back(std::string("data\\") + name);
+    query.entries.push_back("wrapper.dll");
+    query.values = {"WorldPath", "terrain", "WorldName", "mission"};
+    return query;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The manifest selects common controls 6, which give the controls their
     // three-dimensional look; the templates ask for it with DS_3DLOOK.
     swapper_win32::InitControls();
+    platform::win32::WarnAboutVirtualStore(L"Quintrel: VirtualStore copies", SwapperWrites());
     swapper_win32::SwapperDialog dialog(instance);
     dialog.RunModal(nullptr);
     return 0;

@@ -14,6 +14,8 @@
 //   select ID TEXT      select TEXT in list box ID and tell the dialog, as a
 //                       click in the list does (LB_SETCURSEL, LBN_SELCHANGE)
 //   list ID             print the lines of list box ID, one a line
+//   text                print the window's label texts (a message box's
+//                       text), each line as "text: LINE"
 //   message             wait for a message box owned by the window, print
 //                       "message: TEXT", press its OK and wait until it closes
 //   rect                print "rect X Y WIDTH HEIGHT" of the window on screen
@@ -175,6 +177,33 @@ BOOL CALLBACK CollectText(HWND child, LPARAM param) {
     return TRUE;
 }
 
+BOOL CALLBACK PrintLabel(HWND child, LPARAM) {
+    if (ClassOf(child) != "Static") return TRUE;
+    // Wide text, as for list lines: a message box's text can be long.
+    const int length = GetWindowTextLengthW(child);
+    std::vector<wchar_t> wide(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(child, wide.data(), length + 1);
+    std::vector<char> text(wide.size() * 4, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text.data(), static_cast<int>(text.size()),
+                        nullptr, nullptr);
+    const std::string all = text.data();
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::printf("text: %s\n", line.c_str());
+        start = end + 1;
+    }
+    return TRUE;
+}
+
+bool CmdText() {
+    if (!NeedWindow()) return false;
+    EnumChildWindows(g_window, PrintLabel, 0);
+    return true;
+}
+
 bool CmdMessage() {
     if (!NeedWindow()) return false;
     HWND box = nullptr;
@@ -247,6 +276,8 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (std::strcmp(command, "list") == 0) {
             ok = need(1) && CmdList(argv[++i]);
+        } else if (std::strcmp(command, "text") == 0) {
+            ok = CmdText();
         } else if (std::strcmp(command, "message") == 0) {
             ok = CmdMessage();
         } else if (std::strcmp(command, "elapsed") == 0) {

@@ -270,5 +270,49 @@ for f in data/fence.dat data/ncapelab.dat data/sdefmape.bmp wrapper.dll; do
 done
 [ "$restored" = yes ] && pass "ncape restored the data files and wrapper.dll as the sample had them"
 
+# --- VirtualStore copies named at start -------------------------------------
+# Copies that an earlier run without administrator rights (or JF18 itself)
+# would have left: each program names those of what it writes in a message
+# before its dialog, then goes on. A win32 prefix keeps the key's copy
+# without WOW6432Node.
+run_wine "$work/localappdata.out" cmd /c 'echo %LOCALAPPDATA%' || die "no %LOCALAPPDATA%"
+local_app=$(tr -d '\r' <"$work/localappdata.out" | tail -1)
+store="$local_app\\VirtualStore\\Games\\JF18\\"
+mirror=$(winepath -u "$store" 2>/dev/null)
+mkdir -p "$mirror/data" "$mirror/iraq" "$mirror/ncape/objects"
+echo copy >"$mirror/data/fence.dat"
+echo copy >"$mirror/wrapper.dll"
+echo copy >"$mirror/iraq/iraq.smp"
+echo copy >"$mirror/ncape/objects/ruin.pcx"
+virtual_key="HKCU\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Jane's Combat Simulations\\F18"
+run_wine "$work/reg-add.out" reg add "$virtual_key" /v WorldName /t REG_SZ /d ncape /f ||
+  die "the VirtualStore key could not be made"
+
+warned() {  # warned PROGRAM CAPTION TITLE EXPECTED-LINES...: the message, then the dialog
+  local program=$1 caption=$2 title=$3
+  shift 3
+  wine "$programs\\$program" </dev/null >"$work/$program-store.out" 2>&1 &
+  local pid=$!
+  driver "$work/$program-store" window "$caption" text click 1 gone window "$title" click 2 gone
+  wait_program "$pid" "$program (VirtualStore)" "$work/$program-store.out"
+  local named
+  named=$(sed -n 's/^text: //p' "$work/$program-store.txt" | grep -F "$store" | LC_ALL=C sort)
+  if [ "$named" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ]; then
+    pass "$program names its VirtualStore copies, then opens its dialog"
+  else
+    fail "$program names:"$'\n'"$named"$'\n'"expected"$'\n'"$(printf '%s\n' "$@")"
+  fi
+}
+warned ZRV_Iraq.exe "ZRV_Iraq: VirtualStore copies" "$converter_title" \
+  "${store}iraq\\" "${store}ncape\\objects\\ruin.pcx"
+warned Quintrel.exe "Quintrel: VirtualStore copies" "$swapper_title" \
+  "${store}data\\fence.dat" "${store}wrapper.dll"
+if grep -qxF "text: HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Jane's Combat Simulations\\F18 (values WorldName)" \
+     "$work/Quintrel.exe-store.txt" && ! grep -q HKEY_CURRENT_USER "$work/ZRV_Iraq.exe-store.txt"; then
+  pass "Quintrel names the key's copy with the value it holds"
+else
+  fail "the key's copy: $(grep HKEY "$work/Quintrel.exe-store.txt" "$work/ZRV_Iraq.exe-store.txt")"
+fi
+
 echo "wine-e2e: $failures failure(s), $(($(date +%s) - start)) s" >&2
 [ "$failures" -eq 0 ]

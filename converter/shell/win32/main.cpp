@@ -1,10 +1,29 @@
 // ZRV_Iraq.exe: one modal dialog; the program ends when it closes.
+#include <string>
+
+#include "converter/files/ObjectFileNames.h"
 #include "converter/shell/win32/ConverterDialog.h"
+#include "platform/win32/virtual_store.h"
+
+namespace {
+
+// What the converter writes into the JF18 folder: the new theatre's two
+// folders and the object files it adds to JF18's own theatre.
+platform::win32::VirtualStoreQuery ConverterWrites() {
+    platform::win32::VirtualStoreQuery query;
+    query.entries = {"iraq\\", "iraqMission\\"};
+    for (const char* name : ObjectFileNames)
+        query.entries.push_back(std::string("ncape\\objects\\") + name);
+    return query;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The manifest selects common controls 6, which give the controls their
     // three-dimensional look; the templates ask for it with DS_3DLOOK.
     converter_win32::InitControls();
+    platform::win32::WarnAboutVirtualStore(L"ZRV_Iraq: VirtualStore copies", ConverterWrites());
     converter_win32::ConverterDialog dialog(instance);
     dialog.RunModal(nullptr);
     return 0;

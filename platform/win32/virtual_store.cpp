@@ -1,0 +1,142 @@
+#include "platform/win32/virtual_store.h"
+
+#include <windows.h>
+
+#include "platform/game_keys.h"
+
+namespace platform::win32 {
+namespace {
+
+// JF18's key without its leading "Software\\".
+constexpr const char* kF18KeyName = platform::kF18Key + 9;
+static_assert(platform::kF18Key[8] == '\\');
+
+// Where Windows keeps a virtualized HKLM\Software\...\F18 for the user: under
+// WOW6432Node for a 32-bit program on 64-bit Windows, else without it.
+constexpr const char* kVirtualKeyFolders[] = {
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\",
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\",
+};
+
+// A message box stays readable with this many lines; the rest are counted.
+constexpr std::size_t kMaxListed = 12;
+
+std::wstring Widen(const std::string& text) {
+    // The names are our own, plain ASCII.
+    return std::wstring(text.begin(), text.end());
+}
+
+// JF18's folder, as the swapper and Step 1 cut it from its WorldPath: the
+// theatre's folder name and its backslash removed ("C:\Games\F18\").
+bool Jf18Folder(std::wstring* folder) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(platform::kF18Key).c_str(), 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return false;
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value - sizeof value[0];
+    DWORD type = 0;
+    const LONG read =
+        RegQueryValueExW(key, L"WorldPath", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    std::wstring path(value);
+    std::size_t cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos) return false;
+    path.resize(cut);
+    cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos) return false;
+    path.resize(cut + 1);
+    *folder = path;
+    return true;
+}
+
+// %LOCALAPPDATA%\VirtualStore\ followed by the folder without its drive:
+// where Windows puts a virtualized program's writes into that folder.
+bool MirrorOf(const std::wstring& folder, std::wstring* mirror) {
+    if (folder.size() < 3 || folder[1] != L':' || folder[2] != L'\\') return false;
+    wchar_t local[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    *mirror = std::wstring(local) + L"\\VirtualStore\\" + folder.substr(3);
+    return true;
+}
+
+bool HoldsAnything(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    do {
+        const std::wstring name = found.cFileName;
+        any = name != L"." && name != L"..";
+    } while (!any && FindNextFileW(search, &found));
+    FindClose(search);
+    return any;
+}
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void FindFiles(const std::wstring& mirror, const std::vector<std::string>& entries,
+               std::vector<std::wstring>* found) {
+    for (const std::string& entry : entries) {
+        const std::wstring path = mirror + Widen(entry);
+        const bool folder = !entry.empty() && entry.back() == '\\';
+        if (folder ? HoldsAnything(path) : IsFile(path)) found->push_back(path);
+    }
+}
+
+void FindValues(const std::vector<std::string>& values, std::vector<std::wstring>* found) {
+    for (const char* folder : kVirtualKeyFolders) {
+        const std::wstring subKey = Widen(std::string(folder) + kF18KeyName);
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+            ERROR_SUCCESS)
+            continue;
+        std::wstring held;
+        for (const std::string& value : values) {
+            if (RegQueryValueExW(key, Widen(value).c_str(), nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                continue;
+            held += (held.empty() ? L"" : L", ") + Widen(value);
+        }
+        RegCloseKey(key);
+        if (!held.empty())
+            found->push_back(L"HKEY_CURRENT_USER\\" + subKey + L" (values " + held + L")");
+    }
+}
+
+}  // namespace
+
+std::vector<std::wstring> FindVirtualStoreCopies(const VirtualStoreQuery& query) {
+    std::vector<std::wstring> found;
+    std::wstring folder;
+    if (!Jf18Folder(&folder)) return found;
+    std::wstring mirror;
+    if (MirrorOf(folder, &mirror)) FindFiles(mirror, query.entries, &found);
+    FindValues(query.values, &found);
+    return found;
+}
+
+void WarnAboutVirtualStore(const wchar_t* caption, const VirtualStoreQuery& query) {
+    const std::vector<std::wstring> copies = FindVirtualStoreCopies(query);
+    if (copies.empty()) return;
+    std::wstring text =
+        L"Windows keeps copies of what this program writes for your account, in its "
+        L"VirtualStore:\n\n";
+    for (std::size_t i = 0; i < copies.size() && i < kMaxListed; ++i) text += copies[i] + L"\n";
+    if (copies.size() > kMaxListed)
+        text += L"... and " + std::to_wstring(copies.size() - kMaxListed) +
+                L" more in the same folders\n";
+    text +=
+        L"\nJF18 is shown these copies in place of what this program writes, so it would not "
+        L"see the change. When this program has finished, close JF18 and delete the files and "
+        L"folders named here, and in the registry key only the values named. README.htm "
+        L"(\"VirtualStore\") says how.";
+    MessageBoxW(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,134 @@
+// The VirtualStore look-up against the real registry and files (under Wine):
+// copies made where Windows keeps them for a virtualized program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/game_keys.h"
+#include "platform/win32/virtual_store.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+constexpr const char* kVirtualKeyWow =
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\Jane's Combat "
+    "Simulations\\F18";
+constexpr const char* kVirtualKey =
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Jane's Combat Simulations\\F18";
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+void SetUserValue(const char* key, const char* name) {
+    HKEY handle;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    RegCloseKey(handle);
+}
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+class VirtualStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        jf18_ = scratch_.Win("JF18\\");
+        scratch_.SetValue(platform::kF18Key, "WorldPath", jf18_ + "ncape\\");
+        char local[MAX_PATH] = {};
+        ASSERT_GT(GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH), 0u);
+        ASSERT_EQ(jf18_.substr(1, 2), ":\\");
+        store_ = std::string(local) + "\\VirtualStore\\";
+        mirror_ = store_ + jf18_.substr(3);
+    }
+    void TearDown() override {
+        RemoveTree(mirror_);
+        // The folders above it that MakeCopy made, up to VirtualStore\ itself.
+        std::string folder = mirror_.substr(0, mirror_.size() - 1);
+        for (std::size_t at = folder.rfind('\\'); at > store_.size(); at = folder.rfind('\\')) {
+            folder.resize(at);
+            if (!RemoveDirectoryA(folder.c_str())) break;
+        }
+        for (std::string key : {kVirtualKeyWow, kVirtualKey}) {
+            // The key and, when it is left empty, the one above it.
+            RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+            RegDeleteKeyA(HKEY_CURRENT_USER, key.substr(0, key.rfind('\\')).c_str());
+        }
+    }
+
+    // A file or an empty folder (a name ending in a backslash) in the mirror,
+    // with every folder above it.
+    void MakeCopy(const std::string& relative) {
+        const std::string path = mirror_ + relative;
+        for (std::size_t at = path.find('\\', 3); at != std::string::npos;
+             at = path.find('\\', at + 1))
+            CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+        if (path.back() == '\\') return;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+        CloseHandle(file);
+    }
+
+    testsupport::Scratch scratch_;
+    std::string jf18_;
+    std::string store_;   // %LOCALAPPDATA%\VirtualStore\ (with its backslash)
+    std::string mirror_;  // the JF18 folder's copy in it
+};
+
+const platform::win32::VirtualStoreQuery kQuery = {
+    {"data\\fence.dat", "data\\ncapelab.dat", "wrapper.dll", "iraq\\", "iraqMission\\"},
+    {"WorldPath", "mission"},
+};
+
+TEST_F(VirtualStoreTest, NoCopiesNothingFound) {
+    EXPECT_TRUE(platform::win32::FindVirtualStoreCopies(kQuery).empty());
+}
+
+// Files asked for, folders that hold anything, and the key's copy with the
+// values asked for; an empty folder, a file not asked for and a key copy
+// with other values only hide nothing.
+TEST_F(VirtualStoreTest, NamesTheCopiesThatWouldHideTheChange) {
+    MakeCopy("data\\fence.dat");
+    MakeCopy("data\\other.dat");
+    MakeCopy("iraq\\");
+    MakeCopy("iraqMission\\m1.msn");
+    SetUserValue(kVirtualKeyWow, "mission");
+    SetUserValue(kVirtualKeyWow, "WorldPath");
+    SetUserValue(kVirtualKeyWow, "Pilot");
+    SetUserValue(kVirtualKey, "Pilot");
+
+    const std::vector<std::wstring> expected = {
+        Wide(mirror_ + "data\\fence.dat"),
+        Wide(mirror_ + "iraqMission\\"),
+        Wide(std::string("HKEY_CURRENT_USER\\") + kVirtualKeyWow + " (values WorldPath, mission)"),
+    };
+    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(kQuery), expected);
+}
+
+// 32-bit Windows keeps the key's copy without WOW6432Node.
+TEST_F(VirtualStoreTest, FindsTheKeyCopyOf32BitWindows) {
+    SetUserValue(kVirtualKey, "WorldPath");
+    const std::vector<std::wstring> expected = {
+        Wide(std::string("HKEY_CURRENT_USER\\") + kVirtualKey + " (values WorldPath)")};
+    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(kQuery), expected);
+}
+
+}  // namespace
