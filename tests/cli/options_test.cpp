@@ -2,6 +2,7 @@
 // --help in one pattern, and bad usage named on one line with the usage and
 // exit status 2.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,35 @@ TEST_P(EveryProgram, AnUnknownOptionIsNamedWithTheUsage) {
     }
 }
 
+// The text a command printed on standard output (standard error with it).
+std::string Shell(const std::string& command) {
+    std::string text;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) text.append(block, n);
+    ::pclose(p);
+    return text;
+}
+
+TEST_P(EveryProgram, ManPageRendersAndNamesEveryOptionOfTheHelp) {
+    const std::string name = GetParam();
+    const std::string page = testsupport::ProgramPath("../man/" + name + ".1");
+    ASSERT_TRUE(std::ifstream(page).good()) << page;
+    EXPECT_EQ(Shell("groff -man -ww -z -Tutf8 '" + page + "'"), "") << "groff's warnings";
+    // Plain text: no escape sequences, no overstriking.
+    const std::string shown = Shell("groff -man -Tascii -P-cbou '" + page + "'");
+    EXPECT_NE(shown.find(ZRV_VERSION_TEXT), std::string::npos);
+    // Every long option the help lists is described in the page.
+    const std::string help = RunProgram(name, {"--help"}).out;
+    for (std::size_t at = help.find("  --"); at != std::string::npos;
+         at = help.find("  --", at + 1)) {
+        const std::string option = help.substr(at + 2, help.find_first_of(" \n", at + 2) - at - 2);
+        EXPECT_NE(shown.find(option), std::string::npos) << name << "(1) lacks " << option;
+    }
+    for (const char* option : {"--help", "--version"})
+        EXPECT_NE(shown.find(option), std::string::npos) << name << "(1) lacks " << option;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) {
                              std::string label = info.param;
@@ -120,5 +150,46 @@ TEST(EndOfOptions, WhatFollowsTwoDashesIsAnOperand) {
     const Outcome missing = RunProgram("ccat", {"list", "--", "/nonexistent.rdz"});
     EXPECT_EQ(missing.status, 2) << "only the one argument of list";
 }
+
+struct CompletionCase {
+    const char* program;
+    std::vector<std::string> words;  // the last one is being completed
+    const char* expected;            // the candidates, space-separated
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& w : c.words) *os << " '" << w << "'";
+}
+
+class Completion : public ::testing::TestWithParam<CompletionCase> {};
+
+TEST_P(Completion, OffersTheOptionsAndTheTheatres) {
+    const CompletionCase& c = GetParam();
+    const char* env = std::getenv("ZRV_SOURCE_DIR");
+    const std::string source = env != nullptr ? env : ".";
+    std::string words = testsupport::ProgramPath(c.program);
+    for (const std::string& w : c.words) words += " '" + w + "'";
+    const std::string function = c.program == std::string("quintrel") ? "_quintrel" : "_zrv_iraq";
+    // Run in the source folder, where "doc" completes to "docs" alone.
+    const std::string command =
+        "cd '" + source + "' && bash -c 'source \"$0\"; " +
+        "eval \"COMP_WORDS=($1)\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " + function +
+        "; echo ${COMPREPLY[@]}' docs/completion/" + c.program + " \"" + words + "\"";
+    EXPECT_EQ(Shell(command), std::string(c.expected) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Completion,
+    ::testing::Values(CompletionCase{"quintrel", {""}, "iraq ncape"},
+                      CompletionCase{"quintrel", {"-p", "tests", "n"}, "ncape"},
+                      CompletionCase{"quintrel", {"--s"}, "--status"},
+                      CompletionCase{"quintrel", {"--prefix", "doc"}, "docs"},
+                      CompletionCase{"zrv-iraq", {"--f"}, "--find-prefixes"},
+                      CompletionCase{
+                          "zrv-iraq",
+                          {"-"},
+                          "-p --prefix -q --quiet --find-prefixes --about -h --help -V --version"},
+                      CompletionCase{"zrv-iraq", {"-p", "doc"}, "docs"}));
 
 }  // namespace
