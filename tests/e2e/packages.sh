@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds both packages with CPack from the built presets and checks what they
-# hold: the ZIP for Windows players and the .tar.gz of the Linux programs.
+# Builds the packages with CPack from the built presets and checks what they
+# hold: the ZIP for Windows players, and the .tar.gz and the Debian package of
+# the Linux programs.
 #
 #   bash tests/e2e/packages.sh [OUTDIR]     (default build/e2e/packages)
 #
@@ -122,22 +123,57 @@ tgz=$(package native '*.tar.gz') || exit 1
 [ -n "$tgz" ] || { echo "packages: cpack made no .tar.gz" >&2; exit 1; }
 tar xzf "$tgz" -C "$out/linux" || fail "the .tar.gz does not unpack"
 top=$(ls -d "$out/linux"/*/ | head -1)
-expected=$(printf '%s\n' bin/ccat bin/quintrel bin/theatre-preview bin/theatre-sample bin/zrv-iraq \
-  lib/libplatform.so lib/libskunkcmp.so share/doc/ZorvaneTheatreTools/PLAYERS.txt \
-  share/doc/ZorvaneTheatreTools/README.md | LC_ALL=C sort)
-if [ "$(listing "$top")" = "$expected" ]; then
-  pass "$(basename "$tgz"): $(listing "$top" | tr '\n' ' ')"
+# The private libraries in a folder of their own, under their SONAME.
+private=lib/zorvane-theatre-tools
+linux_files() {  # linux_files PREFIX: what both Linux packages hold below PREFIX
+  printf "$1%s\n" bin/ccat bin/quintrel bin/theatre-preview bin/theatre-sample bin/zrv-iraq \
+    $private/libplatform.so.2 $private/libplatform.so.2.0.0 \
+    $private/libskunkcmp.so.2 $private/libskunkcmp.so.2.0.0 \
+    share/bash-completion/completions/quintrel share/bash-completion/completions/zrv-iraq \
+    share/doc/zorvane-theatre-tools/PLAYERS.txt share/doc/zorvane-theatre-tools/README.md \
+    share/man/man1/ccat.1 share/man/man1/quintrel.1 share/man/man1/theatre-preview.1 \
+    share/man/man1/theatre-sample.1 share/man/man1/zrv-iraq.1 | LC_ALL=C sort
+}
+tree() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
+if [ "$(tree "$top")" = "$(linux_files '')" ]; then
+  pass "$(basename "$tgz"): $(tree "$top" | tr '\n' ' ')"
 else
-  fail "the .tar.gz holds: $(listing "$top" | tr '\n' ' ')"
+  fail "the .tar.gz holds: $(tree "$top" | tr '\n' ' ')"
 fi
-# The unpacked programs find their libraries beside them, not in the build.
-for p in zrv-iraq quintrel; do
+# The unpacked programs find their libraries relative to themselves, not in the build.
+for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
   if [ -x "$top/bin/$p" ] && "$top/bin/$p" --version >"$out/$p.version" 2>&1 &&
-     ! ldd "$top/bin/$p" | grep -q "$source_dir/build/native/"; then
+     ! ldd "$top/bin/$p" | grep -q "$source_dir/build/native/" &&
+     ! ldd "$top/bin/$p" | grep -q 'not found'; then
     pass "$p from the package: $(cat "$out/$p.version")"
   else
     fail "$p from the package does not start on its own: $(cat "$out/$p.version" 2>/dev/null)"
   fi
 done
+runpath=$(readelf -d "$top/bin/zrv-iraq" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = "\$ORIGIN/../$private" ] && pass "zrv-iraq's RUNPATH is $runpath" ||
+  fail "zrv-iraq's RUNPATH is '$runpath'"
+
+deb=$(ls "$out/cpack-native"/*.deb 2>/dev/null | head -1)
+version=$(cat "$out/zrv-iraq.version" 2>/dev/null)
+version=${version#zrv-iraq }
+if [ -z "$deb" ]; then
+  fail "cpack made no .deb"
+else
+  [ "$(basename "$deb")" = "zorvane-theatre-tools_${version}_$(dpkg --print-architecture).deb" ] &&
+    pass "$(basename "$deb") is named for the programs' version" ||
+    fail "the .deb is named $(basename "$deb"), the programs say $version"
+  held=$(dpkg-deb --fsys-tarfile "$deb" | tar t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
+  [ "$held" = "$(linux_files usr/)" ] && pass "the .deb holds the same files in /usr" ||
+    fail "the .deb holds: $(echo "$held" | tr '\n' ' ')"
+  field() { dpkg-deb --field "$deb" "$1"; }
+  if [ "$(field Package)" = zorvane-theatre-tools ] && [ "$(field Version)" = "$version" ] &&
+     field Depends | grep -q 'libpng16-16' && field Depends | grep -q 'libstdc++6' &&
+     ! field Depends | grep -q 'libplatform\|libskunkcmp'; then
+    pass "the .deb's control: $(field Package) $(field Version), Depends: $(field Depends)"
+  else
+    fail "the .deb's control: $(dpkg-deb --info "$deb" | tr '\n' ' ')"
+  fi
+fi
 
 [ "$failures" -eq 0 ]

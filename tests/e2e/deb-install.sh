@@ -1,0 +1,69 @@
+#!/bin/bash
+# Installs the Debian package as a player does (apt install ./FILE.deb), runs
+# the installed programs, removes the package and checks that none of its
+# files stay behind. It changes the machine: run as root, as CI does.
+#
+#   bash tests/e2e/deb-install.sh [FILE.deb]   (default: made by cpack from build/native)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+package=zorvane-theatre-tools
+failures=0
+fail() { echo "deb-install: FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "deb-install: ok: $*" >&2; }
+installed() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; }
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "deb-install: skipped: installing a package needs root" >&2
+  exit 0
+fi
+if installed; then
+  echo "deb-install: $package is installed on this machine already; remove it first" >&2
+  exit 1
+fi
+
+deb=${1:-}
+if [ -z "$deb" ]; then
+  out=$source_dir/build/native/deb
+  rm -rf "$out" && mkdir -p "$out"
+  (cd "$source_dir/build/native" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) ||
+    { cat "$out/cpack.log" >&2; exit 1; }
+  deb=$(ls "$out"/*.deb | head -1)
+fi
+deb=$(realpath "$deb")
+
+# Other jobs on the machine may hold dpkg's lock for a while.
+apt_() { DEBIAN_FRONTEND=noninteractive apt -o DPkg::Lock::Timeout=600 -y -q "$@" 2>&1; }
+trap 'installed && apt_ purge "$package" >/dev/null' EXIT
+
+if apt_ install "$deb" >"$(dirname "$deb")/apt-install.log" && installed; then
+  pass "apt install $(basename "$deb")"
+else
+  cat "$(dirname "$deb")/apt-install.log" >&2
+  fail "apt install $(basename "$deb")"
+  exit 1
+fi
+files=$(dpkg -L "$package")
+version=$(dpkg-query -W -f='${Version}' "$package")
+for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
+  said=$("/usr/bin/$p" --version 2>&1)
+  [ "$said" = "$p $version" ] && pass "/usr/bin/$p --version: $said" ||
+    fail "/usr/bin/$p --version: $said"
+done
+[ "$(man -w zrv-iraq 2>/dev/null)" = /usr/share/man/man1/zrv-iraq.1 ] &&
+  pass "man finds zrv-iraq(1)" || fail "man does not find zrv-iraq(1)"
+
+if apt_ purge "$package" >"$(dirname "$deb")/apt-purge.log" && ! installed; then
+  pass "apt purge $package"
+else
+  cat "$(dirname "$deb")/apt-purge.log" >&2
+  fail "apt purge $package"
+fi
+left=$(echo "$files" | while read -r f; do
+  [ -e "$f" ] && [ ! -d "$f" ] && echo "$f"
+done)
+[ -e /usr/lib/zorvane-theatre-tools ] && left="$left /usr/lib/zorvane-theatre-tools"
+[ -e /usr/share/doc/$package ] && left="$left /usr/share/doc/$package"
+[ -z "$left" ] && pass "nothing of the package is left" || fail "left behind: $left"
+
+[ "$failures" -eq 0 ]
