@@ -181,15 +181,16 @@ TEST_P(Completion, OffersTheOptionsAndTheTheatres) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Completion,
-    ::testing::Values(CompletionCase{"quintrel", {""}, "iraq ncape"},
-                      CompletionCase{"quintrel", {"-p", "tests", "n"}, "ncape"},
-                      CompletionCase{"quintrel", {"--s"}, "--status"},
-                      CompletionCase{"quintrel", {"--prefix", "doc"}, "docs"},
-                      CompletionCase{"zrv-iraq", {"--f"}, "--find-prefixes"},
-                      CompletionCase{
-                          "zrv-iraq",
-                          {"-"},
-                          "-p --prefix -q --quiet --find-prefixes --about -h --help -V --version"},
-                      CompletionCase{"zrv-iraq", {"-p", "doc"}, "docs"}));
+    ::testing::Values(
+        CompletionCase{"quintrel", {""}, "iraq ncape"},
+        CompletionCase{"quintrel", {"-p", "tests", "n"}, "ncape"},
+        CompletionCase{"quintrel", {"--s"}, "--status"},
+        CompletionCase{"quintrel", {"--prefix", "doc"}, "docs"},
+        CompletionCase{"zrv-iraq", {"--f"}, "--find-prefixes"},
+        CompletionCase{
+            "zrv-iraq",
+            {"-"},
+            "-p --prefix -q --quiet --uninstall --find-prefixes --about -h --help -V --version"},
+        CompletionCase{"zrv-iraq", {"-p", "doc"}, "docs"}));
 
 }  // namespace
