@@ -39,8 +39,10 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
+#include "converter/objects/RoadFile.h"
 #include "converter/shell/Driver.h"
 #include "converter/shell/Theatre.h"
+#include "converter/terrain/SmpFormat.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "platform/dialog.h"
 #include "platform/posix/prefix.h"
@@ -272,9 +274,10 @@ struct Series {
 // The catalogue tiles that Step 9's cut touches along one axis: output line
 // r comes from tile (r - r / 86 + offset + (offset + r) / 86) / 86.
 std::vector<int> RoadTiles(int32_t offset) {
+    constexpr int k = road_file::kTileCells;
     std::vector<int> tiles;
-    for (int r = 0; r < 2914; ++r) {
-        const int tile = (r - r / 86 + offset + (offset + r) / 86) / 86;
+    for (int r = 0; r < road_file::kMapCells; ++r) {
+        const int tile = (r - r / k + offset + (offset + r) / k) / k;
         if (tiles.empty() || tiles.back() != tile) tiles.push_back(tile);
     }
     return tiles;
@@ -291,7 +294,8 @@ void InflateRoadTiles(const std::string& catalogue) {  // a Windows path
         for (int column : RoadTiles(ColumnOffset)) {
             void* data = nullptr;
             unsigned long size = 0;
-            if (cat.LoadFile(row * 64 + column, &data, &size) != 0) cat.FreeFile(row * 64 + column);
+            const int entry = row * road_file::kCatalogueTiles + column;
+            if (cat.LoadFile(entry, &data, &size) != 0) cat.FreeFile(entry);
         }
     cat.Close();
 }
@@ -330,68 +334,67 @@ bool PinTo(int count, const cpu_set_t& allowed) {
     return taken == count && ::sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-Column Measure(const Options& o, int cores) {
-    Column col;
-    col.cores = cores;
-    col.loadBefore = LoadAverage();
-    const std::string prefix = o.work + "/prefix";
-    const std::vector<std::string> zrv = {o.bin + "/zrv-iraq", "--prefix", prefix};
-
-    // A warm-up, then first runs, each on a fresh copy, then re-runs.
-    FreshCopy(o.pristine, prefix);
-    const std::map<std::string, int64_t> before = Files(prefix);
-    RunProgram(zrv);
-    const std::map<std::string, int64_t> after = Files(prefix);
+// The whole program: a warm-up, then first runs, each on a fresh copy, then
+// re-runs. `before` and `after` are the installation's files around the
+// warm-up.
+struct ProgramSeries {
     Series first, rerun;
+    std::map<std::string, int64_t> before, after;
+};
+
+ProgramSeries RunWholeProgram(const Options& o, const std::string& prefix) {
+    const std::vector<std::string> zrv = {o.bin + "/zrv-iraq", "--prefix", prefix};
+    ProgramSeries runs;
+    FreshCopy(o.pristine, prefix);
+    runs.before = Files(prefix);
+    RunProgram(zrv);
+    runs.after = Files(prefix);
     for (int r = 0; r < o.repeats; ++r) {
         FreshCopy(o.pristine, prefix);
-        first.Add(RunProgram(zrv));
+        runs.first.Add(RunProgram(zrv));
     }
-    for (int r = 0; r < o.repeats; ++r) rerun.Add(RunProgram(zrv));
+    for (int r = 0; r < o.repeats; ++r) runs.rerun.Add(RunProgram(zrv));
+    return runs;
+}
 
-    std::string error;
-    if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
-    platform::NullDialog dialog;
-    auto context = [&](int n) { return MakeStepContext(dialog, n); };
-    ResetConverterState();
-    if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0)
-        Fail("the installation is not complete");
-    auto host = [](const std::string& windowsPath) {
-        std::optional<std::string> h = platform::posix::HostPath(windowsPath.c_str());
-        if (!h) Fail("no host path for " + windowsPath);
-        return *h;
-    };
-    const std::string f15Windows = std::string(RegistryInfo.F15WorldPath) + RegistryInfo.F15Name;
-    const std::string f15 = host(f15Windows);
-    const std::string theatreDir = host(NewWorldPath);
+// The bytes each timed step moves, and the whole run's, first and again.
+struct Plans {
+    FloorPlan step3, step7, step8, step9, wholeFirst, wholeRerun;
+};
+
+// `f15` and `theatreDir` are host paths: JF15's theatre files without their
+// extension, and the new theatre's folder.
+Plans MakePlans(const ProgramSeries& runs, const std::string& prefix, const std::string& f15,
+                const std::string& theatreDir) {
     const std::string out = theatreDir + TheatreName;
-    Floor floor(theatreDir + "bench-floor");
-
-    // Each step's bytes. Step 3 reads two runs of 961 tiles for each of its
-    // 960 strips, one tile row apart.
-    FloorPlan plan3, plan7, plan8, plan9;
-    for (int strip = 0; strip < 960; ++strip) {
-        const int64_t row = (RowOffset + 3 * strip) / 3;
-        const int64_t at = 4 + (row * 1800 + ColumnOffset / 3) * 72;
-        plan3.reads.push_back({f15 + ".trn", at, 961 * 72});
-        plan3.reads.push_back({f15 + ".trn", at + 129600, 961 * 72});
+    Plans p;
+    // Step 3 reads two runs of one tile more than a strip for each of its
+    // strips, one tile row apart.
+    const int64_t run = (kSmpTilesPerSide + 1) * static_cast<int64_t>(kTileBytes);
+    for (int strip = 0; strip < kSmpTilesPerSide; ++strip) {
+        const int64_t row = (RowOffset + kTileSide * strip) / kTileSide;
+        const int64_t at = kTrnCellsAt + (row * kTrnTilesPerRow + ColumnOffset / kTileSide) *
+                                             static_cast<int64_t>(kTileBytes);
+        p.step3.reads.push_back({f15 + ".trn", at, run});
+        p.step3.reads.push_back({f15 + ".trn", at + static_cast<int64_t>(kTrnTileRowBytes), run});
     }
-    plan3.writes = {SizeOf(out + ".smp")};
-    plan7.reads = {{out + ".smp", 100, SizeOf(out + ".smp") - 100}};
+    p.step3.writes = {SizeOf(out + ".smp")};
+    const int64_t cells = SizeOf(out + ".smp") - static_cast<int64_t>(kSmpHeaderBytes);
+    p.step7.reads = {{out + ".smp", static_cast<int64_t>(kSmpHeaderBytes), cells}};
     for (const char* ext : {".c4u", ".c2u", ".c1u", ".h4u"})
-        plan7.writes.push_back(SizeOf(out + ext));
-    plan8.reads = {{f15 + ".ins", 0, SizeOf(f15 + ".ins")}};
-    plan8.writes = {SizeOf(out + ".ins")};
-    plan9.reads = {{f15 + ".rdz", 0, SizeOf(f15 + ".rdz")}};
-    plan9.writes = {SizeOf(out + ".rdu")};
+        p.step7.writes.push_back(SizeOf(out + ext));
+    p.step8.reads = {{f15 + ".ins", 0, SizeOf(f15 + ".ins")}};
+    p.step8.writes = {SizeOf(out + ".ins")};
+    p.step9.reads = {{f15 + ".rdz", 0, SizeOf(f15 + ".rdz")}};
+    p.step9.writes = {SizeOf(out + ".rdu")};
 
     // Steps 4 and 5: on a first run every file the run added besides the
     // outputs above (the copies, the backup), each read and written; on a
     // re-run the seven files Step 4 copies again over the old ones.
     const std::set<std::string> large = {".smp", ".c4u", ".c2u", ".c1u", ".h4u", ".ins", ".rdu"};
     FloorPlan firstCopies, rerunCopies;
-    for (const auto& [rel, size] : after) {
-        if (before.count(rel) != 0) continue;
+    for (const auto& [rel, size] : runs.after) {
+        if (runs.before.count(rel) != 0) continue;
         const fs::path path = fs::path(prefix) / rel;
         if (path.parent_path().filename() == TheatreName && path.stem() == TheatreName &&
             large.count(path.extension().string()) != 0)
@@ -407,13 +410,40 @@ Column Measure(const Options& o, int cores) {
         rerunCopies.reads.push_back({theatreDir + name, 0, size});
         rerunCopies.writes.push_back(size);
     }
-    FloorPlan steps = plan3;
-    steps.Add(plan7);
-    steps.Add(plan8);
-    steps.Add(plan9);
-    FloorPlan wholeFirst = steps, wholeRerun = steps;
-    wholeFirst.Add(firstCopies);
-    wholeRerun.Add(rerunCopies);
+    FloorPlan steps = p.step3;
+    steps.Add(p.step7);
+    steps.Add(p.step8);
+    steps.Add(p.step9);
+    p.wholeFirst = steps;
+    p.wholeRerun = steps;
+    p.wholeFirst.Add(firstCopies);
+    p.wholeRerun.Add(rerunCopies);
+    return p;
+}
+
+Column Measure(const Options& o, int cores) {
+    Column col;
+    col.cores = cores;
+    col.loadBefore = LoadAverage();
+    const std::string prefix = o.work + "/prefix";
+    const ProgramSeries runs = RunWholeProgram(o, prefix);
+
+    std::string error;
+    if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
+    platform::NullDialog dialog;
+    auto context = [&](int n) { return MakeStepContext(dialog, n); };
+    ResetConverterState();
+    if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0)
+        Fail("the installation is not complete");
+    auto host = [](const std::string& windowsPath) {
+        std::optional<std::string> h = platform::posix::HostPath(windowsPath.c_str());
+        if (!h) Fail("no host path for " + windowsPath);
+        return *h;
+    };
+    const std::string f15Windows = std::string(RegistryInfo.F15WorldPath) + RegistryInfo.F15Name;
+    const std::string theatreDir = host(NewWorldPath);
+    Floor floor(theatreDir + "bench-floor");
+    const Plans plans = MakePlans(runs, prefix, host(f15Windows), theatreDir);
 
     auto timeFloor = [&](const FloorPlan& plan) {
         std::vector<double> t;
@@ -429,40 +459,42 @@ Column Measure(const Options& o, int cores) {
         return Median(t);
     };
 
-    col.first = {Median(first.seconds), timeFloor(wholeFirst)};
-    col.rerun = {Median(rerun.seconds), timeFloor(wholeRerun)};
+    const Series& first = runs.first;
+    const Series& rerun = runs.rerun;
+    col.first = {Median(first.seconds), timeFloor(plans.wholeFirst)};
+    col.rerun = {Median(rerun.seconds), timeFloor(plans.wholeRerun)};
     col.firstPeakKb = first.peakKb;
     col.rerunPeakKb = rerun.peakKb;
     col.firstRead = Median(first.read);
     col.firstWritten = Median(first.written);
     col.rerunRead = Median(rerun.read);
     col.rerunWritten = Median(rerun.written);
-    col.floorFirstRead = wholeFirst.ReadBytes();
-    col.floorFirstWritten = wholeFirst.WrittenBytes();
-    col.floorRerunRead = wholeRerun.ReadBytes();
-    col.floorRerunWritten = wholeRerun.WrittenBytes();
+    col.floorFirstRead = plans.wholeFirst.ReadBytes();
+    col.floorFirstWritten = plans.wholeFirst.WrittenBytes();
+    col.floorRerunRead = plans.wholeRerun.ReadBytes();
+    col.floorRerunWritten = plans.wholeRerun.WrittenBytes();
 
     col.step3 = {timeStep([&] {
                      return CreateNewSmpFile(context(3), NewWorldPath, TheatreName, RowOffset,
                                              ColumnOffset);
                  }),
-                 timeFloor(plan3)};
+                 timeFloor(plans.step3)};
     if (CopyUnchangedFiles(context(4), NewWorldPath, TheatreName, 1) != 0 ||
         EditLandPal(context(5), NewWorldPath, TheatreName) != 0 ||
         ReadTilColors(context(6), NewWorldPath, TheatreName) != 0)
         Fail("Steps 4 to 6 failed");
     col.step7 = {timeStep([&] { return BuildCxuFiles(context(7), NewWorldPath, TheatreName); }),
-                 timeFloor(plan7)};
+                 timeFloor(plans.step7)};
     col.step8 = {timeStep([&] {
                      return BuildInsFile(context(8), NewWorldPath, TheatreName, RowOffset,
                                          ColumnOffset);
                  }),
-                 timeFloor(plan8)};
+                 timeFloor(plans.step8)};
     col.step9 = {timeStep([&] {
                      return BuildRduFile(context(9), NewWorldPath, TheatreName, RowOffset,
                                          ColumnOffset);
                  }),
-                 timeFloor(plan9)};
+                 timeFloor(plans.step9)};
     // Inflating each entry once, on top of the step's I/O.
     std::vector<double> t;
     for (int r = 0; r < o.repeats; ++r)
