@@ -59,6 +59,11 @@ void FindEnd(FindHandle* handle);
 // read-only file.
 FILE* OpenStream(const char* path, const char* mode);
 
+// Whether two paths name one file: the same path ignoring case, or, when both
+// exist, the same file on disk (reached through a link, say). A step that
+// would write over what it reads asks this before it opens its output.
+bool SameFile(const char* a, const char* b);
+
 // The size of an open file from its status.
 bool StreamSize(FILE* file, int64_t* size);
 

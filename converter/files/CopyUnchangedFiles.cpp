@@ -38,6 +38,41 @@ void CopyPlugins(const char* newWorldPath) {
     platform::FindEnd(search);
 }
 
+// True, after a detail line, when a copy of the step would go onto its own
+// source: a theatre folder that is another's, or a link between them.
+bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
+                         const char* theatreName, bool pluginsAndObjects) {
+    const RegistryInfoData& info = RegistryInfo;
+    // Each side in up to three parts, as the copies compose them.
+    struct Pair {
+        const char* source[3];
+        const char* destination[3];
+    };
+    std::vector<Pair> pairs = {
+        {{info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}},
+        {{info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}}};
+    for (const char* palette :
+         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
+        pairs.push_back({{info.F18WorldPath, palette, ""}, {newWorldPath, palette, ""}});
+    if (pluginsAndObjects) {
+        pairs.push_back({{info.F18WorldPath, "plugin\\", ""}, {newWorldPath, "plugin\\", ""}});
+        pairs.push_back(
+            {{info.F15WorldPath, "objects\\", ""}, {info.F18WorldPath, "objects\\", ""}});
+    }
+    for (const Pair& pair : pairs) {
+        char from[platform::kPathSize];
+        char to[platform::kPathSize];
+        const char* const* s = pair.source;
+        const char* const* d = pair.destination;
+        if (platform::JoinPath(from, {s[0], s[1], s[2]}) &&
+            platform::JoinPath(to, {d[0], d[1], d[2]}) && platform::SameFile(to, from)) {
+            STEP_LOG(context, "  %s is the same file as %s, which this step reads", to, from);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
@@ -47,6 +82,8 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     context.SetPos(0);
     context.SetStep(1);
     STEP_LOG(context, "Step 4: Copy Unchanged Files");
+    if (CopiesOntoItsSource(context, newWorldPath, theatreName, copyPluginsAndObjects == 1))
+        return kCopyOntoItsSource;
 
     Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}, false);
     context.StepIt();

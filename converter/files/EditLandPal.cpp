@@ -3,6 +3,7 @@
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
+#include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -17,6 +18,14 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
 
     char path[platform::kPathSize];
     platform::JoinPath(path, {newWorldPath, "landpal.pcx"});
+    // Through a link the new theatre's palette could be JF18's own, which
+    // "ncape" would then be drawn with.
+    char own[platform::kPathSize];
+    if (platform::JoinPath(own, {RegistryInfo.F18WorldPath, "landpal.pcx"}) &&
+        platform::SameFile(path, own)) {
+        STEP_LOG(context, "  %s is the same file as %s, JF18's own theatre's", path, own);
+        return kLandPalIsJf18s;
+    }
     FILE* file = platform::OpenStream(path, "r+b");
     if (file == nullptr) return kLandPalCannotOpen;
     std::fseek(file, kLandPalOffset, SEEK_SET);

@@ -5,11 +5,15 @@
 
 #include "converter/shell/StepContext.h"
 
-// Step 4. Copies the files that need no conversion; never fails. The plug-in
-// directory and the object files are copied only when copyPluginsAndObjects
-// is exactly 1.
+// Step 4. Copies the files that need no conversion; a failed copy does not
+// fail it. The plug-in directory and the object files are copied only when
+// copyPluginsAndObjects is exactly 1.
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                            const char* theatreName, int32_t copyPluginsAndObjects);
+
+// Step 4's code: a copy's source and destination are one file or folder
+// (checked for every copy before the first is made).
+constexpr int32_t kCopyOntoItsSource = -401;
 
 // What the converter passes: it always copies the plug-ins and object files.
 constexpr int32_t kCopyPluginsAndObjects = 1;
@@ -21,3 +25,4 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
 // Step 5's codes.
 constexpr int32_t kLandPalCannotOpen = -502;
 constexpr int32_t kLandPalWriteFailed = -503;  // a write or the close failed
+constexpr int32_t kLandPalIsJf18s = -504;      // the new "landpal.pcx" is JF18's own theatre's

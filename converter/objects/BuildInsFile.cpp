@@ -201,6 +201,12 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "%s", newPath);
     STEP_LOG(context, "%s", sourcePath);
 
+    // "wb" would empty JF15's file before a record of it is read.
+    if (platform::SameFile(newPath, sourcePath)) {
+        STEP_LOG(context, "  %s is the same file as %s, which this step reads", newPath,
+                 sourcePath);
+        return kInsIsItsSource;
+    }
     platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kInsCannotCreate;
     platform::Stream source(platform::OpenStream(sourcePath, "rb"));

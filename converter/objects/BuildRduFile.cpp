@@ -146,6 +146,11 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     // The count is not needed (entries are found by their tile numbers); the
     // call stays so that the catalogue library sees the calls it always has.
     (void)catalogue.GetFileCount();
+    if (platform::SameFile(newPath, cataloguePath)) {
+        STEP_LOG(context, "  %s is the same file as %s, which this step reads", newPath,
+                 cataloguePath);
+        return kRduIsTheRdz;
+    }
     platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kRduCannotCreate;
     if (rowOffset < 0 || rowOffset > kMaxOffset) return kRduRowOffsetOutside;

@@ -16,6 +16,7 @@ constexpr int32_t kInsTruncatedRecord = -804;  // the source ends inside a recor
 constexpr int32_t kInsCannotReopen = -805;     // the new file cannot be opened for the link pass
 constexpr int32_t kInsWriteFailed = -806;      // a write, a read-back or a close failed
 constexpr int32_t kInsNoMemory = -807;         // the step ran out of memory anywhere
+constexpr int32_t kInsIsItsSource = -808;      // the new file and JF15's are one file
 
 // Step 9. Writes NewWorldPath + TheatreName + ".rdu" from JF15's road catalogue.
 int32_t BuildRduFile(const StepContext& context, const char* newWorldPath, const char* theatreName,
@@ -28,3 +29,4 @@ constexpr int32_t kRduColumnOffsetOutside = -904;
 constexpr int32_t kRduBadEntry = -905;  // a catalogue entry cannot be loaded or is too short
 constexpr int32_t kRduWriteFailed = -906;
 constexpr int32_t kRduNoMemory = -907;  // the step ran out of memory anywhere
+constexpr int32_t kRduIsTheRdz = -908;  // the ".rdu" and JF15's road catalogue are one file

@@ -181,6 +181,17 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     if (!smp) return kCxuSmpCannotOpen;
     std::fseek(smp.get(), static_cast<long>(kSmpHeaderBytes), SEEK_SET);
 
+    // Every raster is checked before the first is opened with "wb".
+    char smpPath[platform::kPathSize];
+    std::memcpy(smpPath, path, sizeof smpPath);
+    for (int o = 0; o < kOutputs; ++o) {
+        platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
+        if (platform::SameFile(path, smpPath)) {
+            STEP_LOG(context, "  %s is the same file as %s, which this step reads", path, smpPath);
+            return kCxuIsTheSmp;
+        }
+    }
+
     platform::Stream out[kOutputs];
     for (int o = 0; o < kOutputs; ++o) {
         platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});

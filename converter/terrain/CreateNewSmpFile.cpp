@@ -211,20 +211,46 @@ bool WriteStrip(const Strip& strip, FILE* smp) {
     return std::fwrite(strip.cells, 1, kStripBytes, smp) == kStripBytes;
 }
 
-// The conversion proper, with both files open.
-int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, int32_t rowOffset,
-                 int32_t columnOffset) {
+// The ".trn" bytes up to the end of the last cell the cut takes: every cell
+// it takes lies at or before that one.
+int64_t TrnBytesNeeded(int32_t rowOffset, int32_t columnOffset) {
+    const int64_t r = rowOffset + kSmpSide - 1;
+    const int64_t c = columnOffset + kSmpSide - 1;
+    return kTrnCellsAt + (r / kTileSide) * static_cast<int64_t>(kTrnTileRowBytes) +
+           (c / kTileSide) * static_cast<int64_t>(kTileBytes) +
+           (r % kTileSide) * static_cast<int64_t>(kTileRowCellBytes) +
+           (c % kTileSide) * static_cast<int64_t>(kCellBytes) + kCellBytes;
+}
+
+// The conversion proper, with both files open. A ".trn" whose size cannot be
+// known has `trnSize` -1 and is read as it comes.
+int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, const char* trnPath,
+                 int64_t trnSize, int32_t rowOffset, int32_t columnOffset) {
     uint8_t header[kSmpHeaderBytes];
     for (int w = 0; w < kSmpHeaderWords; ++w) PutU32(header + 4 * w, SmpHeader[w]);
     if (std::fwrite(header, 1, sizeof header, smp) != sizeof header) return kSmpWriteFailed;
     context.StepIt();
 
+    // A grid cut short would give a map of zeros or of stale buffer bytes
+    // that every later step takes for terrain.
     uint8_t side[4] = {};
+    if (trnSize >= 0 && trnSize < static_cast<int64_t>(sizeof side)) {
+        STEP_LOG(context, "  %s holds %lld bytes, too few for its grid size", trnPath,
+                 static_cast<long long>(trnSize));
+        return kTrnTooShort;
+    }
     std::fread(side, 1, sizeof side, trn);
     const int64_t n = static_cast<int32_t>(GetU32(side));
     context.StepIt();
     if (rowOffset < 0 || rowOffset > n - kSmpSide) return kRowOffsetOutside;
     if (columnOffset < 0 || columnOffset > n - kSmpSide) return kColumnOffsetOutside;
+    const int64_t needed = TrnBytesNeeded(rowOffset, columnOffset);
+    if (trnSize >= 0 && trnSize < needed) {
+        STEP_LOG(context, "  %s holds %lld bytes; the cut of a grid of %lld cells needs %lld",
+                 trnPath, static_cast<long long>(trnSize), static_cast<long long>(n),
+                 static_cast<long long>(needed));
+        return kTrnTooShort;
+    }
 
     std::unique_ptr<Working> work = std::make_unique<Working>();
     context.StepIt();
@@ -270,14 +296,21 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     char trnPath[platform::kPathSize];
     platform::JoinPath(smpPath, {newWorldPath, theatreName, ".smp"});
     platform::JoinPath(trnPath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".trn"});
+    // "wb" would empty JF15's grid before a byte of it is read.
+    if (platform::SameFile(smpPath, trnPath)) {
+        STEP_LOG(context, "  %s is the same file as %s, which this step reads", smpPath, trnPath);
+        return kSmpIsTheTrn;
+    }
     platform::Stream smp(platform::OpenStream(smpPath, "wb"));
     if (!smp) return kSmpCannotCreate;
     platform::Stream trn(platform::OpenStream(trnPath, "rb"));
     if (!trn) return kTrnCannotOpen;
+    int64_t trnSize = -1;
+    if (!platform::StreamSize(trn.get(), &trnSize)) trnSize = -1;
 
     int32_t status;
     try {
-        status = WriteSmp(context, smp.get(), trn.get(), rowOffset, columnOffset);
+        status = WriteSmp(context, smp.get(), trn.get(), trnPath, trnSize, rowOffset, columnOffset);
     } catch (const std::bad_alloc&) {
         status = kSmpNoMemory;
     }

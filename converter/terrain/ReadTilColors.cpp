@@ -21,7 +21,15 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
     if (file == nullptr) return kTilCannotOpen;
     context.SetPos(20);
 
-    // A ".til" that ends early leaves the rest of the table at 0.
+    // A ".til" that ends before the table would colour the missing textures
+    // with palette entry 0 all over the rasters: it fails the step instead.
+    int64_t size = 0;
+    if (platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount) {
+        std::fclose(file);
+        STEP_LOG(context, "  %s holds %lld bytes; its colour table needs %ld", path,
+                 static_cast<long long>(size), kTilColorsAt + kTextureCount);
+        return kTilTooShort;
+    }
     uint8_t colors[kTextureCount] = {};
     std::fseek(file, kTilColorsAt, SEEK_SET);
     std::fread(colors, 1, sizeof colors, file);

@@ -332,6 +332,18 @@ FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(host->c_str(), mode);
 }
 
+bool SameFile(const char* a, const char* b) {
+    std::optional<std::string> first = Host(a);
+    std::optional<std::string> second = Host(b);
+    if (!first || !second) return false;
+    // Components that exist carry their names on disk; the rest compare as
+    // Windows would, ignoring case.
+    if (posix::SameNameIgnoringCase(*first, *second)) return true;
+    struct stat sa, sb;
+    return ::stat(first->c_str(), &sa) == 0 && ::stat(second->c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool StreamSize(FILE* file, int64_t* size) {
     struct stat st;
     if (file == nullptr || ::fstat(::fileno(file), &st) != 0) return false;

@@ -262,6 +262,34 @@ FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+namespace {
+
+// The volume and file index of an existing file or folder.
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(handle, info) != FALSE;
+    CloseHandle(handle);
+    return ok;
+}
+
+}  // namespace
+
+bool SameFile(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr || a[0] == '\0' || b[0] == '\0') return false;
+    char fullA[MAX_PATH];
+    char fullB[MAX_PATH];
+    const DWORD na = GetFullPathNameA(a, MAX_PATH, fullA, nullptr);
+    const DWORD nb = GetFullPathNameA(b, MAX_PATH, fullB, nullptr);
+    if (na > 0 && na < MAX_PATH && nb > 0 && nb < MAX_PATH && lstrcmpiA(fullA, fullB) == 0)
+        return true;
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return FileIdentity(a, &ia) && FileIdentity(b, &ib) &&
+           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 bool StreamSize(FILE* file, int64_t* size) {
     if (file == nullptr) return false;
     struct _stat64 status;

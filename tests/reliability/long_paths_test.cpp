@@ -76,7 +76,9 @@ struct Folders {
     std::string jf15;
 };
 
-Bytes Trn() { return {0x18, 0x15, 0, 0}; }  // N = 5400; the cells read as zeros
+Bytes Trn() { return {0x18, 0x15, 0, 0}; }  // N = 5400; made full size, sparse, by Grow
+// A whole grid after Trn()'s N: its cells are zeros.
+void Grow(Scratch& s, const std::string& trn) { s.Resize(trn, 4 + 1800LL * 129600); }
 Bytes EmptyIns() { return {0, 0, 0, 0}; }
 
 // Step 3's ".smp", Step 7's rasters, Step 8's ".ins" and Step 9's ".rdu" are
@@ -119,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, NewTheatrePath,
     ::testing::Values(
         OutputCase{"step3Smp", kSmpCannotCreate,
-                   [](Folders& f, const std::string&) { f.s.Write(f.jf15 + "iraq.trn", Trn()); },
+                   [](Folders& f, const std::string&) {
+                       f.s.Write(f.jf15 + "iraq.trn", Trn());
+                       Grow(f.s, f.jf15 + "iraq.trn");
+                   },
                    [](Folders& f, const std::string& t) {
                        return CreateNewSmpFile(f.Context(3), f.s.Win(f.newTheatre).c_str(),
                                                t.c_str(), RowOffset, ColumnOffset);
@@ -186,6 +191,7 @@ TEST_P(Jf15Path, FitsOrIsAFileThatCannotBeOpened) {
         const std::string name = Folders::NameFor(length);
         std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "%s", name.c_str());
         f.WriteWithDecoy(f.jf15 + name + c.extension, c.bytes());
+        if (std::string(c.extension) == ".trn") Grow(f.s, f.jf15 + name + c.extension);
         ASSERT_EQ(f.s.Win(f.jf15 + name + c.extension).size(), length);
         const int32_t status = c.run(f);
         EXPECT_EQ(status, length <= 199 ? 0 : c.code);

@@ -303,6 +303,53 @@ INSTANTIATE_TEST_SUITE_P(
                 100 + 957 * kStrip}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A grid that ends before N or before the last cell of the cut fails with
+// its own code and says why; the ".smp" holds the header only, as for an
+// offset outside the grid.
+TEST_F(Step3, AShortGridFailsWithItsSizeInTheLog) {
+    const int64_t needed = terraintest::TrnOffset(430 + 2879, 1634 + 2879) + 8;
+    struct Case {
+        int64_t size;
+        const char* detail;
+    } cases[] = {
+        {3, "holds 3 bytes, too few for its grid size"},
+        {5000000, "holds 5000000 bytes; the cut of a grid of 5400 cells needs 143057108"},
+        {100000000, "holds 100000000 bytes; the cut"},
+        {needed - 1, "holds 143057107 bytes; the cut"},
+    };
+    ASSERT_EQ(needed, 143057108);
+    for (const Case& c : cases) {
+        dialog.events.clear();
+        MakeTrn(5400, std::max<int64_t>(c.size, 4));
+        if (c.size < 4) s.Resize(kTrn, c.size);
+        EXPECT_EQ(Run(), kTrnTooShort) << c.size;
+        EXPECT_EQ(s.Size(kSmp), 100) << c.size;
+        const std::vector<std::string> lines = dialog.Lines();
+        ASSERT_EQ(lines.size(), 2u) << c.size;
+        EXPECT_EQ(lines[1].rfind("  " + s.Win(kTrn) + " " + c.detail, 0), 0u) << lines[1];
+    }
+    // One byte more and the last cell is there.
+    MakeTrn(5400, needed);
+    EXPECT_EQ(Run(), 0);
+}
+
+// A ".smp" that is JF15's grid under another name (a link) is never opened
+// for writing: the grid stays whole.
+TEST_F(Step3, AnSmpThatIsTheTrnFailsBeforeItIsOpened) {
+    MakeTrn(5400);
+    terraintest::CellFile(s.Local(kTrn), "r+b")
+        .Put(terraintest::TrnOffset(430, 1634), {1, 2, 3, 4});
+    ASSERT_TRUE(terraintest::HardLink(s.Local(kTrn), s.Local(kSmp)));
+    EXPECT_EQ(Run(), kSmpIsTheTrn);
+    EXPECT_EQ(s.Size(kTrn), terraintest::kTrnFullBytes);
+    EXPECT_EQ(terraintest::CellFile(s.Local(kTrn), "rb").Get(terraintest::TrnOffset(430, 1634)),
+              (Cell{1, 2, 3, 4}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 3: Creating New Iraq.SMP file",
+                                        "  " + s.Win(kSmp) + " is the same file as " + s.Win(kTrn) +
+                                            ", which this step reads"}));
+}
+
 TEST_F(Step3, APathTooLongForItsBufferIsAFileThatCannotBeCreated) {
     MakeTrn(5400, 4);
     std::snprintf(NewWorldPath, platform::kPathSize, "%s",

@@ -58,15 +58,20 @@ TEST_F(Step6, AMissingTilFailsAndLeavesTheTable) {
     EXPECT_EQ(dialog.Bar(kBar).pos, 0);
 }
 
-// Entries the file does not reach read as 0.
-TEST_F(Step6, AShortTilFillsWhatItHas) {
-    std::vector<uint8_t> til(4480 + 10, 9);
-    s.Write("iraq\\iraq.til", til);
+// A table cut short fails the step with the file's size, the table left as
+// it was; one that just holds the table is read.
+TEST_F(Step6, AShortTilFailsAndLeavesTheTable) {
+    s.Write("iraq\\iraq.til", std::vector<uint8_t>(4480 + 1119, 9));
     TilColors[500] = 77;
-    ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(TilColors[9], 9);
-    EXPECT_EQ(TilColors[10], 0);
-    EXPECT_EQ(TilColors[500], 0);
+    EXPECT_EQ(Run(), kTilTooShort);
+    EXPECT_EQ(TilColors[500], 77);
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 6: Reading colors from TIL file",
+                                        "  " + s.Win("iraq\\iraq.til") +
+                                            " holds 5599 bytes; its colour table needs 5600"}));
+    s.Write("iraq\\iraq.til", std::vector<uint8_t>(4480 + 1120, 9));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(TilColors[1119], 9);
 }
 
 }  // namespace

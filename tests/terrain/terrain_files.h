@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
+#include <unistd.h>
 
 #include "tests/support/write_limit.h"
 #endif
@@ -39,6 +42,15 @@ inline int64_t TrnOffset(int R, int C) {
 }
 inline int64_t SmpOffset(int r, int c) {
     return 100 + (r / 3) * 69120LL + (c / 3) * 72 + (r % 3) * 24 + (c % 3) * 8;
+}
+
+// A second name for an existing file (local paths).
+inline bool HardLink(const std::string& existing, const std::string& second) {
+#if defined(_WIN32)
+    return CreateHardLinkA(second.c_str(), existing.c_str(), nullptr) != FALSE;
+#else
+    return ::link(existing.c_str(), second.c_str()) == 0;
+#endif
 }
 
 // An existing file opened once for many small reads and writes.
