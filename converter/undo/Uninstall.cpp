@@ -83,23 +83,6 @@ std::vector<std::string> TheatreOutputs() {
     return names;
 }
 
-// A temporary file that a killed copy or write leaves: "~zrv" + six letters or
-// digits + ".tmp", or of the forms earlier versions used, "<name>.XXXXXX"
-// beside a file the converter writes and Windows' "zrvXXXX.tmp".
-bool IsLeftoverOf(const std::string& entry, const std::vector<std::string>& outputs) {
-    if (platform::IsTemporaryName(entry.c_str())) return true;
-    if (entry.size() == 11 && SameTextIgnoringCase(entry.substr(0, 3), "zrv") &&
-        SameTextIgnoringCase(entry.substr(7), ".tmp"))
-        return true;
-    if (entry.size() < 8 || entry[entry.size() - 7] != '.') return false;
-    const std::string base = entry.substr(0, entry.size() - 7);
-    for (std::size_t i = entry.size() - 6; i < entry.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
-    for (const std::string& output : outputs)
-        if (SameTextIgnoringCase(output, base)) return true;
-    return false;
-}
-
 bool IsActive(const char* worldPath, const char* theatre) {
     std::string active = worldPath, ours = theatre;
     if (!active.empty() && active.back() != '\\') active += '\\';
@@ -108,7 +91,8 @@ bool IsActive(const char* worldPath, const char* theatre) {
 
 class Undo {
 public:
-    Undo(platform::Dialog& dialog, int listId) : dialog_(dialog), listId_(listId) {}
+    Undo(platform::Dialog& dialog, int listId, platform::RunLock* lock)
+        : dialog_(dialog), listId_(listId), lock_(lock) {}
 
     UndoResult Run();
 
@@ -140,6 +124,7 @@ private:
 
     platform::Dialog& dialog_;
     int listId_;
+    platform::RunLock* lock_;
     Path install_ = {};
     Path theatre_ = {};
     Path mission_ = {};
@@ -196,17 +181,9 @@ bool Undo::RemoveTheatreFiles(UndoResult* stopped) {
     const std::vector<std::string> outputs = TheatreOutputs();
     std::vector<std::string> paths;
     for (const std::string& name : outputs) paths.push_back(std::string(theatre_) + name);
-    std::vector<std::string> plugins;
-    for (const std::string& relative : record_.copied) {
+    // (Temporary files a killed run left were removed with the run lock taken.)
+    for (const std::string& relative : record_.copied)
         paths.push_back(std::string(install_) + relative);
-        plugins.push_back(FileNameOf(relative));
-    }
-    Path plugin;
-    platform::JoinPath(plugin, {theatre_, "plugin\\"});
-    for (const std::string& entry : List(theatre_))
-        if (IsLeftoverOf(entry, outputs)) paths.push_back(std::string(theatre_) + entry);
-    for (const std::string& entry : List(plugin))
-        if (IsLeftoverOf(entry, plugins)) paths.push_back(std::string(plugin) + entry);
 
     int removed = 0;
     for (const std::string& path : paths) {
@@ -298,6 +275,14 @@ UndoResult Undo::Run() {
     if (!GiveBack(&stopped) || !RemoveTheatreFiles(&stopped)) return stopped;
     RemoveBackup();
     const int left = ReportLeft(theatre_, true) + ReportLeft(mission_, true);
+    // The lock file is the tools' own too; it goes while still held, so no
+    // other run can take it between the two.
+    Path lockFile;
+    if (lock_ != nullptr && lock_->Held() &&
+        platform::JoinPath(lockFile, {install_, platform::kRunLockName})) {
+        platform::RemoveFile(lockFile);
+        lock_->Release();
+    }
     Log("Undo complete");
     std::string message = "JF18 is back as it was before the conversion.";
     if (left > 0)
@@ -310,8 +295,8 @@ UndoResult Undo::Run() {
 
 }  // namespace
 
-UndoResult UninstallConversion(platform::Dialog& dialog, int listId) {
-    return Undo(dialog, listId).Run();
+UndoResult UninstallConversion(platform::Dialog& dialog, int listId, platform::RunLock* lock) {
+    return Undo(dialog, listId, lock).Run();
 }
 
 }  // namespace undo

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/dialog.h"
+#include "platform/run_lock.h"
 
 namespace undo {
 
@@ -20,7 +21,10 @@ enum class UndoResult {
 };
 
 // Works on the JF18 installation that the registry names, logging into list
-// `listId` of `dialog` and ending with one message box.
-UndoResult UninstallConversion(platform::Dialog& dialog, int listId);
+// `listId` of `dialog` and ending with one message box. A caller holding the
+// installation's run `lock` hands it over: once JF18 is back, its lock file
+// goes too and the lock is released.
+UndoResult UninstallConversion(platform::Dialog& dialog, int listId,
+                               platform::RunLock* lock = nullptr);
 
 }  // namespace undo

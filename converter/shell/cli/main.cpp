@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
             dialog.Finish();
             return kExitStepFailed;
         }
-        const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG);
+        const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG, &lock);
         dialog.Finish();
         return result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo
                    ? kExitOk

@@ -62,7 +62,9 @@ void ConverterDialog::Uninstall() {
         kMessageCaption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDOK) return;
     WindowDialog dialog(Window());
-    undo::UninstallConversion(dialog, IDC_LOG);
+    platform::RunLock lock;
+    if (!PrepareConverterRun(dialog, &lock)) return;
+    undo::UninstallConversion(dialog, IDC_LOG, &lock);
 }
 
 void ConverterDialog::Install() {

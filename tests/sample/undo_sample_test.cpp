@@ -1,0 +1,213 @@
+// The undo on the sample installation, through the Linux programs: two
+// conversions, a refusal while the theatre is active, then JF18 given back
+// byte for byte; and undos killed at chosen system calls, each completed by a
+// second one without losing any of JF18's own files on the way.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tests/sample/run.h"
+#include "tools/theatre-sample/Sample.h"
+
+namespace fs = std::filesystem;
+using sampletest::Program;
+using sampletest::ReadText;
+using sampletest::TempDir;
+
+namespace {
+
+const std::string kJF18 = "drive_c/Games/JF18/";
+// JF18's own models under three of the 49 names JF15's objects arrive with
+// (the sample has "ruin.pcx" already), and the three data files a player puts
+// into the converted theatre.
+const char* const kOwnObjects[] = {"kbuild1b.3dg", "roof.pcx", "cargob.3dg"};
+const char* const kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
+
+using Tree = std::map<std::string, std::string>;  // path -> "/" or a digest of the bytes
+
+Tree Read(const std::string& root) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            tree[name] = "/";
+        } else {
+            const std::string bytes = ReadText(entry.path().string());
+            tree[name] = std::to_string(bytes.size()) + ":" +
+                         std::to_string(std::hash<std::string>{}(bytes));
+        }
+    }
+    return tree;
+}
+
+// The entries where two trees differ, for a readable failure.
+std::string Differences(const Tree& a, const Tree& b) {
+    std::string out;
+    for (const auto& [name, digest] : a)
+        if (!b.count(name) || b.at(name) != digest) out += "  " + name + " changed or missing\n";
+    for (const auto& [name, digest] : b)
+        if (!a.count(name)) out += "  " + name + " added\n";
+    return out;
+}
+
+std::string Args(const std::string& prefix, const std::string& rest) {
+    return "--prefix " + prefix + " " + rest;
+}
+
+bool StraceWorks() { return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// One sample, converted twice with the player's data files placed, swapped
+// back to ncape: the state every undo here starts from. Made once.
+struct Converted {
+    TempDir dir;
+    std::string prefix;
+    Tree before;  // JF18 before the first conversion
+    Tree converted;
+    std::string refusedOut, refusedErr;
+    int refusedStatus = -1;
+};
+
+const Converted& Sample() {
+    static Converted* made = [] {
+        auto* c = new Converted;
+        c->prefix = c->dir / "prefix";
+        sample::SampleOptions options;
+        options.prefix = c->prefix;
+        options.dataDir = c->dir / "iraq-data";
+        std::string error;
+        if (!sample::WriteSample(options, nullptr, &error)) ADD_FAILURE() << error;
+        const std::string jf18 = c->prefix + "/" + kJF18;
+        for (const char* name : kOwnObjects) {
+            FILE* f = std::fopen((jf18 + "ncape/objects/" + name).c_str(), "wb");
+            std::fprintf(f, "JF18's own %s", name);
+            std::fclose(f);
+        }
+        c->before = Read(jf18);
+        for (int run = 0; run < 2; ++run) {
+            const auto convert = Program("zrv-iraq", Args(c->prefix, "-q"));
+            EXPECT_EQ(convert.status, 0) << convert.err;
+        }
+        for (const char* name : kDataFiles)
+            fs::copy_file(c->dir / ("iraq-data/" + std::string(name)), jf18 + "iraq/" + name);
+        EXPECT_EQ(Program("quintrel", Args(c->prefix, "iraq")).status, 0);
+        const Tree active = Read(jf18);
+        const auto refused = Program("zrv-iraq", Args(c->prefix, "--uninstall"));
+        c->refusedStatus = refused.status;
+        c->refusedOut = refused.out;
+        c->refusedErr = refused.err;
+        EXPECT_EQ(Differences(active, Read(jf18)), "") << "the refused undo changed JF18";
+        EXPECT_EQ(Program("quintrel", Args(c->prefix, "ncape")).status, 0);
+        c->converted = Read(jf18);
+        return c;
+    }();
+    return *made;
+}
+
+// JF18 as it was, with the player's data files still in the theatre folder.
+Tree Expected(const Converted& c) {
+    Tree expected = c.before;
+    expected["iraq"] = "/";
+    for (const char* name : kDataFiles)
+        expected[std::string("iraq/") + name] = c.converted.at(std::string("iraq/") + name);
+    return expected;
+}
+
+// A copy of the converted prefix that shares the files' bytes: the undo never
+// writes into a file, it only links, renames and unlinks.
+std::string CopyOf(const Converted& c, const TempDir& into) {
+    const std::string copy = into / "prefix";
+    const std::string command = "cp -al " + c.prefix + " " + copy;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return copy;
+}
+
+// Each of JF18's own files under the 49 names is either in its place or kept
+// in the backup with its bytes.
+void ExpectNothingOfJF18Lost(const Converted& c, const std::string& prefix) {
+    const Tree now = Read(prefix + "/" + kJF18);
+    for (const std::string name : {"kbuild1b.3dg", "roof.pcx", "cargob.3dg", "ruin.pcx"}) {
+        const std::string digest = c.before.at("ncape/objects/" + name);
+        const auto placed = now.find("ncape/objects/" + name);
+        const auto kept = now.find("iraq/backup/" + name);
+        EXPECT_TRUE((placed != now.end() && placed->second == digest) ||
+                    (kept != now.end() && kept->second == digest))
+            << name;
+    }
+}
+
+}  // namespace
+
+TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
+    const Converted& c = Sample();
+    EXPECT_EQ(c.refusedStatus, 1);
+    EXPECT_EQ(c.refusedErr,
+              "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose "
+              "ncape first. Nothing was changed.\n");
+    // The second conversion kept the originals, not the first one's copies.
+    for (const char* name : kOwnObjects)
+        EXPECT_EQ(c.converted.at(std::string("iraq/backup/") + name),
+                  c.before.at(std::string("ncape/objects/") + name));
+
+    TempDir work;
+    const std::string prefix = CopyOf(c, work);
+    const auto undo = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+    for (const char* name : kDataFiles)
+        EXPECT_NE(undo.out.find("  Left C:\\Games\\JF18\\iraq\\" + std::string(name) + "\n"),
+                  std::string::npos)
+            << undo.out;
+    EXPECT_EQ(undo.err,
+              "JF18 is back as it was before the conversion. 3 files that the converter did not "
+              "write were left where the player put them; the log names them.\n");
+    const auto again = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+}
+
+// A kill at the K-th call of a kind that changes the folder: what the undo
+// restores (renames), removes (unlinks) and tidies (folders).
+struct KillPoint {
+    const char* calls;
+    int when;
+};
+
+class SampleUndoKilled : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(SampleUndoKilled, ASecondUndoCompletesIt) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const Converted& c = Sample();
+    TempDir work;
+    const std::string prefix = CopyOf(c, work);
+    const KillPoint& point = GetParam();
+    const std::string strace = std::string("strace -f -qq -o /dev/null -e trace=") + point.calls +
+                               " -e inject=" + point.calls +
+                               ":signal=SIGKILL:when=" + std::to_string(point.when) + " ";
+    const char* bin = std::getenv("ZRV_BIN_DIR");
+    const std::string command = strace + (bin ? bin : ".") + "/zrv-iraq " +
+                                Args(prefix, "--uninstall") + " >/dev/null 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_NE(status, 0) << "the undo ran to its end before call " << point.when;
+    ExpectNothingOfJF18Lost(c, prefix);
+
+    const auto undo = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SampleUndoKilled,
+    // The undo here renames 4 times (the originals back), unlinks 73 times (the
+    // restores' temporary names, the 45 created objects, 18 theatre files, the
+    // backup, the record and last the lock file) and removes 4 folders.
+    ::testing::Values(KillPoint{"rename", 1}, KillPoint{"rename", 4}, KillPoint{"unlink", 1},
+                      KillPoint{"unlink", 30}, KillPoint{"unlink", 60}, KillPoint{"unlink", 68},
+                      KillPoint{"unlink", 73}, KillPoint{"rmdir", 1}, KillPoint{"rmdir", 4}),
+    [](const auto& info) {
+        return std::string(info.param.calls) + std::to_string(info.param.when);
+    });
