@@ -11,13 +11,14 @@
 #include <map>
 #include <string>
 
-#include "tests/sample/run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/theatre-sample/Sample.h"
 
 namespace fs = std::filesystem;
-using sampletest::Program;
-using sampletest::ReadText;
-using sampletest::TempDir;
+using testsupport::ReadText;
+using testsupport::RunProgram;
+using testsupport::TempDir;
 
 namespace {
 
@@ -55,8 +56,9 @@ std::string Differences(const Tree& a, const Tree& b) {
     return out;
 }
 
-std::string Args(const std::string& prefix, const std::string& rest) {
-    return "--prefix " + prefix + " " + rest;
+testsupport::Outcome RunOn(const std::string& program, const std::string& prefix,
+                           const std::string& arg) {
+    return RunProgram(program, {"--prefix", prefix, arg});
 }
 
 bool StraceWorks() { return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0; }
@@ -89,19 +91,19 @@ const Converted& Sample() {
         }
         c->before = Read(jf18);
         for (int run = 0; run < 2; ++run) {
-            const auto convert = Program("zrv-iraq", Args(c->prefix, "-q"));
+            const auto convert = RunOn("zrv-iraq", c->prefix, "-q");
             EXPECT_EQ(convert.status, 0) << convert.err;
         }
         for (const char* name : kDataFiles)
             fs::copy_file(c->dir / ("iraq-data/" + std::string(name)), jf18 + "iraq/" + name);
-        EXPECT_EQ(Program("quintrel", Args(c->prefix, "iraq")).status, 0);
+        EXPECT_EQ(RunOn("quintrel", c->prefix, "iraq").status, 0);
         const Tree active = Read(jf18);
-        const auto refused = Program("zrv-iraq", Args(c->prefix, "--uninstall"));
+        const auto refused = RunOn("zrv-iraq", c->prefix, "--uninstall");
         c->refusedStatus = refused.status;
         c->refusedOut = refused.out;
         c->refusedErr = refused.err;
         EXPECT_EQ(Differences(active, Read(jf18)), "") << "the refused undo changed JF18";
-        EXPECT_EQ(Program("quintrel", Args(c->prefix, "ncape")).status, 0);
+        EXPECT_EQ(RunOn("quintrel", c->prefix, "ncape").status, 0);
         c->converted = Read(jf18);
         return c;
     }();
@@ -155,7 +157,7 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
 
     TempDir work;
     const std::string prefix = CopyOf(c, work);
-    const auto undo = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
     for (const char* name : kDataFiles)
@@ -165,7 +167,7 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     EXPECT_EQ(undo.err,
               "JF18 is back as it was before the conversion. 3 files that the converter did not "
               "write were left where the player put them; the log names them.\n");
-    const auto again = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    const auto again = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
 }
@@ -188,14 +190,13 @@ TEST_P(SampleUndoKilled, ASecondUndoCompletesIt) {
     const std::string strace = std::string("strace -f -qq -o /dev/null -e trace=") + point.calls +
                                " -e inject=" + point.calls +
                                ":signal=SIGKILL:when=" + std::to_string(point.when) + " ";
-    const char* bin = std::getenv("ZRV_BIN_DIR");
-    const std::string command = strace + (bin ? bin : ".") + "/zrv-iraq " +
-                                Args(prefix, "--uninstall") + " >/dev/null 2>&1 </dev/null";
+    const std::string command = strace + testsupport::ProgramPath("zrv-iraq") + " --prefix " +
+                                prefix + " --uninstall >/dev/null 2>&1 </dev/null";
     const int status = std::system(command.c_str());
     EXPECT_NE(status, 0) << "the undo ran to its end before call " << point.when;
     ExpectNothingOfJF18Lost(c, prefix);
 
-    const auto undo = Program("zrv-iraq", Args(prefix, "--uninstall"));
+    const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
 }
