@@ -1,8 +1,10 @@
 #include "swapper/SideNames.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "swapper/Theatres.h"
@@ -65,33 +67,73 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
 
 }  // namespace
 
-void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath) {
+bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_t* keyPosition) {
+    const uint32_t attributes = platform::GetAttributes(wrapperPath);
+    if (attributes == platform::kInvalidAttributes) {
+        dialog.ShowMessage("Trouble finding wrapper.dll");
+        return false;
+    }
+    // A read-only file is read as it is (its attribute is cleared only when
+    // the patch is written); any other must take the write later.
+    const bool readOnly = (attributes & platform::kAttrReadOnly) != 0;
+    // Binary mode throughout: a position in the copy is the position in the file.
+    FILE* file = platform::OpenStream(wrapperPath, readOnly ? "rb" : "r+b");
+    if (file == nullptr) {
+        dialog.ShowMessage("Trouble opening wrapper.dll");
+        return false;
+    }
+    return FindKeyInFile(dialog, file, keyPosition);
+}
+
+bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
+                    std::size_t keyPosition) {
     const uint32_t attributes = platform::GetAttributes(wrapperPath);
     uint32_t cleared = attributes & ~platform::kAttrReadOnly;
     if (cleared == 0) cleared = platform::kAttrNormal;
     if (attributes == platform::kInvalidAttributes ||
         !platform::SetAttributes(wrapperPath, cleared)) {
         dialog.ShowMessage("Trouble finding wrapper.dll");
-        return;
+        return false;
     }
-
-    // Binary mode throughout: a position in the copy is the position in the file.
     FILE* file = platform::OpenStream(wrapperPath, "r+b");
     if (file == nullptr) {
         dialog.ShowMessage("Trouble opening wrapper.dll");
-        return;
+        return false;
     }
-    std::size_t position = 0;
-    if (!FindKeyInFile(dialog, file, &position)) return;
+    // The key must still stand where it was found: the file is JF18's, and
+    // only this run holds the installation, but a patch in the wrong place
+    // would break it for good.
+    uint8_t key[kKeyEntryBytes];
+    const bool there = std::fseek(file, static_cast<long>(keyPosition), SEEK_SET) == 0 &&
+                       std::fread(key, 1, sizeof key, file) == sizeof key &&
+                       std::memcmp(key, BriefingKeyEntry, sizeof key) == 0;
+    if (!there) {
+        std::fclose(file);
+        dialog.ShowMessage("couldn't file keyphrase");
+        return false;
+    }
+    errno = 0;
+    bool written =
+        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+        std::fwrite(SideNameTableFor(theatre), 1, kSideNameTableBytes, file) ==
+            kSideNameTableBytes &&
+        std::fflush(file) == 0;
+    std::string why = written ? "" : platform::LastErrorText();
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        why = platform::LastErrorText();
+    }
+    if (!written) {
+        dialog.ShowMessage(("Trouble writing wrapper.dll: " + why).c_str());
+        return false;
+    }
+    return true;
+}
 
-    file = platform::OpenStream(wrapperPath, "r+b");
-    if (file == nullptr) {
-        dialog.ShowMessage("Trouble opening wrapper.dll");
-        return;
-    }
-    std::fseek(file, static_cast<long>(position + kKeyEntryBytes), SEEK_SET);
-    std::fwrite(SideNameTableFor(theatre), 1, kSideNameTableBytes, file);
-    std::fclose(file);
+void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath) {
+    std::size_t position = 0;
+    if (FindSideNames(dialog, wrapperPath, &position))
+        WriteSideNames(dialog, theatre, wrapperPath, position);
 }
 
 }  // namespace swapper

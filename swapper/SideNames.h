@@ -45,9 +45,20 @@ constexpr std::size_t kKeyNotFound = static_cast<std::size_t>(-1);
 // absent, so that patching never writes past the end of the file.
 std::size_t FindBriefingKey(const uint8_t* data, std::size_t size);
 
-// Patches wrapper.dll at `wrapperPath` (TheatrePaths::wrapper) for `theatre`.
-// Every failure is reported in one message; the file changes only in the
-// final write.
+// Finds where the side names stand in wrapper.dll at `wrapperPath`
+// (TheatrePaths::wrapper) without changing the file: false after the
+// message that says what is wrong ("Trouble finding wrapper.dll", "couldn't
+// file keyphrase", ...). A file that is not read-only must open for writing.
+bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_t* keyPosition);
+
+// Clears wrapper.dll's read-only attribute and writes the 64 bytes for
+// `theatre` after the key at `keyPosition`; false after its message, which
+// names the system's reason when the write itself fails.
+bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
+                    std::size_t keyPosition);
+
+// FindSideNames, then WriteSideNames. Every failure is reported in one
+// message; the file changes only in the final write.
 void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath);
 
 }  // namespace swapper

@@ -25,6 +25,10 @@ constexpr const char* kIraqTheatre = "iraq";
 constexpr const char* kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 constexpr std::size_t kDataFileCount = sizeof kDataFiles / sizeof kDataFiles[0];
 
+// The swapper has no log list: its notes (a data file a theatre lacks) go
+// where the front end puts lines, quintrel's standard error.
+constexpr int kNoteListId = 0;
+
 // The name last selected in the list, empty until the first selection.
 extern char SelectedTheatre[kPathSize];
 void ResetSelectedTheatre();

@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
     }
 
     std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", theatre);
-    terminal::TerminalDialog dialog;
+    // The swapper's notes go with its messages, to standard error.
+    terminal::TerminalDialog dialog({}, stderr, stderr);
     swapper::RunSwap(dialog);
     dialog.Finish();
     return dialog.MessageCount() == 0 ? kExitOk : kExitMessage;

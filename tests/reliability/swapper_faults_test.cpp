@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/game_keys.h"
+#include "platform/files.h"
 #include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
 #include "tests/reliability/installation.h"
+#include "tests/support/converted_theatre.h"
 
 using testsupport::Scratch;
 
@@ -63,6 +65,9 @@ struct Jf18 {
                 s.Write(dir + theatre + "\\" + name, DataFile(theatre, name, dataSize));
         }
         s.MakeDirs(dir + "data");
+        s.MakeDirs(dir + "Mission");
+        s.MakeDirs(dir + "iraqMission");
+        testsupport::WriteConvertedTheatre(s, dir);
         for (const char* name : kDataNames)
             s.Write(dir + "data\\" + name, DataFile("ncape", name, dataSize));
         s.Write(dir + "wrapper.dll",
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(EachFile, MissingDataFile, ::testing::Range(0, 3), [](c
     return std::string(info.param == 0 ? "fence" : info.param == 1 ? "ncapelab" : "sdefmape");
 });
 
-// A disk that fills while a data file is copied: JF18 keeps the file it had.
+// A disk that fills while a data file is copied: JF18 keeps the file it had,
+// and each copy that failed is named with the system's reason.
 TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
     Scratch s;
     Jf18 f(s, "F18\\", 20000);
@@ -125,11 +131,15 @@ TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
         EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name, 20000)) << name;
     EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
               Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
-    EXPECT_EQ(messages, Lines{});
+    Lines expected;
+    for (const char* name : kDataNames)
+        expected.push_back("Trouble copying " + s.Win(f.dir + "iraq\\" + name) + " to " +
+                           s.Win(f.dir + "data\\" + name) + ": File too large");
+    EXPECT_EQ(messages, expected);
 }
 
-// wrapper.dll in a form the patch cannot use: the message, and the file as
-// it was, its read-only attribute aside; the registry and data files switch.
+// wrapper.dll in a form the patch cannot use: found before anything is
+// written, so the message comes with nothing changed, the file included.
 struct WrapperCase {
     std::string label;
     Bytes bytes;
@@ -161,9 +171,12 @@ TEST_P(UnusableWrapper, IsNeitherChangedNorGrown) {
     if (c.readOnly) s.SetReadOnly(f.dir + "wrapper.dll", true);
     EXPECT_EQ(f.Swap("iraq"), Lines{kNoKeyphrase});
     EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), c.bytes);
-    f.ExpectRegistryFor("iraq");
+    EXPECT_EQ(
+        platform::GetAttributes(s.Win(f.dir + "wrapper.dll").c_str()) == platform::kAttrReadOnly,
+        c.readOnly);
+    f.ExpectRegistryFor("ncape");
     for (const char* name : kDataNames)
-        EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("iraq", name)) << name;
+        EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, UnusableWrapper, ::testing::ValuesIn(UnusableWrappers()),
@@ -175,7 +188,7 @@ TEST(UnusableWrapper, AMissingOneIsReportedAndNotMade) {
     std::filesystem::remove(s.Local(f.dir + "wrapper.dll"));
     EXPECT_EQ(f.Swap("iraq"), Lines{"Trouble finding wrapper.dll"});
     EXPECT_FALSE(s.Exists(f.dir + "wrapper.dll"));
-    f.ExpectRegistryFor("iraq");
+    f.ExpectRegistryFor("ncape");
 }
 
 // JF18's WorldPath from 180 to 199 characters, and values too long for the

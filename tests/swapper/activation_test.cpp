@@ -1,5 +1,6 @@
 // The OK handler against a real installation: registry values, data files and
 // wrapper.dll, in a win32 and a win64 prefix (one registry under Wine).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,12 @@ TEST(Switch, KeepsJF18sDataFileWhenTheTheatreHasNoCopy) {
     // The converter writes none of the three; here only two were placed.
     s.Write(f.Dir() + "iraq\\ncapelab.dat", std::string());
     ASSERT_EQ(::remove(s.Local(f.Dir() + "iraq\\ncapelab.dat").c_str()), 0);
-    EXPECT_EQ(Swap("iraq"), Messages{});
+    testsupport::RecordingDialog dialog;
+    swapper::SwapTheatre(dialog, "iraq");
+    EXPECT_EQ(dialog.Messages(), Messages{});
+    EXPECT_EQ(dialog.Lines(swapper::kNoteListId),
+              Messages{"  " + f.WinDir() + "iraq\\ncapelab.dat is missing: " + f.WinDir() +
+                       "data\\ncapelab.dat is left as it is"});
     EXPECT_EQ(s.Read(f.Dir() + "data\\fence.dat"), DataFile("iraq", "fence.dat"));
     EXPECT_EQ(s.Read(f.Dir() + "data\\ncapelab.dat"), DataFile("ncape", "ncapelab.dat"));
     EXPECT_EQ(s.Read(f.Dir() + "data\\sdefmape.bmp"), DataFile("iraq", "sdefmape.bmp"));
@@ -156,6 +162,80 @@ INSTANTIATE_TEST_SUITE_P(
                       NoRegistryCase{"noBackslash", false, false, "ncape"},
                       NoRegistryCase{"oneBackslash", false, false, "C:ncape\\"},
                       NoRegistryCase{"pathsTooLong", false, false, kLongDirectory}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// What the switch needs is checked before it writes anything: a theatre that
+// is not there (the converter never ran), or one it left unfinished, and
+// JF18 files that cannot be replaced are refused with nothing changed.
+struct RefusalCase {
+    const char* label;
+    const char* theatre;
+    void (*spoil)(Scratch& s, const std::string& dir);
+    std::string message;  // after "JF18's theatre was not changed: ", with <dir> for the folder
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+void RemoveAll(Scratch& s, const std::string& relative) {
+    std::error_code ignored;
+    std::filesystem::remove_all(s.Local(relative), ignored);
+}
+
+TEST_P(Refusal, SaysWhatIsMissingAndChangesNothing) {
+    const RefusalCase& c = GetParam();
+    Scratch s;
+    Installation f(s);
+    c.spoil(s, f.Dir());
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    std::string message = c.message;
+    message.replace(message.find("<dir>"), 5, f.WinDir());
+    EXPECT_EQ(Swap(c.theatre), Messages{"JF18's theatre was not changed: " + message});
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
+    EXPECT_EQ(f.Value("terrain"), f.WinDir() + "ncape\\");
+    EXPECT_EQ(f.Value("WorldName"), "ncape");
+    EXPECT_EQ(f.Value("mission"), f.WinDir() + "Mission\\");
+    for (const char* name : kDataFiles)
+        if (s.Exists(f.Dir() + "data\\" + name) && !s.Exists(f.Dir() + "data\\" + name + "\\"))
+            EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"notConverted", "iraq",
+                    [](Scratch& s, const std::string& d) {
+                        RemoveAll(s, d + "iraq");
+                        RemoveAll(s, d + "iraqMission");
+                    },
+                    "<dir>iraq\\ does not exist. Run ZRV_Iraq first."},
+        RefusalCase{"noMissionFolder", "iraq",
+                    [](Scratch& s, const std::string& d) { RemoveAll(s, d + "iraqMission"); },
+                    "<dir>iraqMission\\ does not exist. Run ZRV_Iraq first."},
+        RefusalCase{"terrainMissing", "iraq",
+                    [](Scratch& s, const std::string& d) { RemoveAll(s, d + "iraq\\iraq.smp"); },
+                    "the converted theatre in <dir>iraq\\ is not complete (iraq.smp is "
+                    "missing). Run ZRV_Iraq again."},
+        RefusalCase{
+            "rasterCutShort", "iraq",
+            [](Scratch& s, const std::string& d) { s.Resize(d + "iraq\\iraq.c1u", 17099551); },
+            "the converted theatre in <dir>iraq\\ is not complete (iraq.c1u has "
+            "17099551 bytes instead of 17099552). Run ZRV_Iraq again."},
+        RefusalCase{"noOwnTheatre", "ncape",
+                    [](Scratch& s, const std::string& d) { RemoveAll(s, d + "ncape"); },
+                    "<dir>ncape\\ does not exist. Reinstall JF18, or correct its WorldPath."},
+        RefusalCase{"noDataFolder", "iraq",
+                    [](Scratch& s, const std::string& d) { RemoveAll(s, d + "data"); },
+                    "<dir>data\\ does not exist. Reinstall JF18."},
+        RefusalCase{"dataFileIsAFolder", "iraq",
+                    [](Scratch& s, const std::string& d) {
+                        RemoveAll(s, d + "data\\sdefmape.bmp");
+                        s.MakeDirs(d + "data\\sdefmape.bmp");
+                    },
+                    "<dir>data\\sdefmape.bmp is a folder, so the theatre's file cannot take its "
+                    "place. Move it away first."}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Switch, RunSwapUsesTheEntrySelectedLast) {

@@ -98,7 +98,7 @@ TEST(Cli, MessagesGoToStandardErrorOneALineWithStatusOne) {
     run = RunQuintrel({"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Trouble finding wrapper.dll\n");
-    EXPECT_EQ(f.Value("WorldName"), "iraq");
+    EXPECT_EQ(f.Value("WorldName"), "ncape") << "found missing before anything was changed";
 
     run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(run.status, 1);

@@ -1,5 +1,6 @@
-// A registry write that fails shows its message and stops nothing: the later
-// writes, the file copies and the side-name patch all still happen.
+// A registry write that fails shows its message and stops neither the later
+// writes nor the file copies; wrapper.dll is left as it was, so that its side
+// names never belong to a theatre the registry does not name.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "swapper/Swap.h"
 #include "tests/swapper/fake_registry.h"
 #include "tests/swapper/installation.h"
+#include "tests/support/converted_theatre.h"
 
 using swappertest::DataFile;
 using swappertest::Fake;
@@ -38,6 +40,8 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
             s.Write(dir + theatre + "\\" + name, DataFile(theatre, name));
     }
     s.MakeDirs(dir + "data");
+    s.MakeDirs(dir + "iraqMission");
+    testsupport::WriteConvertedTheatre(s, dir);
     for (const char* name : kDataFiles) s.Write(dir + "data\\" + name, DataFile("ncape", name));
     s.Write(dir + "wrapper.dll", swappertest::Wrapper());
     const std::string install = s.Win(dir);
@@ -49,7 +53,10 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
 
     testsupport::RecordingDialog dialog;
     swapper::SwapTheatre(dialog, "iraq");
-    EXPECT_EQ(dialog.Messages(), c.messages);
+    std::vector<std::string> messages = c.messages;
+    messages.push_back(
+        "wrapper.dll was not changed, as JF18's registry values could not all be written.");
+    EXPECT_EQ(dialog.Messages(), messages);
 
     const std::map<std::string, std::string> written = {{"WorldPath", install + "iraq\\"},
                                                         {"terrain", install + "iraq\\"},
@@ -63,9 +70,7 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
     }
     for (const char* name : kDataFiles)
         EXPECT_EQ(s.Read(dir + "data\\" + name), DataFile("iraq", name)) << name;
-    EXPECT_EQ(s.Read(dir + "wrapper.dll"),
-              swappertest::Patched(swappertest::Wrapper(), swappertest::kKeyOffset,
-                                   swappertest::IraqTable()));
+    EXPECT_EQ(s.Read(dir + "wrapper.dll"), swappertest::Wrapper());
 }
 
 INSTANTIATE_TEST_SUITE_P(
