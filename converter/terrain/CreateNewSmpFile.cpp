@@ -1,8 +1,9 @@
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
@@ -10,8 +11,9 @@
 #include "converter/terrain/TerrainSteps.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
+#include "platform/ordered_work.h"
 #include "platform/path_text.h"
-#include "platform/stream.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -24,8 +26,6 @@ using le::PutU32;
 // spans 2880 columns from any column within a tile.
 constexpr int kTrnReadTiles = kSmpTilesPerSide + 1;
 constexpr std::size_t kTrnReadBytes = kTrnReadTiles * kTileBytes;  // 69,192
-// From the end of the 961 tiles read to the same tile column one row down.
-constexpr long kTrnSkipBytes = static_cast<long>(kTrnTileRowBytes - kTrnReadBytes);  // 60,408
 
 // The peak looks two cells each way.
 constexpr int kReach = 2;
@@ -116,14 +116,15 @@ void FillRowPeak(const uint16_t* heights, uint16_t* peak) {
 
 // Fills `strip` with the JF15 cells of rows `row` .. row + 2 and columns
 // `column` .. column + 2879, re-tiled so that cell (row, column) opens the
-// strip's first tile, in two large reads with one seek between. A short read
+// strip's first tile, in two large reads, one tile row apart. A short read
 // leaves what the tile-row buffers held before.
-void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, FILE* trn, TrnTileRows& rows) {
-    const long tile = static_cast<long>(row / kTileSide) * kTrnTilesPerRow + column / kTileSide;
-    std::fseek(trn, kTrnCellsAt + tile * static_cast<long>(kTileBytes), SEEK_SET);
-    std::fread(rows.first, 1, kTrnReadBytes, trn);
-    std::fseek(trn, kTrnSkipBytes, SEEK_CUR);
-    std::fread(rows.second, 1, kTrnReadBytes, trn);
+void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, const platform::PositionedFile& trn,
+                  TrnTileRows& rows) {
+    const int64_t tile =
+        static_cast<int64_t>(row / kTileSide) * kTrnTilesPerRow + column / kTileSide;
+    const int64_t at = kTrnCellsAt + tile * static_cast<int64_t>(kTileBytes);
+    trn.ReadAt(at, rows.first, kTrnReadBytes);
+    trn.ReadAt(at + static_cast<int64_t>(kTrnTileRowBytes), rows.second, kTrnReadBytes);
 
     for (int s = 0; s < kTileSide; ++s) {
         const int q = row % kTileSide + s;  // the cell row in the two tile rows read
@@ -207,10 +208,6 @@ bool FinishRow(Window& window, int r, uint16_t* peaks) {
     return true;
 }
 
-bool WriteStrip(const Strip& strip, FILE* smp) {
-    return std::fwrite(strip.cells, 1, kStripBytes, smp) == kStripBytes;
-}
-
 // The ".trn" bytes up to the end of the last cell the cut takes: every cell
 // it takes lies at or before that one.
 int64_t TrnBytesNeeded(int32_t rowOffset, int32_t columnOffset) {
@@ -222,64 +219,161 @@ int64_t TrnBytesNeeded(int32_t rowOffset, int32_t columnOffset) {
            (c % kTileSide) * static_cast<int64_t>(kCellBytes) + kCellBytes;
 }
 
+// Where strip j lies in the ".smp".
+inline int64_t StripAt(int j) {
+    return static_cast<int64_t>(kSmpHeaderBytes) + static_cast<int64_t>(j) * kStripBytes;
+}
+
+// The strips are cut in ranges that workers take one at a time. A range
+// reads one strip more on each side for the peaks of its edge rows, so there
+// are only a few ranges for each worker, and few workers: the memory is a
+// window for each.
+constexpr int kMaxWorkers = 8;
+constexpr int kRangesPerWorker = 3;
+
+// What a range ended with.
+struct RangeResult {
+    int badRow = -1;  // the row whose texture has no SmpTextureFlags entry
+};
+
+struct Ranges {
+    int count;
+    int StripsBefore(int range) const { return range * kSmpTilesPerSide / count; }
+};
+
+// Converts strips [first, end): finishes their rows in order in the window
+// of the strip before, the strip and the strip after, and writes each strip
+// as soon as its rows are done. Stops at the first bad row, or once `stop`
+// is set. `writeFailed` gets an entry for each strip that could not be
+// written.
+void ConvertRange(int first, int end, Working& work, const platform::PositionedFile& trn,
+                  const platform::PositionedFile& smp, int32_t rowOffset, int32_t columnOffset,
+                  const std::atomic<bool>& stop, char* writeFailed, RangeResult& result) {
+    Window window = {{&work.strips[0], &work.strips[1], &work.strips[2]}, 0};
+    auto read = [&](int j, Strip* strip) {
+        ReadTrnStrip(rowOffset + kTileSide * j, columnOffset, *strip, trn, work.tileRows);
+    };
+    if (first > 0) read(first - 1, window.strips[0]);
+    read(first, window.strips[1]);
+    if (first + 1 < kSmpTilesPerSide) read(first + 1, window.strips[2]);
+    for (int j = first; j < end; ++j) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        window.base = kTileSide * (j - 1);
+        for (int r = kTileSide * j; r < kTileSide * (j + 1); ++r) {
+            if (!FinishRow(window, r, work.peaks)) {
+                result.badRow = r;
+                return;
+            }
+        }
+        if (!smp.WriteAt(StripAt(j), window.strips[1]->cells, kStripBytes)) writeFailed[j] = 1;
+        Strip* done = window.strips[0];
+        window.strips[0] = window.strips[1];
+        window.strips[1] = window.strips[2];
+        window.strips[2] = done;
+        if (j + 1 < end && j + 2 < kSmpTilesPerSide) read(j + 2, done);
+    }
+}
+
+// The strips one pass through the rows has written when it stops at row `r`
+// with a bad texture: the window moves on after rows 6, 9, ..., 2874, each
+// time writing its oldest strip.
+int StripsWrittenBefore(int r) {
+    return std::min(kSmpTilesPerSide - kTileSide,
+                    std::max(0, (r - kNewestStripRow + kTileSide - 1) / kTileSide));
+}
+
 // The conversion proper, with both files open. A ".trn" whose size cannot be
-// known has `trnSize` -1 and is read as it comes.
-int32_t WriteSmp(const StepContext& context, FILE* smp, FILE* trn, const char* trnPath,
-                 int64_t trnSize, int32_t rowOffset, int32_t columnOffset) {
+// known has `trnSize` -1 and is read as it comes. On a failure the ".smp" is
+// cut to what one pass through the rows would have left.
+int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp,
+                 const platform::PositionedFile& trn, const char* trnPath, int64_t trnSize,
+                 int32_t rowOffset, int32_t columnOffset) {
     uint8_t header[kSmpHeaderBytes];
     for (int w = 0; w < kSmpHeaderWords; ++w) PutU32(header + 4 * w, SmpHeader[w]);
-    if (std::fwrite(header, 1, sizeof header, smp) != sizeof header) return kSmpWriteFailed;
+    if (!smp.WriteAt(0, header, sizeof header)) return kSmpWriteFailed;
     context.StepIt();
 
     // A grid cut short would give a map of zeros or of stale buffer bytes
     // that every later step takes for terrain.
     uint8_t side[4] = {};
     if (trnSize >= 0 && trnSize < static_cast<int64_t>(sizeof side)) {
+        smp.Truncate(kSmpHeaderBytes);
         STEP_LOG(context, "  %s holds %lld bytes, too few for its grid size", trnPath,
                  static_cast<long long>(trnSize));
         return kTrnTooShort;
     }
-    std::fread(side, 1, sizeof side, trn);
+    trn.ReadAt(0, side, sizeof side);
     const int64_t n = static_cast<int32_t>(GetU32(side));
     context.StepIt();
-    if (rowOffset < 0 || rowOffset > n - kSmpSide) return kRowOffsetOutside;
-    if (columnOffset < 0 || columnOffset > n - kSmpSide) return kColumnOffsetOutside;
+    if (rowOffset < 0 || rowOffset > n - kSmpSide) {
+        smp.Truncate(kSmpHeaderBytes);
+        return kRowOffsetOutside;
+    }
+    if (columnOffset < 0 || columnOffset > n - kSmpSide) {
+        smp.Truncate(kSmpHeaderBytes);
+        return kColumnOffsetOutside;
+    }
     const int64_t needed = TrnBytesNeeded(rowOffset, columnOffset);
     if (trnSize >= 0 && trnSize < needed) {
+        smp.Truncate(kSmpHeaderBytes);
         STEP_LOG(context, "  %s holds %lld bytes; the cut of a grid of %lld cells needs %lld",
                  trnPath, static_cast<long long>(trnSize), static_cast<long long>(n),
                  static_cast<long long>(needed));
         return kTrnTooShort;
     }
 
-    std::unique_ptr<Working> work = std::make_unique<Working>();
+    // Every cell the cut takes is in the file, so no strip depends on what
+    // the reads before it left in a buffer, and the ranges are independent.
+    // A file of unknown size is read in one range, in order.
+    const int workers = trnSize < 0 ? 1 : platform::WorkerCount(kMaxWorkers);
+    const Ranges ranges = {workers == 1 ? 1 : workers * kRangesPerWorker};
+    std::unique_ptr<Working[]> scratch = std::make_unique<Working[]>(workers);
+    std::vector<RangeResult> results(ranges.count);
+    std::vector<char> writeFailed(kSmpTilesPerSide, 0);
     context.StepIt();
-    Window window = {{&work->strips[0], &work->strips[1], &work->strips[2]}, 0};
-    for (int i = 0; i < 3; ++i)
-        ReadTrnStrip(rowOffset + kTileSide * i, columnOffset, *window.strips[i], trn,
-                     work->tileRows);
-    context.StepIt();
-    int32_t nextRow = rowOffset + 3 * kTileSide;
 
-    for (int r = 0; r < kSmpSide; ++r) {
-        if (r % 100 == 0) context.StepIt();
-        if (!FinishRow(window, r, work->peaks)) return kSmpTextureTooLarge;
-        // A row's peak looks two rows back, so once the first row of the
-        // newest strip is finished no later row reads the oldest strip.
-        if (r == window.base + kNewestStripRow && r < kSmpSide - kTileSide) {
-            // The oldest strip is done: write it and reuse it for the next one.
-            Strip* done = window.strips[0];
-            if (!WriteStrip(*done, smp)) return kSmpWriteFailed;
-            window.strips[0] = window.strips[1];
-            window.strips[1] = window.strips[2];
-            window.strips[2] = done;
-            ReadTrnStrip(nextRow, columnOffset, *done, trn, work->tileRows);
-            nextRow += kTileSide;
-            window.base += kTileSide;
+    int32_t status = 0;
+    int failedAt = -1;
+    {
+        std::atomic<bool> stop{false};
+        platform::OrderedWork work(ranges.count, workers, [&](int range, int worker) {
+            ConvertRange(ranges.StripsBefore(range), ranges.StripsBefore(range + 1),
+                         scratch[worker], trn, smp, rowOffset, columnOffset, stop,
+                         writeFailed.data(), results[range]);
+        });
+        context.StepIt();
+        // The bar, the first failure and its point, row by row as one pass
+        // would meet them.
+        for (int range = 0; range < ranges.count && status == 0; ++range) {
+            work.Wait(range);
+            const int end = kTileSide * ranges.StripsBefore(range + 1);
+            for (int r = kTileSide * ranges.StripsBefore(range); r < end; ++r) {
+                if (r % 100 == 0) context.StepIt();
+                if (r == results[range].badRow) {
+                    status = kSmpTextureTooLarge;
+                    failedAt = r;
+                    break;
+                }
+                const int written = r - kNewestStripRow;
+                if (written >= 0 && written % kTileSide == 0 && r < kSmpSide - kTileSide &&
+                    writeFailed[written / kTileSide]) {
+                    status = kSmpWriteFailed;
+                    break;
+                }
+            }
         }
+        stop = true;
+        work.Stop();
     }
-    for (const Strip* strip : window.strips)
-        if (!WriteStrip(*strip, smp)) return kSmpWriteFailed;
+    if (status == kSmpTextureTooLarge) {
+        smp.Truncate(StripAt(StripsWrittenBefore(failedAt)));
+        return status;
+    }
+    if (status != 0) return status;
+    for (int j = kSmpTilesPerSide - kTileSide; j < kSmpTilesPerSide; ++j)
+        if (writeFailed[j]) return kSmpWriteFailed;
+    // A file left longer by an earlier run, or by something else, ends here.
+    if (!smp.Truncate(static_cast<int64_t>(kSmpFileBytes))) return kSmpWriteFailed;
     return 0;
 }
 
@@ -301,16 +395,19 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
         STEP_LOG(context, "  %s is the same file as %s, which this step reads", smpPath, trnPath);
         return kSmpIsTheTrn;
     }
-    platform::Stream smp(platform::OpenStream(smpPath, "wb"));
+    // Written in place: a run over an existing theatre frees no blocks.
+    platform::PositionedFile smp = platform::OpenForRewriting(smpPath);
     if (!smp) return kSmpCannotCreate;
-    platform::Stream trn(platform::OpenStream(trnPath, "rb"));
-    if (!trn) return kTrnCannotOpen;
-    int64_t trnSize = -1;
-    if (!platform::StreamSize(trn.get(), &trnSize)) trnSize = -1;
+    platform::PositionedFile trn = platform::OpenForReading(trnPath);
+    if (!trn) {
+        smp.Truncate(0);
+        return kTrnCannotOpen;
+    }
+    const int64_t trnSize = trn.Size();
 
     int32_t status;
     try {
-        status = WriteSmp(context, smp.get(), trn.get(), trnPath, trnSize, rowOffset, columnOffset);
+        status = WriteSmp(context, smp, trn, trnPath, trnSize, rowOffset, columnOffset);
     } catch (const std::bad_alloc&) {
         status = kSmpNoMemory;
     }

@@ -358,6 +358,40 @@ TEST_F(Step3, APathTooLongForItsBufferIsAFileThatCannotBeCreated) {
 }
 
 #if !defined(_WIN32)
+// However many cores share the strips, the file is the one a single pass
+// writes, and it is written over an old, longer file in place.
+TEST_F(Step3, WritesTheSameBytesOnOneCoreAndOnMany) {
+    MakeTrn(5400);
+    {
+        // Random heights down both edges of the new map: every row's peak
+        // then depends on the rows next to it, wherever the strips are cut.
+        CellFile trn(s.Local(kTrn), "r+b");
+        std::minstd_rand random(11);
+        for (int r = 0; r < kSide; ++r)
+            for (int c : {0, 1, 2, 3, 4, 5, kSide - 3, kSide - 2, kSide - 1}) {
+                const TextureBit& t = kTextures[random() % 6];
+                trn.Put(terraintest::TrnOffset(r + 430, c + 1634),
+                        {static_cast<uint16_t>(random()), static_cast<uint16_t>(random() % 60000),
+                         t.texture, 0});
+            }
+    }
+    s.Resize(kSmp, terraintest::kSmpBytes + 5000);
+    std::vector<uint8_t> first;
+    for (int cores : {1, 2, 3, 0}) {
+        {
+            terraintest::PinnedCores pinned(cores);
+            ASSERT_EQ(Run(), 0) << cores << " cores";
+        }
+        ASSERT_EQ(s.Size(kSmp), terraintest::kSmpBytes) << cores << " cores";
+        CellFile smp(s.Local(kSmp), "rb");
+        std::vector<uint8_t> bytes = smp.GetBytes(0, terraintest::kSmpBytes);
+        if (first.empty())
+            first = std::move(bytes);
+        else
+            ASSERT_TRUE(bytes == first) << cores << " cores";
+    }
+}
+
 // A full disk while the strips or the header go out fails the step.
 TEST_F(Step3, AFullDiskFailsTheStep) {
     MakeTrn(5400);

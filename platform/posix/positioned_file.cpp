@@ -1,0 +1,91 @@
+#include "platform/positioned_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "platform/posix/prefix.h"
+
+namespace platform {
+namespace {
+
+// The host path of a file, and whether it may be opened as one: directories
+// are not files, and a read-only file refuses writes even for root.
+std::optional<std::string> FilePath(const char* path, bool writes) {
+    std::optional<std::string> host = posix::HostPath(path);
+    if (!host) return host;
+    if (host->size() > 1 && host->back() == '/') host->pop_back();
+    struct stat st;
+    if (::stat(host->c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return std::nullopt;
+        }
+        if (writes && (st.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return std::nullopt;
+        }
+    }
+    return host;
+}
+
+PositionedFile Open(const char* path, bool writes) {
+    if (path == nullptr) return PositionedFile();
+    std::optional<std::string> host = FilePath(path, writes);
+    if (!host) return PositionedFile();
+    const int fd = writes ? ::open(host->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)
+                          : ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? PositionedFile() : PositionedFile(fd);
+}
+
+}  // namespace
+
+PositionedFile OpenForReading(const char* path) { return Open(path, false); }
+PositionedFile OpenForRewriting(const char* path) { return Open(path, true); }
+
+std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(static_cast<int>(handle_), static_cast<char*>(data) + done,
+                                  size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(static_cast<int>(handle_), static_cast<const char*>(data) + done,
+                                   size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int64_t PositionedFile::Size() const {
+    struct stat st;
+    if (handle_ == kNone || ::fstat(static_cast<int>(handle_), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool PositionedFile::Truncate(int64_t size) const {
+    return handle_ != kNone &&
+           ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool PositionedFile::Close() {
+    const intptr_t handle = handle_;
+    handle_ = kNone;
+    return handle != kNone && ::close(static_cast<int>(handle)) == 0;
+}
+
+}  // namespace platform

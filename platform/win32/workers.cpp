@@ -1,0 +1,16 @@
+#include <windows.h>
+
+#include "platform/ordered_work.h"
+
+namespace platform {
+
+int WorkerCount(int limit) {
+    DWORD_PTR process = 0, system = 0;
+    int cores = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process != 0; process &= process - 1) ++cores;
+    if (cores > limit) cores = limit;
+    return cores < 1 ? 1 : cores;
+}
+
+}  // namespace platform
