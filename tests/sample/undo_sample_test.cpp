@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -75,8 +76,10 @@ struct Converted {
 };
 
 const Converted& Sample() {
-    static Converted* made = [] {
-        auto* c = new Converted;
+    // Owned by a static, so that the sample's folder goes with the process:
+    // every test here is a process of its own, each with a sample of 330 MB.
+    static const std::unique_ptr<Converted> made = [] {
+        auto c = std::make_unique<Converted>();
         c->prefix = c->dir / "prefix";
         sample::SampleOptions options;
         options.prefix = c->prefix;
