@@ -52,6 +52,25 @@ SideNameState ReadSideNames(const char* path) {
     return SideNameState::Other;
 }
 
+// The converter's names: its theatre's "backup\" folder and the record in it,
+// a line "kept PATH" or "created PATH" for each file.
+BackupStatus ReadBackup(const std::string& installDirectory) {
+    BackupStatus backup;
+    backup.folder = installDirectory + kIraqTheatre + "\\backup\\";
+    const std::string record = backup.folder + "record.txt";
+    if (record.size() >= kPathSize) return backup;
+    FILE* in = platform::OpenStream(record.c_str(), "rb");
+    if (in == nullptr) return backup;
+    backup.found = true;
+    char line[512];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strncmp(line, "kept ", 5) == 0) ++backup.kept;
+        if (std::strncmp(line, "created ", 8) == 0) ++backup.created;
+    }
+    std::fclose(in);
+    return backup;
+}
+
 }  // namespace
 
 bool TheatreStatus::Consistent() const {
@@ -112,6 +131,7 @@ TheatreStatus ReadTheatreStatus() {
     }
     status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
+    status.backup = ReadBackup(status.installDirectory);
     return status;
 }
 

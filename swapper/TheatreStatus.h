@@ -36,6 +36,15 @@ struct DataFileStatus {
     FileState state = FileState::NoSource;
 };
 
+// What the converter kept of JF18 before it replaced anything: its backup
+// folder in the converted theatre and the record there.
+struct BackupStatus {
+    bool found = false;  // the record is there
+    std::string folder;
+    int kept = 0;     // JF18's own files kept, to be put back by the undo
+    int created = 0;  // files the conversion added outside its theatre
+};
+
 struct TheatreStatus {
     bool registryFound = false;  // JF18's key with a usable WorldPath
     bool notAnsi = false;        // a WorldPath the ANSI code page cannot hold
@@ -45,6 +54,7 @@ struct TheatreStatus {
     std::vector<DataFileStatus> files;
     std::string wrapperPath;
     SideNameState sideNames = SideNameState::Unreadable;
+    BackupStatus backup;  // says nothing about the active theatre's files
 
     // True when every value, file and the side names agree with `theatre`.
     bool Consistent() const;

@@ -243,21 +243,14 @@ UndoResult Undo::Run() {
     if (key != nullptr) platform::RegClose(key);
     std::strcpy(install_, worldPath);
     if (!read || !platform::CutToInstallDirectory(install_))
-        return Finish(UndoResult::Refused,
-                      "No JF18 installation found in the registry (no usable WorldPath). "
-                      "Nothing was changed.");
+        return Finish(UndoResult::Refused, kUndoNoJF18Message);
     const std::string missionName = std::string(TheatreName) + "Mission\\";
     if (!platform::JoinPath(theatre_, {install_, TheatreName, "\\"}) ||
         !platform::JoinPath(mission_, {install_, missionName.c_str()}) ||
         !platform::JoinPath(backup_, {theatre_, kBackupFolder}))
-        return Finish(UndoResult::Refused,
-                      "The JF18 folder's path is too long. Nothing was changed.");
+        return Finish(UndoResult::Refused, kUndoPathTooLongMessage);
 
-    if (IsActive(worldPath, theatre_))
-        return Finish(UndoResult::Refused,
-                      std::string("The converted theatre \"") + TheatreName +
-                          "\" is JF18's active theatre: run Quintrel and choose ncape first. "
-                          "Nothing was changed.");
+    if (IsActive(worldPath, theatre_)) return Finish(UndoResult::Refused, kUndoActiveMessage);
 
     if (!ReadRecord(theatre_, &record_)) {
         if (!Exists(theatre_) && !Exists(mission_))
@@ -284,7 +277,7 @@ UndoResult Undo::Run() {
         lock_->Release();
     }
     Log("Undo complete");
-    std::string message = "JF18 is back as it was before the conversion.";
+    std::string message = kUndoDoneMessage;
     if (left > 0)
         message += " " + std::to_string(left) +
                    (left == 1 ? " file that the converter did not write was"

@@ -20,6 +20,17 @@ enum class UndoResult {
     Stopped,        // a file could not be given back; run again to complete
 };
 
+// The undo's messages that name no file.
+constexpr const char* kUndoNoJF18Message =
+    "No JF18 installation found in the registry (no usable WorldPath). Nothing was changed.";
+// clang-format off
+constexpr const char* kUndoActiveMessage =
+    "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose ncape first. Nothing was changed.";
+// clang-format on
+constexpr const char* kUndoPathTooLongMessage =
+    "The JF18 folder's path is too long. Nothing was changed.";
+constexpr const char* kUndoDoneMessage = "JF18 is back as it was before the conversion.";
+
 // Works on the JF18 installation that the registry names, logging into list
 // `listId` of `dialog` and ending with one message box. A caller holding the
 // installation's run `lock` hands it over: once JF18 is back, its lock file

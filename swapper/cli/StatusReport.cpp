@@ -77,6 +77,15 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
         status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
     std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
                  match ? "matches" : "does not match");
+    const BackupStatus& backup = status.backup;
+    if (backup.found)
+        std::fprintf(out,
+                     "  %-12s %s: %d of JF18's own files kept, %d files the conversion added "
+                     "(zrv-iraq --uninstall gives JF18 back)\n",
+                     "backup", backup.folder.c_str(), backup.kept, backup.created);
+    else
+        std::fprintf(out, "  %-12s none: no conversion has kept JF18's files in %s\n", "backup",
+                     backup.folder.c_str());
 }
 
 }  // namespace

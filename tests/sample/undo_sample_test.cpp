@@ -72,12 +72,12 @@ struct Converted {
     Tree before;  // JF18 before the first conversion
     Tree converted;
     std::string refusedOut, refusedErr;
+    std::string status;  // quintrel --status once converted
     int refusedStatus = -1;
 };
 
+// Owned by a static, so that the sample's folder (330 MB) goes with the process.
 const Converted& Sample() {
-    // Owned by a static, so that the sample's folder goes with the process:
-    // every test here is a process of its own, each with a sample of 330 MB.
     static const std::unique_ptr<Converted> made = [] {
         auto c = std::make_unique<Converted>();
         c->prefix = c->dir / "prefix";
@@ -108,6 +108,7 @@ const Converted& Sample() {
         EXPECT_EQ(Differences(active, Read(jf18)), "") << "the refused undo changed JF18";
         EXPECT_EQ(RunOn("quintrel", c->prefix, "ncape").status, 0);
         c->converted = Read(jf18);
+        c->status = RunOn("quintrel", c->prefix, "--status").out;
         return c;
     }();
     return *made;
@@ -158,6 +159,11 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
         EXPECT_EQ(c.converted.at(std::string("iraq/backup/") + name),
                   c.before.at(std::string("ncape/objects/") + name));
 
+    EXPECT_NE(c.status.find("  backup       C:\\Games\\JF18\\iraq\\backup\\: 4 of JF18's own files "
+                            "kept, 45 files the conversion added"),
+              std::string::npos)
+        << c.status;
+
     TempDir work;
     const std::string prefix = CopyOf(c, work);
     const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
@@ -170,48 +176,45 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     EXPECT_EQ(undo.err,
               "JF18 is back as it was before the conversion. 3 files that the converter did not "
               "write were left where the player put them; the log names them.\n");
+    EXPECT_NE(RunOn("quintrel", prefix, "--status").out.find("  backup       none: "),
+              std::string::npos);
     const auto again = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
 }
 
 // A kill at the K-th call of a kind that changes the folder: what the undo
-// restores (renames), removes (unlinks) and tidies (folders).
+// restores (renames), removes (unlinks) and tidies (folders). One test over
+// the table, so that the sample is made once.
 struct KillPoint {
     const char* calls;
     int when;
 };
 
-class SampleUndoKilled : public ::testing::TestWithParam<KillPoint> {};
+// The undo here renames 4 times (the originals back), unlinks 73 times (the
+// restores' temporary names, the 45 created objects, 18 theatre files, the
+// backup, the record and last the lock file) and removes 4 folders.
+const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},
+                                 {"unlink", 30}, {"unlink", 60}, {"unlink", 68},
+                                 {"unlink", 73}, {"rmdir", 1},   {"rmdir", 4}};
 
-TEST_P(SampleUndoKilled, ASecondUndoCompletesIt) {
+TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     const Converted& c = Sample();
-    TempDir work;
-    const std::string prefix = CopyOf(c, work);
-    const KillPoint& point = GetParam();
-    const std::string strace = std::string("strace -f -qq -o /dev/null -e trace=") + point.calls +
-                               " -e inject=" + point.calls +
-                               ":signal=SIGKILL:when=" + std::to_string(point.when) + " ";
-    const std::string command = strace + testsupport::ProgramPath("zrv-iraq") + " --prefix " +
-                                prefix + " --uninstall >/dev/null 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_NE(status, 0) << "the undo ran to its end before call " << point.when;
-    ExpectNothingOfJF18Lost(c, prefix);
+    for (const KillPoint& point : kKillPoints) {
+        SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
+        TempDir work;
+        const std::string prefix = CopyOf(c, work);
+        const std::string command = std::string("strace -f -qq -o /dev/null -e trace=") +
+                                    point.calls + " -e inject=" + point.calls +
+                                    ":signal=SIGKILL:when=" + std::to_string(point.when) + " " +
+                                    testsupport::ProgramPath("zrv-iraq") + " --prefix " + prefix +
+                                    " --uninstall >/dev/null 2>&1 </dev/null";
+        EXPECT_NE(std::system(command.c_str()), 0) << "the undo ran to its end first";
+        ExpectNothingOfJF18Lost(c, prefix);
 
-    const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
-    EXPECT_EQ(undo.status, 0) << undo.err;
-    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+        const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Points, SampleUndoKilled,
-    // The undo here renames 4 times (the originals back), unlinks 73 times (the
-    // restores' temporary names, the 45 created objects, 18 theatre files, the
-    // backup, the record and last the lock file) and removes 4 folders.
-    ::testing::Values(KillPoint{"rename", 1}, KillPoint{"rename", 4}, KillPoint{"unlink", 1},
-                      KillPoint{"unlink", 30}, KillPoint{"unlink", 60}, KillPoint{"unlink", 68},
-                      KillPoint{"unlink", 73}, KillPoint{"rmdir", 1}, KillPoint{"rmdir", 4}),
-    [](const auto& info) {
-        return std::string(info.param.calls) + std::to_string(info.param.when);
-    });
