@@ -295,9 +295,10 @@ TEST_F(ConverterDialogTest, UndoFromTheSystemMenuAsksFirst) {
               "ncape first. Nothing was changed.");
     EXPECT_EQ(g_boxes[3].message, "JF18 is back as it was before the conversion.");
     EXPECT_FALSE(scratch_.Exists("F18\\iraq"));
-    EXPECT_EQ(Log(), (std::vector<std::string>{
-                         "Undo: giving JF18 back as it was before the conversion",
-                         "Undo: giving JF18 back as it was before the conversion", "Undo complete"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Undo: giving JF18 back as it was before the conversion",
+                                        "Undo: giving JF18 back as it was before the conversion",
+                                        "Undo complete"}));
     EXPECT_TRUE(Enabled(IDC_INSTALL));
 }
 
