@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -42,8 +43,10 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
     // A full disk shows in the write or, with the block still buffered, in the
     // close; either way the palette did not reach the file.
     const bool written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
+    const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return kLandPalWriteFailed;
+    if (!written) return LogWriteFailed(context, path, writeError, kLandPalWriteFailed);
+    if (!closed) return LogWriteFailed(context, path, errno, kLandPalWriteFailed);
     context.SetPos(40);
 
     STEP_LOG(context, "Step 5 complete");

@@ -2,6 +2,7 @@
 // placement into the new map's frame, filters and renumbers the records; the
 // link pass then gives each record the Id of the next record of its size.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -217,17 +218,19 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     const Shifts shifts{columnOffset * GridCellSize, rowOffset * GridCellSize};
     SizeList sizes(1, 0);
     const int32_t status = FirstPass(source.get(), out.get(), shifts, sizes);
+    if (status == kInsWriteFailed) return LogWriteFailed(context, newPath, errno, status);
     if (status != 0) return status;
     source.Close();
-    if (!out.Close()) return kInsWriteFailed;
+    if (!out.Close()) return LogWriteFailed(context, newPath, errno, kInsWriteFailed);
     STEP_LOG(context, "Step 8 number of records: %d", static_cast<int>(sizes.size() - 1));
     context.SetPos(kBarAfterFirstPass);
 
     platform::Stream file(platform::OpenStream(newPath, "rb+"));
     if (!file) return kInsCannotReopen;
     const int32_t linked = LinkPass(file.get(), sizes);
+    if (linked == kInsWriteFailed) return LogWriteFailed(context, newPath, errno, linked);
     if (linked != 0) return linked;
-    if (!file.Close()) return kInsWriteFailed;
+    if (!file.Close()) return LogWriteFailed(context, newPath, errno, kInsWriteFailed);
     return 0;
 }
 

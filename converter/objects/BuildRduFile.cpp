@@ -1,5 +1,6 @@
 // Step 9: the new theatre's road file, cut out of JF15's road catalogue and
 // written block by block, a block row per write.
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -157,9 +158,10 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     if (columnOffset < 0 || columnOffset > kMaxOffset) return kRduColumnOffsetOutside;
 
     const int32_t status = WriteBlocks(context, catalogue, out.get(), rowOffset, columnOffset);
+    if (status == kRduWriteFailed) return LogWriteFailed(context, newPath, errno, status);
     if (status != 0) return status;
     catalogue.Close();
-    if (!out.Close()) return kRduWriteFailed;
+    if (!out.Close()) return LogWriteFailed(context, newPath, errno, kRduWriteFailed);
     STEP_LOG(context, "Step 9 complete");
     return 0;
 }

@@ -41,3 +41,8 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...)
 
 // The same through a step's context.
 #define STEP_LOG(ctx, ...) StepLog((ctx).dialog, (ctx).listId, __VA_ARGS__)
+
+// For a step whose write to `path` failed with `error` (an errno value):
+// logs "  Write failed: <path>: <the system's reason>" and returns `status`,
+// so that the player reads why before the driver's error line.
+int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status);

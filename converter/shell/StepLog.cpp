@@ -1,5 +1,7 @@
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "converter/shell/StepContext.h"
 
@@ -11,4 +13,9 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
     va_end(args);
     if (n < 0) line[0] = '\0';
     owner->AddLine(listId, line);
+}
+
+int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
+    STEP_LOG(context, "  Write failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    return status;
 }

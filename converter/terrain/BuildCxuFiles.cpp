@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -136,8 +137,9 @@ void FillBlock(const Layer& layer, const Raster& raster, int blockRow, int block
 
 // Writes the raster's blocks row by row, one block row per write.
 // `rowIndex` and `columnIndex` have room for raster.data entries.
+// On a failed write `failed` names the layer whose file it was.
 bool BlockWalk(const StepContext& context, const Raster& raster, const Layer* layers, int count,
-               int32_t* rowIndex, int32_t* columnIndex) {
+               int32_t* rowIndex, int32_t* columnIndex, int* failed) {
     for (int n = 0; n < raster.data; ++n) {
         rowIndex[n] = RowIndex(Sample(n, raster.data));
         columnIndex[n] = ColumnIndex(Sample(n, raster.data));
@@ -150,8 +152,10 @@ bool BlockWalk(const StepContext& context, const Raster& raster, const Layer* la
                 FillBlock(layers[l], raster, I, J, rowIndex, columnIndex);
         }
         for (int l = 0; l < count; ++l)
-            if (std::fwrite(layers[l].blockRow, 1, rowBytes, layers[l].file) != rowBytes)
+            if (std::fwrite(layers[l].blockRow, 1, rowBytes, layers[l].file) != rowBytes) {
+                *failed = l;
                 return false;
+            }
     }
     return true;
 }
@@ -193,11 +197,18 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     }
 
     platform::Stream out[kOutputs];
+    char outPath[kOutputs][platform::kPathSize];
     for (int o = 0; o < kOutputs; ++o) {
-        platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
-        out[o].Reset(platform::OpenStream(path, "wb"));
+        platform::JoinPath(outPath[o], {newWorldPath, theatreName, kOutput[o].extension});
+        out[o].Reset(platform::OpenStream(outPath[o], "wb"));
         if (!out[o]) return kOutput[o].cannotCreate;
     }
+    // Names the raster a write failed on, with the system's reason.
+    const auto failed = [&](int o, int error) {
+        return LogWriteFailed(context, outPath[o], error, kCxuWriteFailed);
+    };
+    const auto close = [&](int o) { return out[o].Close() ? 0 : failed(o, errno); };
+    int failedLayer = 0;
 
     // ReadCells writes every entry. The large allocation reports failure as
     // an empty array; it ends the step as any other allocation does.
@@ -221,22 +232,24 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "  - Creating .c4u and .h4u files");
     const Layer c4u[2] = {{cells.color.get(), out[kOutC4u].get(), rows[0].get()},
                           {cells.height.get(), out[kOutH4u].get(), rows[1].get()}};
-    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get()))
-        return kCxuWriteFailed;
-    // `|`, not `||`: the .h4u is closed here even when the .c4u's close failed.
-    if (!out[kOutC4u].Close() | !out[kOutH4u].Close()) return kCxuWriteFailed;
+    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get(), &failedLayer))
+        return failed(failedLayer == 0 ? kOutC4u : kOutH4u, errno);
+    // Both are closed, even when the .c4u's close failed.
+    const int32_t c4uClosed = close(kOutC4u);
+    const int32_t h4uClosed = close(kOutH4u);
+    if (c4uClosed != 0 || h4uClosed != 0) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c2u file");
     const Layer c2u = {cells.color.get(), out[kOutC2u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get()) ||
-        !out[kOutC2u].Close())
-        return kCxuWriteFailed;
+    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get(), &failedLayer))
+        return failed(kOutC2u, errno);
+    if (close(kOutC2u) != 0) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c1u file");
     const Layer c1u = {cells.color.get(), out[kOutC1u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get()) ||
-        !out[kOutC1u].Close())
-        return kCxuWriteFailed;
+    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get(), &failedLayer))
+        return failed(kOutC1u, errno);
+    if (close(kOutC1u) != 0) return kCxuWriteFailed;
 
     context.SetPos(kBarEnd);
     STEP_LOG(context, "Step 7 complete.");

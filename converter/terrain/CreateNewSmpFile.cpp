@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -244,11 +246,11 @@ struct Ranges {
 // Converts strips [first, end): finishes their rows in order in the window
 // of the strip before, the strip and the strip after, and writes each strip
 // as soon as its rows are done. Stops at the first bad row, or once `stop`
-// is set. `writeFailed` gets an entry for each strip that could not be
-// written.
+// is set. `writeFailed` gets the reason (an errno value) for each strip that
+// could not be written.
 void ConvertRange(int first, int end, Working& work, const platform::PositionedFile& trn,
                   const platform::PositionedFile& smp, int32_t rowOffset, int32_t columnOffset,
-                  const std::atomic<bool>& stop, char* writeFailed, RangeResult& result) {
+                  const std::atomic<bool>& stop, int* writeFailed, RangeResult& result) {
     Window window = {{&work.strips[0], &work.strips[1], &work.strips[2]}, 0};
     auto read = [&](int j, Strip* strip) {
         ReadTrnStrip(rowOffset + kTileSide * j, columnOffset, *strip, trn, work.tileRows);
@@ -265,7 +267,8 @@ void ConvertRange(int first, int end, Working& work, const platform::PositionedF
                 return;
             }
         }
-        if (!smp.WriteAt(StripAt(j), window.strips[1]->cells, kStripBytes)) writeFailed[j] = 1;
+        if (!smp.WriteAt(StripAt(j), window.strips[1]->cells, kStripBytes))
+            writeFailed[j] = errno != 0 ? errno : EIO;
         Strip* done = window.strips[0];
         window.strips[0] = window.strips[1];
         window.strips[1] = window.strips[2];
@@ -284,13 +287,17 @@ int StripsWrittenBefore(int r) {
 
 // The conversion proper, with both files open. A ".trn" whose size cannot be
 // known has `trnSize` -1 and is read as it comes. On a failure the ".smp" is
-// cut to what one pass through the rows would have left.
+// cut to what one pass through the rows would have left. A failed write's
+// reason goes to `writeError`: the workers' errno is their own.
 int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp,
                  const platform::PositionedFile& trn, const char* trnPath, int64_t trnSize,
-                 int32_t rowOffset, int32_t columnOffset) {
+                 int32_t rowOffset, int32_t columnOffset, int* writeError) {
     uint8_t header[kSmpHeaderBytes];
     for (int w = 0; w < kSmpHeaderWords; ++w) PutU32(header + 4 * w, SmpHeader[w]);
-    if (!smp.WriteAt(0, header, sizeof header)) return kSmpWriteFailed;
+    if (!smp.WriteAt(0, header, sizeof header)) {
+        *writeError = errno;
+        return kSmpWriteFailed;
+    }
     context.StepIt();
 
     // A grid cut short would give a map of zeros or of stale buffer bytes
@@ -329,7 +336,7 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
     const Ranges ranges = {workers == 1 ? 1 : workers * kRangesPerWorker};
     std::unique_ptr<Working[]> scratch = std::make_unique<Working[]>(workers);
     std::vector<RangeResult> results(ranges.count);
-    std::vector<char> writeFailed(kSmpTilesPerSide, 0);
+    std::vector<int> writeFailed(kSmpTilesPerSide, 0);
     context.StepIt();
 
     int32_t status = 0;
@@ -358,6 +365,7 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
                 if (written >= 0 && written % kTileSide == 0 && r < kSmpSide - kTileSide &&
                     writeFailed[written / kTileSide]) {
                     status = kSmpWriteFailed;
+                    *writeError = writeFailed[written / kTileSide];
                     break;
                 }
             }
@@ -370,10 +378,17 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
         return status;
     }
     if (status != 0) return status;
-    for (int j = kSmpTilesPerSide - kTileSide; j < kSmpTilesPerSide; ++j)
-        if (writeFailed[j]) return kSmpWriteFailed;
+    for (int j = kSmpTilesPerSide - kTileSide; j < kSmpTilesPerSide; ++j) {
+        if (writeFailed[j]) {
+            *writeError = writeFailed[j];
+            return kSmpWriteFailed;
+        }
+    }
     // A file left longer by an earlier run, or by something else, ends here.
-    if (!smp.Truncate(static_cast<int64_t>(kSmpFileBytes))) return kSmpWriteFailed;
+    if (!smp.Truncate(static_cast<int64_t>(kSmpFileBytes))) {
+        *writeError = errno;
+        return kSmpWriteFailed;
+    }
     return 0;
 }
 
@@ -406,15 +421,18 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     const int64_t trnSize = trn.Size();
 
     int32_t status;
+    int writeError = 0;
     try {
-        status = WriteSmp(context, smp, trn, trnPath, trnSize, rowOffset, columnOffset);
+        status =
+            WriteSmp(context, smp, trn, trnPath, trnSize, rowOffset, columnOffset, &writeError);
     } catch (const std::bad_alloc&) {
         status = kSmpNoMemory;
     }
     trn.Close();
     const bool closed = smp.Close();
+    if (status == kSmpWriteFailed) return LogWriteFailed(context, smpPath, writeError, status);
     if (status != 0) return status;
-    if (!closed) return kSmpWriteFailed;
+    if (!closed) return LogWriteFailed(context, smpPath, errno, kSmpWriteFailed);
 
     STEP_LOG(context, "Step 3 complete");
     context.SetPos(40);

@@ -66,8 +66,11 @@ bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size)
         const DWORD want = static_cast<DWORD>(size - done > (1u << 30) ? (1u << 30) : size - done);
         DWORD put = 0;
         if (!WriteFile(AsHandle(handle_), static_cast<const char*>(data) + done, want, &put, &at) ||
-            put == 0)
+            put == 0) {
+            // The reason as the C library would give it, for the step's detail line.
+            win32::SetErrnoFromLastError();
             return false;
+        }
         done += put;
     }
     return true;
@@ -83,8 +86,11 @@ bool PositionedFile::Truncate(int64_t size) const {
     if (handle_ == kNone) return false;
     LARGE_INTEGER to;
     to.QuadPart = size;
-    return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) &&
-           SetEndOfFile(AsHandle(handle_));
+    if (SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) &&
+        SetEndOfFile(AsHandle(handle_)))
+        return true;
+    win32::SetErrnoFromLastError();
+    return false;
 }
 
 bool PositionedFile::Close() {

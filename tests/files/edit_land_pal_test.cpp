@@ -130,7 +130,9 @@ TEST_F(Step5, AFullDiskFailsTheStep) {
         status = Run();
     }
     EXPECT_EQ(status, kLandPalWriteFailed);
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 5: Creating landpal.pcx"}));
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 5: Creating landpal.pcx",
+                                        "  Write failed: " + s.Win(kPal) + ": File too large"}));
 }
 #endif
 

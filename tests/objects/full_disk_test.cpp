@@ -83,7 +83,10 @@ TEST(FullDisk, Step9FailsWhenItsWritesFail) {
                 BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
         EXPECT_EQ(status, kRduWriteFailed) << limit;
-        EXPECT_EQ(t.dialog.Lines(), Lines{"Step 9: Building roads"});
+        // Why the step failed, before the driver's error line.
+        EXPECT_EQ(t.dialog.Lines(),
+                  (Lines{"Step 9: Building roads",
+                         "  Write failed: " + t.newWorldPath + "iraq.rdu: File too large"}));
     }
 }
 

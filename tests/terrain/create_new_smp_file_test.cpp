@@ -405,7 +405,11 @@ TEST_F(Step3, AFullDiskFailsTheStep) {
         }
         EXPECT_EQ(status, kSmpWriteFailed) << "limit " << limit;
         EXPECT_EQ(terraintest::OpenDescriptors(), descriptors);
-        EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 3: Creating New Iraq.SMP file"}));
+        EXPECT_EQ(dialog.Lines(),
+                  (std::vector<std::string>{
+                      "Step 3: Creating New Iraq.SMP file",
+                      "  Write failed: " + s.Win("F18\\iraq\\iraq.smp") + ": File too large"}))
+            << "the reason, before the driver's error line";
     }
 }
 #endif
