@@ -148,6 +148,12 @@ wait_program() {  # wait_program PID NAME OUTFILE: the program has ended well
 # --- the sample, and its native twin ----------------------------------------
 if [ -z "$timing" ]; then
   "$native/theatre-sample" --seed 1 --quiet --data "$work/iraq-data" "$sample" || die "theatre-sample failed"
+  # JF18's own models under three more of the 49 names JF15's objects come
+  # with (the sample has "ruin.pcx"): the converter keeps them, the undo puts
+  # them back.
+  for name in kbuild1b.3dg roof.pcx cargob.3dg; do
+    printf "JF18's own %s" "$name" >"$sample/drive_c/Games/JF18/ncape/objects/$name"
+  done
   cp -a "$sample" "$work/native"
 fi
 
@@ -222,6 +228,20 @@ else
   fail "JF15 was changed"
 fi
 
+# A second conversion over the first, in both: the backup keeps JF18's own
+# files, never the first run's copies.
+"$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq-again.log" 2>&1 || fail "zrv-iraq failed the second time"
+wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq-again.out" 2>&1 &
+converter=$!
+driver "$work/converter-again" window "$converter_title" click 1000 message click 1 gone
+wait_program "$converter" "ZRV_Iraq.exe (again)" "$work/ZRV_Iraq-again.out"
+same_tree "after a second conversion"
+kept=yes
+for name in kbuild1b.3dg roof.pcx cargob.3dg ruin.pcx; do
+  cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/$name" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/$name" || kept=no
+done
+[ "$kept" = yes ] && pass "iraq\\backup\\ holds JF18's own four files" || fail "iraq\\backup\\ does not hold JF18's own files"
+
 # The three data files reach the converted theatre by hand, in both.
 for prefix in "$work/native" "$WINEPREFIX"; do
   cp "$work/iraq-data/fence.dat" "$work/iraq-data/ncapelab.dat" "$work/iraq-data/sdefmape.bmp" \
@@ -259,7 +279,34 @@ swap() {  # swap THEATRE WORLDPATH MISSION
   same_tree "$theatre"
 }
 
+# --- the undo: "Undo the conversion..." in ZRV_Iraq.exe's window menu ---------
+undo() {  # undo NAME STATUS: zrv-iraq --uninstall, and the menu entry confirmed
+  "$native/zrv-iraq" --prefix "$work/native" --uninstall >"$work/uninstall-$1.log" 2>"$work/uninstall-$1.err"
+  local status=$?
+  [ "$status" -eq "$2" ] && pass "zrv-iraq --uninstall ($1) ended with status $2" ||
+    fail "zrv-iraq --uninstall ($1) ended with status $status: $(cat "$work/uninstall-$1.err")"
+  wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq-undo-$1.out" 2>&1 &
+  local converter=$!
+  driver "$work/undo-$1" window "$converter_title" syscommand 32 message message list 1014 click 2 gone
+  wait_program "$converter" "ZRV_Iraq.exe (undo, $1)" "$work/ZRV_Iraq-undo-$1.out"
+  grep -q '^message: Give JF18 back as it was before the first conversion?' "$work/undo-$1.txt" &&
+    pass "the undo asks first ($1)" || fail "the undo's question: $(head -1 "$work/undo-$1.txt")"
+  # The closing message as zrv-iraq shows it (the question's text has three
+  # lines), and the log line for line.
+  if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.err")" ] &&
+     [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; then
+    pass "the undo's log and message read as zrv-iraq's ($1)"
+  else
+    fail "the undo ($1) differs from zrv-iraq's:"$'\n'"$(cat "$work/undo-$1.txt")"
+  fi
+}
+
 swap iraq 'C:\Games\JF18\iraq\' 'C:\Games\JF18\iraqMission\'
+undo refused 1
+grep -qx 'message: The converted theatre "iraq" is JF18'"'"'s active theatre: run Quintrel and choose ncape first. Nothing was changed.' \
+  "$work/undo-refused.txt" && pass "the undo is refused while iraq is active" ||
+  fail "the refused undo says: $(cat "$work/undo-refused.txt")"
+same_tree "after the refused undo"
 swap ncape 'C:\Games\JF18\ncape\' 'C:\Games\JF18\Mission\'
 restored=yes
 for f in data/fence.dat data/ncapelab.dat data/sdefmape.bmp wrapper.dll; do
@@ -269,6 +316,20 @@ for f in data/fence.dat data/ncapelab.dat data/sdefmape.bmp wrapper.dll; do
   fi
 done
 [ "$restored" = yes ] && pass "ncape restored the data files and wrapper.dll as the sample had them"
+
+undo done 0
+same_tree "after the undo"
+# JF18 as the sample had it, with the player's three data files left in iraq.
+mkdir -p "$work/jf18-expected"
+cp -a "$work/sample/drive_c/Games/JF18/." "$work/jf18-expected/"
+mkdir -p "$work/jf18-expected/iraq"
+cp "$work/iraq-data/fence.dat" "$work/iraq-data/ncapelab.dat" "$work/iraq-data/sdefmape.bmp" "$work/jf18-expected/iraq/"
+if diff -r "$work/jf18-expected" "$WINEPREFIX/drive_c/Games/JF18" >"$work/diff-undo.txt" 2>&1; then
+  pass "the undo gave JF18 back as it was, byte for byte, the player's data files left in iraq"
+else
+  fail "after the undo JF18 differs from the sample:"
+  head -20 "$work/diff-undo.txt" >&2
+fi
 
 # --- VirtualStore copies named at start -------------------------------------
 # Copies that an earlier run without administrator rights (or JF18 itself)
