@@ -96,7 +96,8 @@ driver() {  # driver OUTFILE COMMANDS...: works the dialogs, fails the run on er
 }
 
 # The registry values of JF18's key in a prefix's system.reg, as "name=value"
-# lines with the doubled backslashes undone, sorted by name.
+# lines in UTF-8 with Wine's escapes undone (\\, \", \x and one to four hex
+# digits of a UTF-16 code unit), sorted by name.
 native_f18_values() {
   awk -v key="[Software\\\\\\\\Jane's Combat Simulations\\\\\\\\F18]" '
     /^\[/ { inkey = (index($0, key) == 1) ; next }
@@ -104,14 +105,14 @@ native_f18_values() {
       line = $0
       sub(/^"/, "", line); name = line; sub(/".*/, "", name)
       value = line; sub(/^[^"]*"="/, "", value); sub(/"$/, "", value)
-      gsub(/\\\\/, "\\", value)
       print name "=" value
-    }' "$1" | sort
+    }' "$1" | perl -CO -pe 's/\\(?:x([0-9a-fA-F]{1,4})|(.))/defined $1 ? chr(hex $1) : $2/ge' | sort
 }
 # The same from Wine's live registry, through `wine reg query`.
 wine_f18_values() {
   run_wine "$work/reg-query.out" reg query "$f18_key" || return 1
-  tr -d '\r' <"$work/reg-query.out" |
+  # reg writes a file in the console's code page (437 in this prefix).
+  tr -d '\r' <"$work/reg-query.out" | iconv -f CP437 -t UTF-8 |
     awk '$2 == "REG_SZ" { name = $1; value = $0; sub(/^ *[^ ]+ +REG_SZ +/, "", value); print name "=" value }' |
     sort
 }
@@ -374,6 +375,108 @@ if grep -qxF "text: HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE\
 else
   fail "the key's copy: $(grep HKEY "$work/Quintrel.exe-store.txt" "$work/ZRV_Iraq.exe-store.txt")"
 fi
+
+# --- folder names outside ASCII ----------------------------------------------
+# The games under C:\Spiele\Jäger F18\ and C:\Spiele\Jäger F15\ (the prefix's
+# code page is 1252): Wine keeps "J\xe4ger" in system.reg and "Jäger" in
+# UTF-8 on disk. The Windows programs and the Linux ones leave the same
+# bytes; the values the Linux swapper writes into Wine's own prefix are what
+# `wine reg query` then reads.
+run_wine "$work/reg-delete.out" reg delete "$virtual_key" /f
+rm -rf "$mirror"
+latin="$work/latin"
+f18_dir="Spiele/Jäger F18"
+f18_win='C:\Spiele\Jäger F18\'
+"$native/theatre-sample" --seed 1 --quiet --data "$latin/iraq-data" "$latin/sample" ||
+  die "theatre-sample failed"
+mkdir -p "$latin/sample/drive_c/Spiele"
+mv "$latin/sample/drive_c/Games/JF18" "$latin/sample/drive_c/$f18_dir"
+mv "$latin/sample/drive_c/Games/JF15" "$latin/sample/drive_c/Spiele/Jäger F15"
+rmdir "$latin/sample/drive_c/Games"
+perl -pi -e 's/C:\\\\Games\\\\JF1([58])/C:\\\\Spiele\\\\J\\xe4ger F1$1/g' "$latin/sample/system.reg"
+cp -a "$latin/sample" "$latin/native"
+# regedit reads a REGEDIT4 file in the code page: the escapes become bytes.
+{
+  printf 'REGEDIT4\r\n\r\n'
+  awk '
+    /^\[/ { key = $0; sub(/\] [0-9]+$/, "", key); sub(/^\[/, "", key); gsub(/\\\\/, "\\", key)
+            printf "\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n", key; next }
+    /^("|@=)/ { printf "%s\r\n", $0 }' "$latin/sample/system.reg" |
+    perl -pe 's/\\x([0-9a-f]{2})(?![0-9a-f])/chr(hex $1)/ge'
+} >"$latin/sample.reg"
+run_wine "$work/regedit-latin.out" regedit /S "$(winepath -w "$latin/sample.reg")" ||
+  die "regedit could not import the keys of the games in C:\\Spiele"
+cp -a "$latin/sample/drive_c/Spiele" "$WINEPREFIX/drive_c/"
+if [ "$(wine_f18_values)" = "$(native_f18_values "$latin/sample/system.reg")" ] &&
+   wine_f18_values | grep -qxF "WorldPath=${f18_win}ncape\\"; then
+  pass "names outside ASCII: Wine's registry holds JF18 in $f18_win"
+else
+  die "names outside ASCII: Wine's registry holds"$'\n'"$(wine_f18_values)"
+fi
+
+"$native/zrv-iraq" --prefix "$latin/native" >"$latin/zrv-iraq.log" 2>"$latin/zrv-iraq.err" ||
+  fail "names outside ASCII: zrv-iraq failed: $(cat "$latin/zrv-iraq.err")"
+wine "$programs\\ZRV_Iraq.exe" </dev/null >"$latin/ZRV_Iraq.out" 2>&1 &
+converter=$!
+driver "$latin/converter-ready" window "$converter_title" enabled 1000 1 click 1000
+driver "$latin/converter-message" window "$converter_title" message
+driver "$latin/converter-done" window "$converter_title" list 1014
+driver "$latin/converter-close" window "$converter_title" click 1 gone
+wait_program "$converter" "ZRV_Iraq.exe (names outside ASCII)" "$latin/ZRV_Iraq.out"
+# The dialog's lines are ANSI (1252), the terminal's UTF-8.
+iconv -f CP1252 -t UTF-8 "$latin/converter-done.txt" >"$latin/ZRV_Iraq.log"
+if cmp -s "$latin/ZRV_Iraq.log" "$latin/zrv-iraq.log" && grep -qF "  F18Path $f18_win" "$latin/ZRV_Iraq.log"; then
+  pass "names outside ASCII: the dialog's log reads as zrv-iraq's"
+else
+  fail "names outside ASCII: the logs differ:"
+  diff "$latin/zrv-iraq.log" "$latin/ZRV_Iraq.log" | head -20 >&2
+fi
+latin_tree() {  # latin_tree WHAT
+  if diff -r "$latin/native/drive_c/Spiele" "$WINEPREFIX/drive_c/Spiele" >"$latin/diff.txt" 2>&1; then
+    pass "names outside ASCII, $1: the games' files are the same, byte for byte"
+  else
+    fail "names outside ASCII, $1: the games' files differ:"
+    head -20 "$latin/diff.txt" >&2
+  fi
+}
+latin_tree "after the converter"
+for prefix in "$latin/native" "$WINEPREFIX"; do
+  cp "$latin/iraq-data/fence.dat" "$latin/iraq-data/ncapelab.dat" "$latin/iraq-data/sdefmape.bmp" \
+     "$prefix/drive_c/$f18_dir/iraq/"
+done
+
+"$native/quintrel" --prefix "$latin/native" iraq 2>"$latin/quintrel-iraq.err" ||
+  fail "names outside ASCII: quintrel iraq failed: $(cat "$latin/quintrel-iraq.err")"
+wine "$programs\\Quintrel.exe" </dev/null >"$latin/Quintrel-iraq.out" 2>&1 &
+swapper=$!
+driver "$latin/swapper-iraq" window "$swapper_title" select 1001 iraq enabled 1 1 click 1 gone
+wait_program "$swapper" "Quintrel.exe (names outside ASCII)" "$latin/Quintrel-iraq.out"
+expected=$(printf '%s\n' "WorldPath=${f18_win}iraq\\" "terrain=${f18_win}iraq\\" "WorldName=iraq" \
+  "mission=${f18_win}iraqMission\\" | sort)
+values=$(wine_f18_values)
+if [ "$values" = "$expected" ] && [ "$values" = "$(native_f18_values "$latin/native/system.reg")" ]; then
+  pass "names outside ASCII: Quintrel.exe and quintrel write the same four values"
+else
+  fail "names outside ASCII: JF18's values are"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+fi
+latin_tree "iraq"
+
+# The Linux swapper on Wine's own prefix (no wineserver may run for it), then
+# Wine reads its registry back.
+stop_wine
+"$native/quintrel" --prefix "$WINEPREFIX" ncape 2>"$latin/quintrel-wine.err" ||
+  fail "names outside ASCII: quintrel ncape on Wine's prefix failed: $(cat "$latin/quintrel-wine.err")"
+"$native/quintrel" --prefix "$latin/native" ncape 2>"$latin/quintrel-ncape.err" ||
+  fail "names outside ASCII: quintrel ncape failed: $(cat "$latin/quintrel-ncape.err")"
+expected=$(printf '%s\n' "WorldPath=${f18_win}ncape\\" "terrain=${f18_win}ncape\\" "WorldName=ncape" \
+  "mission=${f18_win}Mission\\" | sort)
+values=$(wine_f18_values)
+if [ "$values" = "$expected" ]; then
+  pass "names outside ASCII: wine reg query reads back what quintrel wrote into Wine's prefix"
+else
+  fail "names outside ASCII: after quintrel, wine reg query shows"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+fi
+latin_tree "ncape"
 
 echo "wine-e2e: $failures failure(s), $(($(date +%s) - start)) s" >&2
 [ "$failures" -eq 0 ]
