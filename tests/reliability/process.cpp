@@ -58,6 +58,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         raw.push_back(nullptr);
         // The test runner may ignore SIGPIPE; a program starts with the default.
         ::signal(SIGPIPE, SIG_DFL);
+        // LeakSanitizer cannot run under a tracer: in a sanitizer build, a
+        // program started under strace would fail at exit for that alone.
+        if (!wrapper.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::execvp(raw[0], raw.data());
         ::_exit(127);
     }
