@@ -58,15 +58,24 @@ bool IsComplete(const ConverterOutput& output) {
     return output.expected == kAnySize ? output.size > 0 : output.size == output.expected;
 }
 
-std::string FirstGap(const std::vector<ConverterOutput>& outputs) {
+std::vector<std::string> Gaps(const std::vector<ConverterOutput>& outputs) {
+    std::vector<std::string> gaps;
     for (const ConverterOutput& output : outputs) {
         if (IsComplete(output)) continue;
-        if (output.size == kMissing) return output.name + " is missing";
-        if (output.expected == kAnySize) return output.name + " is empty";
-        return output.name + " has " + std::to_string(output.size) + " bytes instead of " +
-               std::to_string(output.expected);
+        if (output.size == kMissing)
+            gaps.push_back(output.name + " is missing");
+        else if (output.expected == kAnySize)
+            gaps.push_back(output.name + " is empty");
+        else
+            gaps.push_back(output.name + " has " + std::to_string(output.size) +
+                           " bytes instead of " + std::to_string(output.expected));
     }
-    return "";
+    return gaps;
+}
+
+std::string FirstGap(const std::vector<ConverterOutput>& outputs) {
+    const std::vector<std::string> gaps = Gaps(outputs);
+    return gaps.empty() ? std::string() : gaps.front();
 }
 
 }  // namespace swapper

@@ -28,7 +28,10 @@ std::vector<ConverterOutput> ReadConverterOutputs(const std::string& installDire
 bool IsComplete(const ConverterOutput& output);
 
 // "iraq.smp is missing" or "iraq.smp has 1000 bytes instead of 66355300" for
-// the first output that is not complete; empty when all are.
+// each output that is not complete, in the list's order.
+std::vector<std::string> Gaps(const std::vector<ConverterOutput>& outputs);
+
+// The first of Gaps; empty when every output is complete.
 std::string FirstGap(const std::vector<ConverterOutput>& outputs);
 
 }  // namespace swapper

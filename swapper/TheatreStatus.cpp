@@ -79,7 +79,15 @@ bool TheatreStatus::Consistent() const {
         if (!value.present || value.text != value.expected) return false;
     for (const DataFileStatus& file : files)
         if (file.state != FileState::Matches) return false;
+    if (IsIraq(theatre.c_str()) && !ConvertedComplete()) return false;
     return sideNames == (IsIraq(theatre.c_str()) ? SideNameState::Iraq : SideNameState::Ncape);
+}
+
+bool TheatreStatus::ConvertedComplete() const {
+    if (converted.empty()) return false;
+    for (const ConverterOutput& output : converted)
+        if (!IsComplete(output)) return false;
+    return true;
 }
 
 TheatreStatus ReadTheatreStatus() {
@@ -132,6 +140,7 @@ TheatreStatus ReadTheatreStatus() {
     status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
     status.backup = ReadBackup(status.installDirectory);
+    status.converted = ReadConverterOutputs(status.installDirectory);
     return status;
 }
 

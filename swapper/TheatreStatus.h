@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "swapper/ConvertedTheatre.h"
+
 namespace swapper {
 
 enum class FileState {
@@ -55,6 +57,10 @@ struct TheatreStatus {
     std::string wrapperPath;
     SideNameState sideNames = SideNameState::Unreadable;
     BackupStatus backup;  // says nothing about the active theatre's files
+    // The converted theatre's files as the converter leaves them, each
+    // with the size it must have: the switch to "iraq" needs them all.
+    std::vector<ConverterOutput> converted;
+    bool ConvertedComplete() const;
 
     // True when every value, file and the side names agree with `theatre`.
     bool Consistent() const;

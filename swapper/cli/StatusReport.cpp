@@ -77,6 +77,17 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
         status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
     std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
                  match ? "matches" : "does not match");
+    const std::string convertedFolder = status.installDirectory + kIraqTheatre + "\\";
+    const std::vector<std::string> gaps = Gaps(status.converted);
+    if (gaps.empty()) {
+        std::fprintf(out, "  %-12s %s: complete, %d files at their sizes\n", "converted",
+                     convertedFolder.c_str(), static_cast<int>(status.converted.size()));
+    } else {
+        std::string list;
+        for (const std::string& gap : gaps) list += (list.empty() ? "" : ", ") + gap;
+        std::fprintf(out, "  %-12s %s: not complete (%s); run zrv-iraq\n", "converted",
+                     convertedFolder.c_str(), list.c_str());
+    }
     const BackupStatus& backup = status.backup;
     if (backup.found)
         std::fprintf(out,

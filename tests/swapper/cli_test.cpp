@@ -107,6 +107,33 @@ TEST(Cli, MessagesGoToStandardErrorOneALineWithStatusOne) {
         << run.out;
 }
 
+// --status says whether the converted theatre is whole: each of the
+// converter's files there, at the size its format gives it.
+TEST(Cli, StatusTellsWhetherTheConvertedTheatreIsComplete) {
+    Scratch s;
+    Installation f(s);
+    ASSERT_EQ(RunQuintrel({"--prefix", s.PrefixDir(), "iraq"}).status, 0);
+    Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("  converted    " + f.WinDir() +
+                           "iraq\\: complete, 14 files at their sizes\n"),
+              std::string::npos)
+        << run.out;
+
+    s.Resize(f.Dir() + "iraq\\iraq.smp", 66355299);
+    ::remove(s.Local(f.Dir() + "iraq\\iraq.ins").c_str());
+    run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
+    EXPECT_EQ(run.status, 1) << "iraq is active but not whole";
+    EXPECT_NE(run.out.find("  converted    " + f.WinDir() +
+                           "iraq\\: not complete (iraq.smp has 66355299 bytes instead of "
+                           "66355300, iraq.ins is missing); run zrv-iraq\n"),
+              std::string::npos)
+        << run.out;
+    // With JF18's own theatre active the converted one is only reported.
+    f.MakeActive("ncape");
+    EXPECT_EQ(RunQuintrel({"--prefix", s.PrefixDir(), "--status"}).status, 0);
+}
+
 TEST(Cli, ListsTheEntriesInTheDialogsOrder) {
     Scratch s;
     Outcome run = RunQuintrel({"--list"});
