@@ -6,8 +6,10 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Driver.h"
+#include "platform/registry.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
+#include "tests/support/unicode_value.h"
 
 using testsupport::Scratch;
 
@@ -158,6 +160,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Step 1: Get registry info", "  No F15 installation found..."},
                  20}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A WorldPath with letters the ANSI code page (1252 here) lacks would be
+// read with '?' in their place: either game's fails the step with a line
+// that says why, and JF15 is not reported missing.
+TEST_F(Step1, AWorldPathTheCodePageCannotHoldFailsWithItsReason) {
+    if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "the cases are for code page 1252";
+    const std::wstring cyrillic = L"C:\\\u0418\u0433\u0440\u044b\\";
+    const std::string escaped = "C:\\\\\\x418\\x433\\x440\\x44b\\\\";
+    for (const char* game : {"JF18", "JF15"}) {
+        SCOPED_TRACE(game);
+        ResetConverterState();
+        dialog.events.clear();
+        Scratch s;
+        const bool f18 = std::string(game) == "JF18";
+        s.SetValue(kF18Key, "WorldPath", "C:\\JF18\\ncape\\");
+        s.SetValue(kF15Key, "WorldPath", "C:\\JF15\\iraq\\");
+        testsupport::SetUnicodeValue(s, f18 ? kF18Key : kF15Key, "WorldPath",
+                                     cyrillic + (f18 ? L"JF18\\ncape\\" : L"JF15\\iraq\\"),
+                                     escaped + (f18 ? "JF18\\\\ncape\\\\" : "JF15\\\\iraq\\\\"));
+        EXPECT_EQ(Run(), f18 ? kF18WorldPathUnreadable : kF15NotFound);
+        EXPECT_EQ(dialog.Lines(),
+                  (Lines{"Step 1: Get registry info",
+                         "  " + std::string(game) +
+                             "'s WorldPath holds characters that the ANSI code page 1252 "
+                             "cannot hold"}));
+    }
+}
 
 TEST(Step1Compose, NcapeThatNoLongerFitsIsAnUnreadableWorldPath) {
     ResetConverterState();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registry.h"
 #include "tests/support/recording_dialog.h"
+#include "tests/support/unicode_value.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
 #include "tests/swapper/installation.h"
@@ -117,6 +119,35 @@ TEST(Switch, KeepsJF18sDataFileWhenTheTheatreHasNoCopy) {
 
 // Every case below stops after the one message with nothing changed: each
 // later path would be built from a WorldPath that is not there or not usable.
+// JF18 in "C:\\Игры\\" under code page 1252: read through the A functions
+// the path would be "C:\\????\\", and written back it would replace the
+// player's own. The switch is refused with a message naming the value.
+TEST(Switch, AWorldPathTheCodePageCannotHoldIsRefusedWithNothingChanged) {
+    if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "the case is for code page 1252";
+    Scratch s;
+    Installation f(s);
+    testsupport::SetUnicodeValue(s, swappertest::kF18Key, "WorldPath",
+                                 L"C:\\\u0418\u0433\u0440\u044b\\JF18\\ncape\\",
+                                 "C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18\\\\ncape\\\\");
+    const std::vector<std::string> before = {f.Value("WorldPath"), f.Value("terrain"),
+                                             f.Value("WorldName"), f.Value("mission")};
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+
+    const Messages shown = Swap("iraq");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("JF18's theatre was not changed: JF18's registry value \"WorldPath\" "
+                             "holds characters that the ANSI code page 1252 cannot hold",
+                             0),
+              0u)
+        << shown[0];
+    EXPECT_EQ((std::vector<std::string>{f.Value("WorldPath"), f.Value("terrain"),
+                                        f.Value("WorldName"), f.Value("mission")}),
+              before);
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+}
+
 struct NoRegistryCase {
     const char* label;
     bool deleteKey;
