@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/installation.h"
+#include "platform/game_keys.h"
 #include "platform/temporary_name.h"
+#include "swapper/SideNames.h"
 #include "tests/reliability/process.h"
 
 using testsupport::Scratch;
@@ -125,7 +127,7 @@ std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
 }
 
 // A kill at the `when`-th call of `syscall` (a fraction below 1: that part of
-// the calls a whole run makes).
+// the calls a whole run makes; -1: its last call).
 struct KillCase {
     const char* syscall;
     double when;
@@ -134,11 +136,13 @@ struct KillCase {
 std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) {
     const double when = info.param.when;
     return std::string(info.param.syscall) + "_" +
-           (when < 1 ? std::to_string(static_cast<int>(when * 100)) + "percent"
-                     : std::to_string(static_cast<int>(when)));
+           (when < 0   ? std::string("last")
+            : when < 1 ? std::to_string(static_cast<int>(when * 100)) + "percent"
+                       : std::to_string(static_cast<int>(when)));
 }
 
 int KillAt(const KillCase& c, int calls) {
+    if (c.when < 0) return calls;
     if (c.when >= 1) return static_cast<int>(c.when);
     return std::max(1, static_cast<int>(std::lround(c.when * calls)));
 }
@@ -185,6 +189,126 @@ INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
                                            KillCase{"copy_file_range", 0.6}, KillCase{"rename", 3},
                                            KillCase{"rename", 0.8}, KillCase{"renameat2", 1},
                                            KillCase{"renameat2", 3}),
+                         KillCaseName);
+
+// ---- The swapper ----
+
+constexpr const char* kDataNames[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
+constexpr const char* kValueNames[] = {"WorldPath", "terrain", "WorldName", "mission"};
+
+Bytes Filled(std::size_t size, char fill) { return Bytes(size, static_cast<uint8_t>(fill)); }
+
+// A converted installation with ncape active and the three data files
+// placed in the converted theatre, as a player leaves it before the swapper.
+void WriteConvertedInstallation(Scratch& s) {
+    WriteInstallation(s);
+    const ProcessResult converted = RunProgram("zrv-iraq", PrefixArgs(s));
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const std::string jf18 = kF18Dir;
+    s.MakeDirs(jf18 + "Mission");
+    for (std::size_t i = 0; i < 3; ++i) {
+        s.Write(jf18 + "ncape\\" + kDataNames[i], Filled(5000 + 100 * i, 'n'));
+        s.Write(jf18 + "data\\" + kDataNames[i], Filled(5000 + 100 * i, 'n'));
+        s.Write(std::string(kIraq) + kDataNames[i], Filled(7000 + 100 * i, 'i'));
+    }
+    Bytes wrapper = Filled(900, 'w');
+    wrapper.insert(wrapper.end(), std::begin(swapper::BriefingKeyEntry),
+                   std::end(swapper::BriefingKeyEntry));
+    wrapper.insert(wrapper.end(), std::begin(swapper::kNcapeSideNameTable),
+                   std::end(swapper::kNcapeSideNameTable));
+    wrapper.resize(wrapper.size() + 300, 'w');
+    s.Write(jf18 + "wrapper.dll", wrapper);
+    s.SetValue(platform::kF18Key, "terrain", s.Win(kNcape));
+    s.SetValue(platform::kF18Key, "WorldName", "ncape");
+    s.SetValue(platform::kF18Key, "mission", s.Win(jf18 + "Mission\\"));
+}
+
+// The installation's files and JF18's four values.
+struct SwapState {
+    Snapshot files;
+    std::vector<std::string> values;
+};
+
+SwapState StateOf(const Scratch& s) {
+    SwapState state{TakeSnapshot(s), {}};
+    for (const char* name : kValueNames) state.values.push_back(s.Value(platform::kF18Key, name));
+    return state;
+}
+
+std::vector<std::string> Args(const Scratch& s, const char* theatre) {
+    std::vector<std::string> args = PrefixArgs(s);
+    args.push_back(theatre);
+    return args;
+}
+
+// What a clean "quintrel <theatre>" leaves, found once per theatre.
+const SwapState& CleanSwap(const char* theatre) {
+    static std::map<std::string, SwapState> clean;
+    if (clean.count(theatre) == 0) {
+        Scratch s;
+        WriteConvertedInstallation(s);
+        const ProcessResult run = RunProgram("quintrel", Args(s, theatre));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        clean[theatre] = StateOf(s);
+    }
+    return clean[theatre];
+}
+
+// Two swappers at once, one for each theatre: they take turns, so JF18 ends
+// wholly in one theatre, never with the values of one and the files of the
+// other.
+TEST(AtOnce, TwoSwappersLeaveOneWholeTheatre) {
+    const SwapState& iraq = CleanSwap("iraq");
+    const SwapState& ncape = CleanSwap("ncape");
+    Scratch s;
+    WriteConvertedInstallation(s);
+    for (int round = 0; round < 25; ++round) {
+        Process toIraq("quintrel", Args(s, "iraq"));
+        Process toNcape("quintrel", Args(s, "ncape"));
+        for (ProcessResult run : {toIraq.Wait(), toNcape.Wait()}) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+        }
+        const SwapState now = StateOf(s);
+        // The clean runs' prefixes have their own root; only the shape matters.
+        const bool isIraq = now.values == iraq.values ? true : false;
+        EXPECT_TRUE(now.values == iraq.values || now.values == ncape.values)
+            << now.values[0] << " " << now.values[2];
+        EXPECT_EQ(Differences(isIraq ? iraq.files : ncape.files, now.files), "") << round;
+    }
+}
+
+class KilledSwap : public ::testing::TestWithParam<KillCase> {};
+
+// A swapper killed at any call that writes, then a normal run: JF18 as a
+// clean run leaves it, registry included, and no temporary file anywhere.
+TEST_P(KilledSwap, TheNextRunLeavesWhatACleanRunLeaves) {
+    const SwapState& clean = CleanSwap("iraq");
+    const int calls =
+        CallsInARun("quintrel", {"iraq"}, GetParam().syscall, WriteConvertedInstallation);
+    const int at = KillAt(GetParam(), calls);
+    ASSERT_LE(at, calls);
+    Scratch s;
+    WriteConvertedInstallation(s);
+    const ProcessResult killed =
+        RunProgram("quintrel", Args(s, "iraq"), Output::File, StraceKill(GetParam(), at));
+    EXPECT_EQ(killed.status, 128 + 9) << "call " << at << " of " << calls << ": " << killed.err;
+    const ProcessResult next = RunProgram("quintrel", Args(s, "iraq"));
+    EXPECT_EQ(next.status, 0) << next.err;
+    const SwapState now = StateOf(s);
+    EXPECT_EQ(Differences(clean.files, now.files), "") << "killed at call " << at;
+    EXPECT_EQ(now.values, clean.values);
+    EXPECT_EQ(TemporaryFilesBelow(s.PrefixDir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, KilledSwap,
+                         ::testing::Values(KillCase{"openat", 0.5}, KillCase{"openat", 0.9},
+                                           KillCase{"write", 0.2}, KillCase{"write", 0.6},
+                                           KillCase{"write", -1}, KillCase{"copy_file_range", 1},
+                                           KillCase{"copy_file_range", 3}, KillCase{"rename", 1},
+                                           KillCase{"rename", 3}, KillCase{"rename", -1},
+                                           KillCase{"fsync", 1}, KillCase{"fsync", -1}),
                          KillCaseName);
 
 }  // namespace
