@@ -9,10 +9,17 @@
 #include "converter/shell/Theatre.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
+#include "converter/undo/Backup.h"
 
 const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
-    {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
+    // The backup's record is begun as soon as the theatre directory is there.
+    {2, "CreateIraqDirs",
+     [](const StepContext& c) {
+         const int32_t status = CreateIraqDirs(c);
+         if (status == 0) undo::BeginRecord(NewWorldPath, TheatreName);
+         return status;
+     }},
     {3, "CreateNewSmpFile",
      [](const StepContext& c) {
          return CreateNewSmpFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);

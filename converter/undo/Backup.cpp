@@ -23,12 +23,27 @@ bool RecordExists(const char* newWorldPath) {
 
 }  // namespace
 
+void BeginRecord(const char* newWorldPath, const char* theatreName) {
+    char folder[platform::kPathSize];
+    if (RecordExists(newWorldPath) || !platform::JoinPath(folder, {newWorldPath, kBackupFolder}))
+        return;
+    // The terrain is written first after this; only a conversion made before
+    // there was a record can have left one.
+    BackupRecord record;
+    char terrain[platform::kPathSize];
+    record.earlier = platform::JoinPath(terrain, {newWorldPath, theatreName, ".smp"}) &&
+                     platform::GetAttributes(terrain) != platform::kInvalidAttributes;
+    platform::MakeDirectory(folder);
+    WriteRecord(newWorldPath, record);
+}
+
 std::vector<bool> PrepareObjectCopies(const char* installDirectory, const char* newWorldPath,
                                       const char* sourceFolder, const char* destinationFolder,
                                       const char* const* names, int count) {
     std::vector<bool> mayCopy(count > 0 ? count : 0, true);
     char folder[platform::kPathSize];
-    if (!platform::JoinPath(folder, {newWorldPath, kBackupFolder})) return mayCopy;
+    if (!platform::JoinPath(folder, {newWorldPath, kBackupFolder}))
+        return std::vector<bool>(mayCopy.size(), false);  // nothing could be kept
     platform::MakeDirectory(folder);
     BackupRecord record;
     if (!ReadRecord(newWorldPath, &record) && RecordExists(newWorldPath))
@@ -38,12 +53,11 @@ std::vector<bool> PrepareObjectCopies(const char* installDirectory, const char* 
         char source[platform::kPathSize], destination[platform::kPathSize],
             kept[platform::kPathSize];
         if (!platform::JoinPath(source, {sourceFolder, names[i]}) ||
-            !platform::JoinPath(destination, {destinationFolder, names[i]}) ||
-            !platform::JoinPath(kept, {folder, names[i]}) || !IsFile(source))
+            !platform::JoinPath(destination, {destinationFolder, names[i]}) || !IsFile(source))
             continue;  // no copy will be made
         const std::string relative = RelativeTo(installDirectory, destination);
-        if (relative.empty()) {
-            mayCopy[i] = false;  // a file the undo could not find again
+        if (relative.empty() || !platform::JoinPath(kept, {folder, names[i]})) {
+            mayCopy[i] = false;  // a file the undo could not find again, or not keep
             continue;
         }
         if (record.Names(record.created, relative)) continue;  // an earlier run's copy

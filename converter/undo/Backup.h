@@ -6,6 +6,12 @@
 
 namespace undo {
 
+// Before the first step writes into the new theatre `newWorldPath` (named
+// `theatreName`): starts its record, so that an undo after a run stopped at
+// any later point finds one. A theatre that holds a conversion but no record
+// was converted before there was a backup, and its record says so.
+void BeginRecord(const char* newWorldPath, const char* theatreName);
+
 // Before the object files `names` are copied from `sourceFolder` into
 // `destinationFolder` (outside the new theatre `newWorldPath`): keeps, once,
 // each file that a copy would replace, written whole into the backup folder,

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kKept = "kept ";
 constexpr const char* kCreated = "created ";
 constexpr const char* kCopied = "copied ";
+constexpr const char* kEarlier = "earlier";
 
 // A record lives in the player's folder: a path in it must stay below the
 // installation directory, so an edited record cannot point the undo elsewhere.
@@ -56,6 +57,17 @@ bool BackupRecord::Names(const std::vector<std::string>& list, const std::string
     return false;
 }
 
+std::vector<std::string> TheatreOutputs(const char* theatreName) {
+    std::vector<std::string> names;
+    for (const char* extension :
+         {".smp", ".til", ".fam", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
+        names.push_back(std::string(theatreName) + extension);
+    for (const char* palette :
+         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
+        names.push_back(palette);
+    return names;
+}
+
 std::string FileNameOf(const std::string& relative) {
     const std::size_t slash = relative.rfind('\\');
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
@@ -77,6 +89,7 @@ bool ReadRecord(const char* newWorldPath, BackupRecord* record) {
     while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
         std::string line = buffer;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line == kEarlier) record->earlier = true;
         for (auto [prefix, list] :
              {std::pair{kKept, &record->kept}, std::pair{kCreated, &record->created},
               std::pair{kCopied, &record->copied}}) {
@@ -98,6 +111,7 @@ bool WriteRecord(const char* newWorldPath, const BackupRecord& record) {
         "; \"kept\": the original is in this folder; \"created\": JF18 had no such file;\r\n"
         "; \"copied\": a plug-in file the converter put in the theatre.\r\n"
         "; Undo with \"zrv-iraq --uninstall\" or ZRV_Iraq.exe's window menu.\r\n";
+    if (record.earlier) text += std::string(kEarlier) + "\r\n";
     for (auto [prefix, list] :
          {std::pair{kKept, &record.kept}, std::pair{kCreated, &record.created},
           std::pair{kCopied, &record.copied}})

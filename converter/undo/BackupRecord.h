@@ -17,6 +17,9 @@ struct BackupRecord {
     std::vector<std::string> kept;     // originals replaced outside the theatre
     std::vector<std::string> created;  // files that did not exist before
     std::vector<std::string> copied;   // plug-in files the converter put in the theatre
+    // The theatre held a conversion made before there was a backup: object
+    // files that conversion replaced are lost to the undo.
+    bool earlier = false;
 
     bool Names(const std::vector<std::string>& list, const std::string& path) const;
 };
@@ -28,6 +31,10 @@ bool ReadRecord(const char* newWorldPath, BackupRecord* record);
 
 // Writes the record whole, replacing the one before.
 bool WriteRecord(const char* newWorldPath, const BackupRecord& record);
+
+// What the converter's steps write into the new theatre `theatreName`,
+// besides the plug-in copies that the record names.
+std::vector<std::string> TheatreOutputs(const char* theatreName);
 
 // The last component of a relative path: the kept original's name.
 std::string FileNameOf(const std::string& relative);

@@ -70,19 +70,6 @@ std::vector<std::string> List(const char* folder) {
     return names;
 }
 
-// What the converter's steps write into the new theatre, besides the
-// plug-in copies that the record names.
-std::vector<std::string> TheatreOutputs() {
-    std::vector<std::string> names;
-    for (const char* extension :
-         {".smp", ".til", ".fam", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
-        names.push_back(std::string(TheatreName) + extension);
-    for (const char* palette :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
-        names.push_back(palette);
-    return names;
-}
-
 bool IsActive(const char* worldPath, const char* theatre) {
     std::string active = worldPath, ours = theatre;
     if (!active.empty() && active.back() != '\\') active += '\\';
@@ -133,7 +120,7 @@ private:
 };
 
 bool Undo::HasOutputs() const {
-    for (const std::string& name : TheatreOutputs()) {
+    for (const std::string& name : TheatreOutputs(TheatreName)) {
         Path path;
         if (platform::JoinPath(path, {theatre_, name.c_str()}) && Exists(path)) return true;
     }
@@ -178,7 +165,7 @@ bool Undo::GiveBack(UndoResult* stopped) {
 }
 
 bool Undo::RemoveTheatreFiles(UndoResult* stopped) {
-    const std::vector<std::string> outputs = TheatreOutputs();
+    const std::vector<std::string> outputs = TheatreOutputs(TheatreName);
     std::vector<std::string> paths;
     for (const std::string& name : outputs) paths.push_back(std::string(theatre_) + name);
     // (Temporary files a killed run left were removed with the run lock taken.)
@@ -283,6 +270,10 @@ UndoResult Undo::Run() {
                    (left == 1 ? " file that the converter did not write was"
                               : " files that the converter did not write were") +
                    " left where the player put them; the log names them.";
+    if (record_.earlier)
+        message +=
+            " The object files that a conversion made before the backup replaced in "
+            "ncape\\objects could not be given back.";
     return Finish(UndoResult::Done, message);
 }
 

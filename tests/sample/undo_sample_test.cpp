@@ -69,12 +69,21 @@ bool StraceWorks() { return std::system("strace -f -qq -o /dev/null true >/dev/n
 struct Converted {
     TempDir dir;
     std::string prefix;
-    Tree before;  // JF18 before the first conversion
+    std::string pristine;  // the same before the first conversion
+    Tree before;           // JF18 before the first conversion
     Tree converted;
     std::string refusedOut, refusedErr;
     std::string status;  // quintrel --status once converted
     int refusedStatus = -1;
 };
+
+// A copy of the prefix `from` at `to`: JF18's folder copied (the swapper
+// patches wrapper.dll in place), everything else linked.
+void CopyPrefix(const std::string& from, const std::string& to) {
+    const std::string command = "cp -al " + from + " " + to + " && rm -rf " + to + "/" + kJF18 +
+                                " && cp -a " + from + "/" + kJF18 + " " + to + "/drive_c/Games/";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
 
 // Owned by a static, so that the sample's folder (330 MB) goes with the process.
 const Converted& Sample() {
@@ -93,6 +102,8 @@ const Converted& Sample() {
             std::fclose(f);
         }
         c->before = Read(jf18);
+        c->pristine = c->dir / "pristine";
+        CopyPrefix(c->prefix, c->pristine);
         for (int run = 0; run < 2; ++run) {
             const auto convert = RunOn("zrv-iraq", c->prefix, "-q");
             EXPECT_EQ(convert.status, 0) << convert.err;
@@ -216,5 +227,35 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
         EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+    }
+}
+
+// A conversion killed on its way, before or while Step 4 keeps JF18's files
+// (the terrain's writes in Step 3, the record's renames, the kept files'
+// links, the copies over JF18's files): the undo gives JF18 back exactly.
+TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const Converted& c = Sample();
+    // The first conversion renames once for the record Step 2 begins, 7 times
+    // for Step 4's fixed copies, twice more for the record (plug-ins, then
+    // objects) and then for each object copy; it links once per kept file.
+    const KillPoint points[] = {{"pwrite64", 10}, {"rename", 1},  {"rename", 9},  {"link", 1},
+                                {"link", 4},      {"rename", 10}, {"rename", 11}, {"rename", 40}};
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
+        TempDir work;
+        const std::string prefix = work / "prefix";
+        CopyPrefix(c.pristine, prefix);
+        const std::string command = std::string("strace -f -qq -o /dev/null -e trace=") +
+                                    point.calls + " -e inject=" + point.calls +
+                                    ":signal=SIGKILL:when=" + std::to_string(point.when) + " " +
+                                    testsupport::ProgramPath("zrv-iraq") + " -q --prefix " +
+                                    prefix + " >/dev/null 2>&1 </dev/null";
+        EXPECT_NE(std::system(command.c_str()), 0) << "the conversion ran to its end first";
+        ExpectNothingOfJF18Lost(c, prefix);
+
+        const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_EQ(Differences(c.before, Read(prefix + "/" + kJF18)), "");
     }
 }

@@ -14,6 +14,7 @@
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
+#include "converter/undo/Backup.h"
 #include "converter/undo/Uninstall.h"
 #include "platform/files.h"
 #include "tests/support/recording_dialog.h"
@@ -64,6 +65,7 @@ struct Undo : ::testing::Test {
         std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
         for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);
+        undo::BeginRecord(NewWorldPath, "iraq");  // as the step table does after Step 2
         for (const char* name : ObjectFileNames)
             s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
         testsupport::RecordingDialog dialog;
@@ -212,6 +214,15 @@ TEST_F(Undo, WithoutABackupRecord) {
               (Lines{"No backup in " + s.Win("F18\\iraq\\backup\\") +
                      ": this theatre was converted without one, so JF18's object files cannot "
                      "be given back. Nothing was changed."}));
+
+    // Converted again over it, the record says so, and the undo tells what
+    // it cannot give back.
+    Convert("one ");
+    EXPECT_EQ(RunUndo(), UndoResult::Done);
+    EXPECT_EQ(dialog.Messages(),
+              (Lines{"JF18 is back as it was before the conversion. The object files that a "
+                     "conversion made before the backup replaced in ncape\\objects could not be "
+                     "given back."}));
 }
 
 }  // namespace
