@@ -3,6 +3,11 @@
 // short or holds the key too near its end, a disk that fills while the data
 // files are copied, and paths of 180 to 260 characters. Whatever happens,
 // nothing of the player's is lost or grown.
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -13,6 +18,7 @@
 
 #include "platform/game_keys.h"
 #include "platform/files.h"
+#include "platform/temporary_name.h"
 #include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
 #include "swapper/Swap.h"
@@ -137,6 +143,58 @@ TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
                            s.Win(f.dir + "data\\" + name) + ": File too large");
     EXPECT_EQ(messages, expected);
 }
+
+// JF18 on a real small file system (a tmpfs, so root only) with only `free`
+// bytes left: a data file is switched whole or not at all, each one that is
+// not is named with the system's reason, and once there is room a second run
+// completes the switch.
+class SmallDisk : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SmallDisk, EachDataFileIsSwitchedWholeOrNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    Scratch s;
+    s.MakeDirs("F18");
+    const std::string mountPoint = s.Local("F18");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    Jf18 f(s, "F18\\", 20000);
+    struct statvfs fs;
+    ASSERT_EQ(::statvfs(mountPoint.c_str(), &fs), 0);
+    const std::size_t available = fs.f_bavail * fs.f_frsize;
+    ASSERT_GT(available, GetParam());
+    s.Write(f.dir + "filler", Bytes(available - GetParam(), 0));
+
+    const Lines messages = f.Swap("iraq");
+    f.ExpectRegistryFor("iraq");
+    Lines expected;
+    for (const char* name : kDataNames) {
+        const Bytes now = s.Read(f.dir + "data\\" + name);
+        if (now == DataFile("iraq", name, 20000)) continue;
+        EXPECT_EQ(now, DataFile("ncape", name, 20000)) << name << " is neither theatre's";
+        expected.push_back("Trouble copying " + s.Win(f.dir + "iraq\\" + name) + " to " +
+                           s.Win(f.dir + "data\\" + name) + ": No space left on device");
+    }
+    EXPECT_EQ(messages, expected);
+    if (GetParam() == 0) EXPECT_EQ(expected.size(), 3u) << "no room for any copy";
+    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
+              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
+    for (const auto& entry : std::filesystem::directory_iterator(s.Local(f.dir + "data")))
+        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().c_str()));
+
+    std::filesystem::remove(s.Local(f.dir + "filler"));
+    EXPECT_EQ(f.Swap("iraq"), Lines{});
+    for (const char* name : kDataNames)
+        EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("iraq", name, 20000)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeBytes, SmallDisk,
+                         ::testing::Values(std::size_t{0}, std::size_t{4096}, std::size_t{20480},
+                                           std::size_t{45056}),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // wrapper.dll in a form the patch cannot use: found before anything is
 // written, so the message comes with nothing changed, the file included.
