@@ -1,17 +1,21 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "converter/files/LandPalette.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
-#include "platform/memory.h"
+#include "platform/ordered_work.h"
 #include "platform/path_text.h"
-#include "platform/stream.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -21,10 +25,19 @@ using le::PutU16;
 
 constexpr int kBlockSide = 86;
 constexpr std::size_t kBlockBytes = kBlockSide * kBlockSide * 2;  // 14,792
-constexpr int kBatchCells = kSmpSide;                             // cells per read
-constexpr int kBatches = static_cast<int>(kSmpCellCount / kBatchCells);
-constexpr int kBatchesPerStep = 29;
 constexpr int kBarEnd = 1876;
+// The bar moves once for every 29 batches of 2880 cells read: 100 times.
+constexpr int kReadStepCells = 29 * kSmpSide;
+constexpr int kReadSteps = static_cast<int>((kSmpCellCount + kReadStepCells - 1) / kReadStepCells);
+static_assert(kReadSteps == 100, "the reading moves the bar 100 times");
+constexpr int kStripCells = kSmpTilesPerSide * kTileCells;  // 8,640
+
+// The .smp is read in one pass, strip by strip, by workers that each take a
+// few consecutive strips at a time, and every raster row is sampled from its
+// strip as the strip goes by.
+constexpr int kMaxWorkers = 8;
+constexpr int kStripsPerTask = 8;
+constexpr int kTasks = (kSmpTilesPerSide + kStripsPerTask - 1) / kStripsPerTask;
 
 // One raster: D values of data per side, K blocks of 86 per side.
 struct Raster {
@@ -34,131 +47,6 @@ struct Raster {
 constexpr Raster kC4u = {728, 9};
 constexpr Raster kC2u = {1456, 17};
 constexpr Raster kC1u = {2914, 34};
-
-// What Step 7 keeps of every cell, in file order: its texture, already
-// turned into its colour, and its height. 16.6 MB each, from the platform's
-// large allocation: on the heap most of their cost was page faults.
-struct Cells {
-    platform::LargeArray<uint16_t> color;
-    platform::LargeArray<uint16_t> height;
-};
-
-// Reads the cell records after the header, one bar step's 29 batches of
-// 2880 at a time. False when a texture has no TilColors entry, which only a
-// ".smp" that this run did not write can hold.
-bool ReadCells(const StepContext& context, FILE* smp, const uint16_t* textureColor, Cells& cells,
-               uint8_t* chunk) {
-    uint16_t* color = cells.color.get();
-    uint16_t* height = cells.height.get();
-    uint32_t over = 0;
-    for (int b = 0; b < kBatches; b += kBatchesPerStep) {
-        context.StepIt();
-        const int cellCount = std::min(kBatchesPerStep, kBatches - b) * kBatchCells;
-        const std::size_t bytes = cellCount * kCellBytes;
-        // The cells of a short file read as 0.
-        const std::size_t got = std::fread(chunk, 1, bytes, smp);
-        if (got < bytes) std::memset(chunk + got, 0, bytes - got);
-        // Two passes: the heights and whether a texture is too large first
-        // (32-bit shifts, masks and adds, which the compiler vectorizes),
-        // then the colours, whose table lookups need no bound once the
-        // textures are known to fit.
-        // A texture of kTextureCount or more carries into bit 16 of its sum.
-        for (int k = 0; k < cellCount; ++k) {
-            const uint8_t* cell = chunk + k * kCellBytes;
-            height[k] = static_cast<uint16_t>(GetU32(cell + kFlagsAt) >> 16);
-            over |= (GetU32(cell + kTextureAt) & 0xFFFF) + (0x10000u - kTextureCount);
-        }
-        if (over >> 16 != 0) return false;
-        for (int k = 0; k < cellCount; ++k)
-            color[k] = textureColor[GetU16(chunk + k * kCellBytes + kTextureAt)];
-        color += cellCount;
-        height += cellCount;
-    }
-    return true;
-}
-
-// Index of the cell that sample `n` of D falls on, along one axis, split into
-// its row part and its column part of the tiled order.
-inline int Sample(int n, int data) { return n * (kSmpSide - 1) / (data - 1); }
-inline int32_t RowIndex(int r) {
-    return (r / kTileSide) * (kSmpTilesPerSide * kTileCells) + (r % kTileSide) * kTileSide;
-}
-inline int32_t ColumnIndex(int c) { return (c / kTileSide) * kTileCells + c % kTileSide; }
-
-// One output of a block walk: the cell values it takes, and a buffer of one
-// block row.
-struct Layer {
-    const uint16_t* values;
-    FILE* file;
-    uint8_t* blockRow;
-};
-
-// samples[n] = cells[columns[n]] for n below count, four at a time.
-inline void Gather(const uint16_t* __restrict cells, const int32_t* __restrict columns,
-                   uint16_t* __restrict samples, int count) {
-    int n = 0;
-    for (; n + 4 <= count; n += 4) {
-        const uint16_t a = cells[columns[n]];
-        const uint16_t b = cells[columns[n + 1]];
-        const uint16_t c = cells[columns[n + 2]];
-        const uint16_t d = cells[columns[n + 3]];
-        samples[n] = a;
-        samples[n + 1] = b;
-        samples[n + 2] = c;
-        samples[n + 3] = d;
-    }
-    for (; n < count; ++n) samples[n] = cells[columns[n]];
-}
-
-void FillBlock(const Layer& layer, const Raster& raster, int blockRow, int blockColumn,
-               const int32_t* rowIndex, const int32_t* columnIndex) {
-    uint8_t* block = layer.blockRow + blockColumn * kBlockBytes;
-    const int j0 = blockColumn * kBlockSide;
-    const int jData = std::clamp(raster.data - j0, 0, kBlockSide);
-    const int32_t* __restrict columns = columnIndex + j0;
-    for (int y = 0; y < kBlockSide; ++y) {
-        uint8_t* out = block + y * kBlockSide * 2;
-        const int i = blockRow * kBlockSide + y;
-        int x = 0;
-        if (i < raster.data) {
-            // Gathered into a 16-bit row first: a fixed count for the whole
-            // blocks, and no stores through bytes between the loads.
-            const uint16_t* __restrict cells = layer.values + rowIndex[i];
-            uint16_t samples[kBlockSide];
-            if (jData == kBlockSide)
-                Gather(cells, columns, samples, kBlockSide);
-            else
-                Gather(cells, columns, samples, jData);
-            for (; x < jData; ++x) PutU16(out + 2 * x, samples[x]);
-        }
-        std::memset(out + 2 * x, 0, 2 * (kBlockSide - x));
-    }
-}
-
-// Writes the raster's blocks row by row, one block row per write.
-// `rowIndex` and `columnIndex` have room for raster.data entries.
-// On a failed write `failed` names the layer whose file it was.
-bool BlockWalk(const StepContext& context, const Raster& raster, const Layer* layers, int count,
-               int32_t* rowIndex, int32_t* columnIndex, int* failed) {
-    for (int n = 0; n < raster.data; ++n) {
-        rowIndex[n] = RowIndex(Sample(n, raster.data));
-        columnIndex[n] = ColumnIndex(Sample(n, raster.data));
-    }
-    const std::size_t rowBytes = raster.blocks * kBlockBytes;
-    for (int I = 0; I < raster.blocks; ++I) {
-        for (int J = 0; J < raster.blocks; ++J) {
-            context.StepIt();
-            for (int l = 0; l < count; ++l)
-                FillBlock(layers[l], raster, I, J, rowIndex, columnIndex);
-        }
-        for (int l = 0; l < count; ++l)
-            if (std::fwrite(layers[l].blockRow, 1, rowBytes, layers[l].file) != rowBytes) {
-                *failed = l;
-                return false;
-            }
-    }
-    return true;
-}
 
 // The outputs, opened in this order, each with its can't-create code.
 enum { kOutC4u, kOutC2u, kOutC1u, kOutH4u, kOutputs };
@@ -173,6 +61,199 @@ constexpr Output kOutput[kOutputs] = {
     {".h4u", kH4uCannotCreate},
 };
 
+// The cell that sample `n` of D falls on, along one axis.
+inline int Sample(int n, int data) { return n * (kSmpSide - 1) / (data - 1); }
+
+// A raster filled row by row as the strips go by. Its block rows live in a
+// ring of slots: a slot is taken by the first row of its block row that
+// arrives, and once the block row's last row is in, the block row is written
+// (the colour layer, and for the .c4u the height layer too) and its slot
+// emptied for a later block row. The ring is large enough that the oldest
+// strips being worked on never wait for a slot.
+class RasterRows {
+public:
+    RasterRows(const Raster& raster, platform::PositionedFile* colour,
+               platform::PositionedFile* height, int slots)
+        : raster_(raster),
+          rowBytes_(static_cast<std::size_t>(raster.blocks) * kBlockBytes),
+          layers_(height != nullptr ? 2 : 1),
+          files_{colour, height},
+          rowsLeft_(raster.blocks),
+          writeFailed_(raster.blocks, 0),
+          writeFailedLayer_(raster.blocks, 0),
+          slots_(std::min(slots, raster.blocks)),
+          firstRowOfStrip_(kSmpTilesPerSide + 1),
+          columnAt_(raster.data) {
+        for (int I = 0; I < raster.blocks; ++I)
+            rowsLeft_[I] = std::clamp(raster.data - I * kBlockSide, 0, kBlockSide);
+        for (Slot& slot : slots_) slot.bytes = std::make_unique<uint8_t[]>(layers_ * rowBytes_);
+        // Raster row i samples cell row Sample(i); the rows of strip s are
+        // those whose cell row lies in it.
+        int i = 0;
+        for (int s = 0; s <= kSmpTilesPerSide; ++s) {
+            while (i < raster.data && Sample(i, raster.data) < s * kTileSide) ++i;
+            firstRowOfStrip_[s] = i;
+        }
+        for (int j = 0; j < raster.data; ++j) {
+            const int c = Sample(j, raster.data);
+            columnAt_[j] =
+                static_cast<int32_t>((c / kTileSide) * kTileBytes + (c % kTileSide) * kCellBytes);
+        }
+    }
+
+    // Samples the raster rows that fall in strip `s`, whose cells are in
+    // `strip`, through `textureColor`. False when the work was abandoned.
+    bool TakeStrip(int s, const uint8_t* strip, const uint16_t* textureColor) {
+        for (int i = firstRowOfStrip_[s]; i < firstRowOfStrip_[s + 1]; ++i) {
+            const int I = i / kBlockSide;
+            uint8_t* row = Acquire(I);
+            if (row == nullptr) return false;
+            const uint8_t* cells =
+                strip + (Sample(i, raster_.data) % kTileSide) * kTileRowCellBytes;
+            const std::size_t rowAt = static_cast<std::size_t>(i % kBlockSide) * kBlockSide * 2;
+            for (int J = 0; J * kBlockSide < raster_.data; ++J) {
+                const int j0 = J * kBlockSide;
+                const int count = std::min(kBlockSide, raster_.data - j0);
+                const int32_t* __restrict at = columnAt_.data() + j0;
+                uint8_t* colour = row + J * kBlockBytes + rowAt;
+                for (int x = 0; x < count; ++x)
+                    PutU16(colour + 2 * x, textureColor[GetU16(cells + at[x] + kTextureAt)]);
+                if (layers_ == 2) {
+                    uint8_t* height = colour + rowBytes_;
+                    for (int x = 0; x < count; ++x)
+                        PutU16(height + 2 * x, GetU16(cells + at[x] + kHeightAt));
+                }
+            }
+            RowDone(I);
+        }
+        return true;
+    }
+
+    // Wakes and turns away every worker waiting for a slot, for good.
+    void Abandon() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_ = true;
+        freed_.notify_all();
+    }
+
+    // After every strip was taken: 0 when block row I reached its files,
+    // else the reason (an errno value) its write failed, with the layer.
+    int WriteError(int I, int* layer) const {
+        *layer = writeFailedLayer_[I];
+        return writeFailed_[I];
+    }
+
+    // Ends layer `l`'s file at the raster's size and closes it (closed
+    // either way); 0, or the reason it failed.
+    int Finish(int l) {
+        const int64_t size = static_cast<int64_t>(raster_.blocks) * static_cast<int64_t>(rowBytes_);
+        int error = files_[l]->Truncate(size) ? 0 : errno;
+        if (!files_[l]->Close() && error == 0) error = errno != 0 ? errno : EIO;
+        return error;
+    }
+
+private:
+    struct Slot {
+        int owner = -1;  // the block row it holds, -1 when empty (all zero)
+        std::unique_ptr<uint8_t[]> bytes;
+    };
+
+    uint8_t* Acquire(int I) {
+        Slot& slot = slots_[I % slots_.size()];
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [&] { return abandoned_ || slot.owner == -1 || slot.owner == I; });
+        if (abandoned_) return nullptr;
+        slot.owner = I;
+        return slot.bytes.get();
+    }
+
+    void RowDone(int I) {
+        Slot& slot = slots_[I % slots_.size()];
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--rowsLeft_[I] != 0) return;
+        }
+        // The last row of the block row: no one else touches the slot now.
+        const int64_t at = static_cast<int64_t>(I) * static_cast<int64_t>(rowBytes_);
+        for (int l = 0; l < layers_ && writeFailed_[I] == 0; ++l)
+            if (!files_[l]->WriteAt(at, slot.bytes.get() + l * rowBytes_, rowBytes_)) {
+                writeFailed_[I] = errno != 0 ? errno : EIO;
+                writeFailedLayer_[I] = l;
+            }
+        std::memset(slot.bytes.get(), 0, layers_ * rowBytes_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.owner = -1;
+        freed_.notify_all();
+    }
+
+    const Raster raster_;
+    const std::size_t rowBytes_;  // one block row of one layer
+    const int layers_;
+    platform::PositionedFile* files_[2];
+    std::vector<int> rowsLeft_;  // guarded by mutex_
+    // Each entry set by the worker that wrote the block row.
+    std::vector<int> writeFailed_;
+    std::vector<int> writeFailedLayer_;
+    std::vector<Slot> slots_;
+    std::vector<int> firstRowOfStrip_;
+    std::vector<int32_t> columnAt_;  // sample j's byte offset in a cell row of a strip
+    bool abandoned_ = false;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// What a task found: the first cell, counted in file order, whose texture
+// has no TilColors entry.
+struct TaskResult {
+    int64_t badCell = -1;
+};
+
+// Reads strips [first, end) of the .smp (a short file's missing cells read
+// as 0), checks their textures and hands them to the rasters. After a bad
+// texture anywhere the step fails, so the rasters are no longer filled, but
+// the textures are still checked: the failure is reported at the first bad
+// cell in file order.
+void TakeStrips(int first, int end, const platform::PositionedFile& smp, uint8_t* strip,
+                const uint16_t* textureColor, RasterRows* const* rasters, int rasterCount,
+                std::atomic<bool>& failed, TaskResult& result) {
+    for (int s = first; s < end; ++s) {
+        const int64_t at =
+            static_cast<int64_t>(kSmpHeaderBytes) + static_cast<int64_t>(s) * kStripBytes;
+        const std::size_t got = smp.ReadAt(at, strip, kStripBytes);
+        if (got < kStripBytes) std::memset(strip + got, 0, kStripBytes - got);
+        // A texture of kTextureCount or more carries into bit 16 of its sum.
+        uint32_t over = 0;
+        for (int k = 0; k < kStripCells; ++k)
+            over |=
+                (GetU32(strip + k * kCellBytes + kTextureAt) & 0xFFFF) + (0x10000u - kTextureCount);
+        if (over >> 16 != 0) {
+            for (int k = 0; k < kStripCells; ++k)
+                if (GetU16(strip + k * kCellBytes + kTextureAt) >= kTextureCount) {
+                    result.badCell = static_cast<int64_t>(s) * kStripCells + k;
+                    break;
+                }
+            failed = true;
+            for (int r = 0; r < rasterCount; ++r) rasters[r]->Abandon();
+            return;
+        }
+        if (failed) continue;
+        for (int r = 0; r < rasterCount; ++r)
+            if (!rasters[r]->TakeStrip(s, strip, textureColor)) break;
+    }
+}
+
+// The bar steps of one raster's block walk, with the point at which a block
+// row that did not reach its file fails the step: 0, or the reason, with the
+// layer whose file it was.
+int StepThrough(const StepContext& context, const Raster& raster, const RasterRows& rows,
+                int* layer) {
+    for (int I = 0; I < raster.blocks; ++I) {
+        for (int J = 0; J < raster.blocks; ++J) context.StepIt();
+        if (const int error = rows.WriteError(I, layer)) return error;
+    }
+    return 0;
+}
+
 int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName) {
     context.SetRange(kBarEnd);
     context.SetPos(0);
@@ -181,11 +262,10 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
 
     char path[platform::kPathSize];
     platform::JoinPath(path, {newWorldPath, theatreName, ".smp"});
-    platform::Stream smp(platform::OpenStream(path, "rb"));
+    platform::PositionedFile smp = platform::OpenForReading(path);
     if (!smp) return kCxuSmpCannotOpen;
-    std::fseek(smp.get(), static_cast<long>(kSmpHeaderBytes), SEEK_SET);
 
-    // Every raster is checked before the first is opened with "wb".
+    // Every raster is checked before the first is opened for writing.
     char smpPath[platform::kPathSize];
     std::memcpy(smpPath, path, sizeof smpPath);
     for (int o = 0; o < kOutputs; ++o) {
@@ -196,60 +276,98 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
         }
     }
 
-    platform::Stream out[kOutputs];
+    // Written in place (a run over an existing theatre frees no blocks);
+    // when one cannot be opened, those opened before it are left empty.
+    platform::PositionedFile out[kOutputs];
     char outPath[kOutputs][platform::kPathSize];
+    auto empty = [&](int count) {
+        for (int o = 0; o < count; ++o) out[o].Truncate(0);
+    };
     for (int o = 0; o < kOutputs; ++o) {
         platform::JoinPath(outPath[o], {newWorldPath, theatreName, kOutput[o].extension});
-        out[o].Reset(platform::OpenStream(outPath[o], "wb"));
-        if (!out[o]) return kOutput[o].cannotCreate;
+        out[o] = platform::OpenForRewriting(outPath[o]);
+        if (!out[o]) {
+            empty(o);
+            return kOutput[o].cannotCreate;
+        }
     }
-    // Names the raster a write failed on, with the system's reason.
-    const auto failed = [&](int o, int error) {
-        return LogWriteFailed(context, outPath[o], error, kCxuWriteFailed);
-    };
-    const auto close = [&](int o) { return out[o].Close() ? 0 : failed(o, errno); };
-    int failedLayer = 0;
 
-    // ReadCells writes every entry. The large allocation reports failure as
-    // an empty array; it ends the step as any other allocation does.
-    Cells cells = {platform::LargeArray<uint16_t>(kSmpCellCount),
-                   platform::LargeArray<uint16_t>(kSmpCellCount)};
-    if (!cells.color || !cells.height) throw std::bad_alloc();
-    // ReadCells fills the chunk before it reads it; the rest start zeroed.
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kBatchesPerStep * kBatchCells * kCellBytes]);
-    std::unique_ptr<uint8_t[]> rows[2] = {std::make_unique<uint8_t[]>(kC1u.blocks * kBlockBytes),
-                                          std::make_unique<uint8_t[]>(kC4u.blocks * kBlockBytes)};
-    std::unique_ptr<int32_t[]> rowIndex = std::make_unique<int32_t[]>(kC1u.data);
-    std::unique_ptr<int32_t[]> columnIndex = std::make_unique<int32_t[]>(kC1u.data);
+    // The ring of each raster holds the block rows the strips in work can
+    // reach, with one to spare.
+    const int workers = platform::WorkerCount(kMaxWorkers);
+    auto slots = [&](const Raster& raster) {
+        const int cellRowsInWork = (workers + 1) * kStripsPerTask * kTileSide;
+        const int cellRowsPerBlockRow = kBlockSide * (kSmpSide - 1) / (raster.data - 1);
+        return 2 + (cellRowsInWork + cellRowsPerBlockRow - 1) / cellRowsPerBlockRow;
+    };
+    RasterRows c4u(kC4u, &out[kOutC4u], &out[kOutH4u], slots(kC4u));
+    RasterRows c2u(kC2u, &out[kOutC2u], nullptr, slots(kC2u));
+    RasterRows c1u(kC1u, &out[kOutC1u], nullptr, slots(kC1u));
+    RasterRows* const rasters[] = {&c4u, &c2u, &c1u};
+    std::unique_ptr<uint8_t[]> strips = std::make_unique<uint8_t[]>(workers * kStripBytes);
+    std::vector<TaskResult> results(kTasks);
     STEP_LOG(context, "  - Reading smp data");
     // A texture's colour, through its palette index.
     uint16_t textureColor[kTextureCount];
     for (int t = 0; t < kTextureCount; ++t) textureColor[t] = LandPalette565[TilColors[t]];
-    if (!ReadCells(context, smp.get(), textureColor, cells, chunk.get()))
-        return kCxuTextureTooLarge;
-    chunk.reset();
 
+    bool badTexture = false;
+    {
+        std::atomic<bool> failed{false};
+        platform::OrderedWork work(kTasks, workers, [&](int task, int worker) {
+            TakeStrips(task * kStripsPerTask,
+                       std::min(kSmpTilesPerSide, (task + 1) * kStripsPerTask), smp,
+                       strips.get() + worker * kStripBytes, textureColor, rasters, 3, failed,
+                       results[task]);
+        });
+        // The reading's bar steps, each once the cells it stands for are
+        // checked, and the first bad texture at the step it falls in.
+        int waited = 0;
+        for (int step = 0; step < kReadSteps; ++step) {
+            const int64_t end =
+                std::min<int64_t>(static_cast<int64_t>(step + 1) * kReadStepCells, kSmpCellCount);
+            const int lastTask = static_cast<int>((end - 1) / kStripCells) / kStripsPerTask;
+            for (; waited <= lastTask; ++waited) work.Wait(waited);
+            context.StepIt();
+            for (int t = 0; t < waited && !badTexture; ++t)
+                badTexture = results[t].badCell >= 0 && results[t].badCell < end;
+            if (badTexture) break;
+        }
+        if (badTexture) {
+            for (RasterRows* r : rasters) r->Abandon();
+            work.Stop();
+        }
+        for (; waited < kTasks && !badTexture; ++waited) work.Wait(waited);
+    }
+    if (badTexture) {
+        // The outputs as "wb" left them: nothing was written yet.
+        empty(kOutputs);
+        return kCxuTextureTooLarge;
+    }
+    strips.reset();
+
+    // Names the raster a write failed on, with the system's reason.
+    const auto failed = [&](int o, int error) {
+        return LogWriteFailed(context, outPath[o], error, kCxuWriteFailed);
+    };
+    int layer = 0;
     STEP_LOG(context, "  - Creating .c4u and .h4u files");
-    const Layer c4u[2] = {{cells.color.get(), out[kOutC4u].get(), rows[0].get()},
-                          {cells.height.get(), out[kOutH4u].get(), rows[1].get()}};
-    if (!BlockWalk(context, kC4u, c4u, 2, rowIndex.get(), columnIndex.get(), &failedLayer))
-        return failed(failedLayer == 0 ? kOutC4u : kOutH4u, errno);
+    if (const int error = StepThrough(context, kC4u, c4u, &layer))
+        return failed(layer == 0 ? kOutC4u : kOutH4u, error);
     // Both are closed, even when the .c4u's close failed.
-    const int32_t c4uClosed = close(kOutC4u);
-    const int32_t h4uClosed = close(kOutH4u);
+    const int c4uClosed = c4u.Finish(0);
+    const int h4uClosed = c4u.Finish(1);
+    if (c4uClosed != 0) failed(kOutC4u, c4uClosed);
+    if (h4uClosed != 0) failed(kOutH4u, h4uClosed);
     if (c4uClosed != 0 || h4uClosed != 0) return kCxuWriteFailed;
 
     STEP_LOG(context, "  - Creating .c2u file");
-    const Layer c2u = {cells.color.get(), out[kOutC2u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC2u, &c2u, 1, rowIndex.get(), columnIndex.get(), &failedLayer))
-        return failed(kOutC2u, errno);
-    if (close(kOutC2u) != 0) return kCxuWriteFailed;
+    if (const int error = StepThrough(context, kC2u, c2u, &layer)) return failed(kOutC2u, error);
+    if (const int error = c2u.Finish(0)) return failed(kOutC2u, error);
 
     STEP_LOG(context, "  - Creating .c1u file");
-    const Layer c1u = {cells.color.get(), out[kOutC1u].get(), rows[0].get()};
-    if (!BlockWalk(context, kC1u, &c1u, 1, rowIndex.get(), columnIndex.get(), &failedLayer))
-        return failed(kOutC1u, errno);
-    if (close(kOutC1u) != 0) return kCxuWriteFailed;
+    if (const int error = StepThrough(context, kC1u, c1u, &layer)) return failed(kOutC1u, error);
+    if (const int error = c1u.Finish(0)) return failed(kOutC1u, error);
 
     context.SetPos(kBarEnd);
     STEP_LOG(context, "Step 7 complete.");

@@ -95,22 +95,37 @@ struct Step7 : ::testing::Test {
     RecordingDialog dialog;
 };
 
+// Every value, on one core and on many (the strips shared among workers),
+// each run over the files the one before left, and the first over a longer
+// old .c1u.
 TEST_F(Step7, SamplesEveryRasterValueFromItsCell) {
     WriteSmp();
-    ASSERT_EQ(Run(), 0);
-    for (const RasterFile& raster : kRasters) {
-        SCOPED_TRACE(raster.name);
-        ASSERT_EQ(s.Size(raster.name), raster.size);
-        const std::vector<uint8_t> file = s.Read(raster.name);
-        const int g = 86 * raster.blocks;
-        for (int i = 0; i < g; ++i) {
-            for (int j = 0; j < g; ++j) {
-                uint16_t want = 0;
-                if (i < raster.data && j < raster.data) {
-                    const int r = i * 2879 / (raster.data - 1), c = j * 2879 / (raster.data - 1);
-                    want = raster.height ? HeightOf(r, c) : ColorOf(c);
+    s.Resize(kRasters[3].name, kRasters[3].size + 5000);
+#if defined(_WIN32)
+    for (int cores : {0}) {
+#else
+    for (int cores : {1, 3, 0}) {
+        terraintest::PinnedCores pinned(cores);
+#endif
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        dialog.events.clear();
+        ASSERT_EQ(Run(), 0);
+        for (const RasterFile& raster : kRasters) {
+            SCOPED_TRACE(raster.name);
+            ASSERT_EQ(s.Size(raster.name), raster.size);
+            const std::vector<uint8_t> file = s.Read(raster.name);
+            const int g = 86 * raster.blocks;
+            for (int i = 0; i < g; ++i) {
+                for (int j = 0; j < g; ++j) {
+                    uint16_t want = 0;
+                    if (i < raster.data && j < raster.data) {
+                        const int r = i * 2879 / (raster.data - 1),
+                                  c = j * 2879 / (raster.data - 1);
+                        want = raster.height ? HeightOf(r, c) : ColorOf(c);
+                    }
+                    ASSERT_EQ(ValueAt(file, raster.blocks, i, j), want)
+                        << "value " << i << "," << j;
                 }
-                ASSERT_EQ(ValueAt(file, raster.blocks, i, j), want) << "value " << i << "," << j;
             }
         }
     }
@@ -238,6 +253,11 @@ TEST_F(Step7, ATextureOutsideTilColorsFailsTheStep) {
     EXPECT_EQ(dialog.Lines(),
               (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp",
                                         "  - Reading smp data"}));
+    // Cell 4,320,047 in file order: in the 52nd bar step of 83,520 cells.
+    const auto events = dialog.BarEvents(kBar);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const auto& e) { return e.kind == RecordingDialog::Kind::StepIt; }),
+              52);
     EXPECT_LT(dialog.Bar(kBar).pos, 1876);
 }
 
