@@ -318,6 +318,21 @@ for f in data/fence.dat data/ncapelab.dat data/sdefmape.bmp wrapper.dll; do
 done
 [ "$restored" = yes ] && pass "ncape restored the data files and wrapper.dll as the sample had them"
 
+# A stopped undo first: one of JF18's files cannot be put back (a folder in
+# its place, as a file JF18 holds open would be on Windows). Everything not
+# yet back stays in the backup, and the next undo finishes.
+for prefix in "$work/native" "$WINEPREFIX"; do
+  rm "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"
+  mkdir "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"
+done
+undo stopped 1
+grep -qx 'message: The undo stopped: C:\\Games\\JF18\\ncape\\objects\\roof.pcx could not be restored. Nothing of JF18'"'"'s own is lost: run the undo again once the file can be written (free some disk space, close the game).' \
+  "$work/undo-stopped.txt" && pass "the undo stops at a file it cannot put back" ||
+  fail "the stopped undo says: $(cat "$work/undo-stopped.txt")"
+same_tree "after the stopped undo"
+cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/roof.pcx" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/roof.pcx" &&
+  pass "the stopped undo keeps roof.pcx in iraq\\backup\\" || fail "the stopped undo lost roof.pcx"
+for prefix in "$work/native" "$WINEPREFIX"; do rmdir "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"; done
 undo done 0
 same_tree "after the undo"
 # JF18 as the sample had it, with the player's three data files left in iraq.
