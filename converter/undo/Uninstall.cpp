@@ -11,7 +11,6 @@
 #include "converter/shell/Theatre.h"
 #include "converter/undo/BackupRecord.h"
 #include "platform/files.h"
-#include "platform/temporary_name.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -244,7 +243,9 @@ UndoResult Undo::Run() {
             return Finish(UndoResult::NothingToUndo,
                           std::string("There is nothing to undo: JF18 has no converted theatre (") +
                               theatre_ + ").");
-        if (HasOutputs())
+        // Without the record, files in the backup could be JF18's own: never
+        // cleared blindly.
+        if (HasOutputs() || !List(backup_).empty())
             return Finish(UndoResult::Refused,
                           std::string("No backup in ") + backup_ +
                               ": this theatre was converted without one, so JF18's object "

@@ -215,6 +215,15 @@ TEST_F(Undo, WithoutABackupRecord) {
                      ": this theatre was converted without one, so JF18's object files cannot "
                      "be given back. Nothing was changed."}));
 
+    // Files in a backup folder whose record is gone are not cleared either.
+    ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\iraq.smp").c_str()));
+    s.MakeDirs("F18\\iraq\\backup");
+    s.Write("F18\\iraq\\backup\\ruin.pcx", "JF18 ruin.pcx");
+    EXPECT_EQ(RunUndo(), UndoResult::Refused);
+    EXPECT_EQ(Text("F18\\iraq\\backup\\ruin.pcx"), "JF18 ruin.pcx");
+    ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\backup\\ruin.pcx").c_str()));
+    s.Write("F18\\iraq\\iraq.smp", "smp");
+
     // Converted again over it, the record says so, and the undo tells what
     // it cannot give back.
     Convert("one ");
