@@ -200,6 +200,54 @@ if [ -n "$timing" ]; then
   exit 0
 fi
 
+# --- the swapper before the converter: refused, with nothing changed --------
+refused="JF18's theatre was not changed: C:\\Games\\JF18\\iraq\\ does not exist. Run ZRV_Iraq first."
+status=0
+"$native/quintrel" --prefix "$work/native" iraq 2>"$work/quintrel-early.err" || status=$?
+if [ "$status" -eq 1 ] && [ "$(cat "$work/quintrel-early.err")" = "$refused" ]; then
+  pass "quintrel iraq before the converter: refused (status 1)"
+else
+  fail "quintrel iraq before the converter: status $status, $(cat "$work/quintrel-early.err")"
+fi
+values_before=$(wine_f18_values)
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-early.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-early" window "$swapper_title" select 1001 iraq enabled 1 1 click 1
+driver "$work/swapper-early-message" window "$swapper_title" message gone
+if grep -qxF "message: $refused" "$work/swapper-early-message.txt"; then
+  pass "Quintrel.exe before the converter: the message box says to run ZRV_Iraq first"
+else
+  fail "Quintrel.exe before the converter: $(cat "$work/swapper-early-message.txt")"
+fi
+wait_program "$swapper" "Quintrel.exe (before the converter)" "$work/Quintrel-early.out"
+[ "$(wine_f18_values)" = "$values_before" ] && pass "the refused switch left JF18's values" ||
+  fail "the refused switch changed JF18's values: $(wine_f18_values)"
+same_tree "after the refused switch"
+
+# --- one run at a time: a host lock on JF18's lock file keeps Quintrel.exe out -
+# Wine takes LockFileEx as a host fcntl lock, the one the Linux programs take.
+lockfile="$WINEPREFIX/drive_c/Games/JF18/Zorvane.lock"
+perl -e 'use Fcntl; open(my $f, "+<", $ARGV[0]) or die "open: $!";
+         my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
+         fcntl($f, F_SETLK, $lock) or die "lock: $!";
+         print "held\n"; $| = 1; sleep 15;' "$lockfile" >"$work/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 50); do grep -q held "$work/holder.out" && break; sleep 0.1; done
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-locked.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-locked" window "$swapper_title" select 1001 ncape enabled 1 1 click 1
+driver "$work/swapper-locked-message" window "$swapper_title" message gone
+busy="Another run of ZRV_Iraq or Quintrel is changing C:\\Games\\JF18\\; nothing was changed. Try again when it has finished."
+if grep -qxF "message: $busy" "$work/swapper-locked-message.txt"; then
+  pass "Quintrel.exe waits for the Linux programs' lock, then says another run is in progress"
+else
+  fail "Quintrel.exe under a host lock: $(cat "$work/swapper-locked-message.txt" "$work/holder.out")"
+fi
+wait_program "$swapper" "Quintrel.exe (locked out)" "$work/Quintrel-locked.out"
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+[ "$(wine_f18_values)" = "$values_before" ] && pass "the locked-out switch left JF18's values" ||
+  fail "the locked-out switch changed JF18's values: $(wine_f18_values)"
+
 # --- the converter -----------------------------------------------------------
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
 
