@@ -1,5 +1,5 @@
 // Step 9: the new theatre's road file, cut out of JF15's road catalogue and
-// written block by block, a block row per write.
+// written block row by block row, each at its place.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,8 +12,9 @@
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/RoadFile.h"
 #include "platform/files.h"
+#include "platform/ordered_work.h"
 #include "platform/path_text.h"
-#include "platform/stream.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -100,6 +101,16 @@ public:
         return true;
     }
 
+    // Releases every entry still held: one whose last cell lies in a block
+    // row that another worker fills is not needed here again.
+    void ReleaseAll() {
+        for (int entry = 0; entry < kCatalogueEntries; ++entry)
+            if (cache_[entry].data != nullptr) {
+                catalogue_.FreeFile(entry);
+                cache_[entry] = TileSlot{};
+            }
+    }
+
 private:
     // An entry that cannot be loaded or is too short for a tile fails the step.
     bool Load(int entry, TileSlot& slot) {
@@ -116,19 +127,93 @@ private:
     TileSlot cache_[kCatalogueEntries];  // TileCache
 };
 
-int32_t WriteBlocks(const StepContext& context, CCat& catalogue, std::FILE* out, int32_t rowOffset,
-                    int32_t columnOffset) {
-    std::vector<uint8_t> blockRow(kBlockRowBytes);
-    std::unique_ptr<RoadWriter> writer(new RoadWriter(catalogue, rowOffset, columnOffset));
-    for (int a = 0; a < kBlocks; ++a) {
-        for (int b = 0; b < kBlocks; ++b) {
-            context.StepIt();
-            if (!writer->FillBlock(a, b, blockRow.data() + b * kBlockBytes)) return kRduBadEntry;
-        }
-        if (std::fwrite(blockRow.data(), 1, blockRow.size(), out) != blockRow.size())
-            return kRduWriteFailed;
+// The block rows are filled by up to this many workers, each with its own
+// catalogue (a CCat reads through its own file) and its own block row.
+constexpr int kMaxWorkers = 8;
+
+// What the filling of a block row ended with.
+struct BlockRowResult {
+    int badBlock = -1;   // the block whose entry cannot be loaded or is no tile
+    int writeError = 0;  // the reason its write failed (an errno value)
+};
+
+struct Worker {
+    CCat* catalogue;
+    std::unique_ptr<RoadWriter> writer;
+    std::vector<uint8_t> blockRow;
+};
+
+// Fills and writes block rows [first, end); stops at the first bad entry.
+// An entry whose last cell lies beyond the range is released at its end: it
+// is not needed here again.
+void FillBlockRows(int first, int end, Worker& worker, const platform::PositionedFile& out,
+                   BlockRowResult* results) {
+    for (int a = first; a < end; ++a) {
+        BlockRowResult& result = results[a];
+        for (int b = 0; b < kBlocks && result.badBlock < 0; ++b)
+            if (!worker.writer->FillBlock(a, b, worker.blockRow.data() + b * kBlockBytes))
+                result.badBlock = b;
+        if (result.badBlock >= 0) break;
+        if (!out.WriteAt(static_cast<int64_t>(a) * static_cast<int64_t>(kBlockRowBytes),
+                         worker.blockRow.data(), kBlockRowBytes))
+            result.writeError = errno != 0 ? errno : EIO;
     }
-    return 0;
+    worker.writer->ReleaseAll();
+}
+
+// Fills and writes the block rows on workers; the bar, and the point at which
+// a bad entry or a failed write stops the step, block by block on the calling
+// thread, as one pass meets them.
+int32_t WriteBlocks(const StepContext& context, CCat& catalogue, const char* cataloguePath,
+                    const platform::PositionedFile& out, int32_t rowOffset, int32_t columnOffset,
+                    int* writeError) {
+    // The first worker uses the step's own catalogue; one that cannot be
+    // opened again is done without.
+    const int wanted = platform::WorkerCount(kMaxWorkers);
+    std::vector<std::unique_ptr<CCat>> extra;
+    std::vector<Worker> workers;
+    workers.push_back({&catalogue, nullptr, {}});
+    std::vector<char> path(cataloguePath, cataloguePath + std::strlen(cataloguePath) + 1);
+    for (int w = 1; w < wanted; ++w) {
+        std::unique_ptr<CCat> more(new CCat);
+        if (more->Open(path.data()) == 0) break;
+        workers.push_back({more.get(), nullptr, {}});
+        extra.push_back(std::move(more));
+    }
+    for (Worker& w : workers) {
+        w.writer.reset(new RoadWriter(*w.catalogue, rowOffset, columnOffset));
+        w.blockRow.resize(kBlockRowBytes);
+    }
+    std::vector<BlockRowResult> results(kBlocks);
+    // One range of block rows for each worker: an entry that two ranges
+    // share is loaded by both.
+    const int ranges = static_cast<int>(workers.size());
+    auto firstOf = [&](int range) { return range * kBlocks / ranges; };
+
+    int32_t status = 0;
+    {
+        platform::OrderedWork work(ranges, ranges, [&](int range, int w) {
+            FillBlockRows(firstOf(range), firstOf(range + 1), workers[w], out, results.data());
+        });
+        for (int a = 0; a < kBlocks && status == 0; ++a) {
+            for (int range = 0; range < ranges; ++range)
+                if (a == firstOf(range)) work.Wait(range);
+            for (int b = 0; b < kBlocks; ++b) {
+                context.StepIt();
+                if (b == results[a].badBlock) {
+                    status = kRduBadEntry;
+                    break;
+                }
+            }
+            if (status == 0 && results[a].writeError != 0) {
+                *writeError = results[a].writeError;
+                status = kRduWriteFailed;
+            }
+        }
+        work.Stop();
+    }
+    for (std::unique_ptr<CCat>& more : extra) more->Close();
+    return status;
 }
 
 int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldPath,
@@ -152,15 +237,27 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
                  cataloguePath);
         return kRduIsTheRdz;
     }
-    platform::Stream out(platform::OpenStream(newPath, "wb"));
+    // Written in place: a run over an existing theatre frees no blocks.
+    platform::PositionedFile out = platform::OpenForRewriting(newPath);
     if (!out) return kRduCannotCreate;
-    if (rowOffset < 0 || rowOffset > kMaxOffset) return kRduRowOffsetOutside;
-    if (columnOffset < 0 || columnOffset > kMaxOffset) return kRduColumnOffsetOutside;
+    // The file as "wb" would have left it: created, and empty.
+    if (rowOffset < 0 || rowOffset > kMaxOffset) {
+        out.Truncate(0);
+        return kRduRowOffsetOutside;
+    }
+    if (columnOffset < 0 || columnOffset > kMaxOffset) {
+        out.Truncate(0);
+        return kRduColumnOffsetOutside;
+    }
 
-    const int32_t status = WriteBlocks(context, catalogue, out.get(), rowOffset, columnOffset);
-    if (status == kRduWriteFailed) return LogWriteFailed(context, newPath, errno, status);
+    int writeError = 0;
+    const int32_t status =
+        WriteBlocks(context, catalogue, cataloguePath, out, rowOffset, columnOffset, &writeError);
+    if (status == kRduWriteFailed) return LogWriteFailed(context, newPath, writeError, status);
     if (status != 0) return status;
     catalogue.Close();
+    if (!out.Truncate(static_cast<int64_t>(kFileBytes)))
+        return LogWriteFailed(context, newPath, errno, kRduWriteFailed);
     if (!out.Close()) return LogWriteFailed(context, newPath, errno, kRduWriteFailed);
     STEP_LOG(context, "Step 9 complete");
     return 0;

@@ -7,6 +7,9 @@
 #include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Theatre.h"
 #include "tests/objects/objects_fixture.h"
+#if !defined(_WIN32)
+#include "tests/support/pinned_cores.h"
+#endif
 
 namespace {
 
@@ -134,6 +137,29 @@ TEST_F(Step9, OffsetsOffTheTileGridSkipAndRepeat) {
     EXPECT_EQ(Cell(columns, 3, kMapCells), 0);
 }
 
+#if !defined(_WIN32)
+// However many workers share the block rows (entries needed again after
+// their release, at offsets off the tile grid), the file is the same, and
+// it is written over an old, longer one in place.
+TEST_F(Step9, WritesTheSameBytesOnOneCoreAndOnMany) {
+    t.scratch.Write("jf15\\iraq\\iraq.rdz", MarkedCatalogue(Mark::Row));
+    t.scratch.Write("f18\\iraq\\iraq.rdu", Bytes(kFileBytes + 5000, 0xEE));
+    Bytes first;
+    for (int cores : {1, 2, 3, 0}) {
+        {
+            testsupport::PinnedCores pinned(cores);
+            ASSERT_EQ(Run(431, 1637), 0) << cores << " cores";
+        }
+        Bytes out = Output();
+        ASSERT_EQ(static_cast<int64_t>(out.size()), kFileBytes) << cores << " cores";
+        if (first.empty())
+            first = std::move(out);
+        else
+            ASSERT_TRUE(out == first) << cores << " cores";
+    }
+}
+#endif
+
 TEST_F(Step9, OffsetsOutsideTheRangeFailAfterTheFileIsCreated) {
     struct Case {
         int32_t row, column, status;
@@ -189,9 +215,18 @@ TEST_F(Step9, AnEntryThatIsNoTileFailsTheStep) {
          }()},
     };
     for (const Case& c : cases) {
+        t.dialog.events.clear();
         EXPECT_EQ(Run(c.file), kRduBadEntry) << c.what;
         EXPECT_NE(t.dialog.Lines().back(), "Step 9 complete") << c.what;
     }
+    // The late entry, tile (38, 53), is first needed in block (32, 33): the
+    // bar stops on that block's step.
+    t.dialog.events.clear();
+    EXPECT_EQ(Run(cases[2].file), kRduBadEntry);
+    int steps = 0;
+    for (const auto& e : t.dialog.BarEvents(BarId(9)))
+        steps += e.kind == testsupport::RecordingDialog::Kind::StepIt;
+    EXPECT_EQ(steps, 32 * 34 + 34);
 }
 
 }  // namespace

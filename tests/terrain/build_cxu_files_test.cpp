@@ -105,7 +105,7 @@ TEST_F(Step7, SamplesEveryRasterValueFromItsCell) {
     for (int cores : {0}) {
 #else
     for (int cores : {1, 3, 0}) {
-        terraintest::PinnedCores pinned(cores);
+        testsupport::PinnedCores pinned(cores);
 #endif
         SCOPED_TRACE(std::to_string(cores) + " cores");
         dialog.events.clear();

@@ -379,7 +379,7 @@ TEST_F(Step3, WritesTheSameBytesOnOneCoreAndOnMany) {
     std::vector<uint8_t> first;
     for (int cores : {1, 2, 3, 0}) {
         {
-            terraintest::PinnedCores pinned(cores);
+            testsupport::PinnedCores pinned(cores);
             ASSERT_EQ(Run(), 0) << cores << " cores";
         }
         ASSERT_EQ(s.Size(kSmp), terraintest::kSmpBytes) << cores << " cores";

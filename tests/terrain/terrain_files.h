@@ -12,9 +12,9 @@
 #include <windows.h>
 #else
 #include <dirent.h>
-#include <sched.h>
 #include <unistd.h>
 
+#include "tests/support/pinned_cores.h"
 #include "tests/support/write_limit.h"
 #endif
 
@@ -99,31 +99,6 @@ private:
 };
 
 #if !defined(_WIN32)
-// The calling thread, and the workers it starts, kept to its first `count`
-// cores (as taskset does) until the end of the scope; 0 keeps them all.
-class PinnedCores {
-public:
-    explicit PinnedCores(int count) {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        if (count == 0) return;
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &set);
-                ++taken;
-            }
-        sched_setaffinity(0, sizeof set, &set);
-    }
-    ~PinnedCores() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    PinnedCores(const PinnedCores&) = delete;
-    PinnedCores& operator=(const PinnedCores&) = delete;
-
-private:
-    cpu_set_t saved_;
-};
-
 // The descriptors this process holds, to see that a step closed its files.
 inline int OpenDescriptors() {
     int n = 0;
