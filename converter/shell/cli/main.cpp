@@ -174,9 +174,14 @@ int main(int argc, char** argv) {
         }
         const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG, &lock);
         dialog.Finish();
-        return result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo
-                   ? kExitOk
-                   : kExitStepFailed;
+        const bool done =
+            result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo;
+        if (dialog.LogError() != 0) {
+            std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
+                         std::strerror(dialog.LogError()));
+            if (done) return kExitLogNotWritten;
+        }
+        return done ? kExitOk : kExitStepFailed;
     }
 
     std::vector<std::pair<int, std::string>> bars;
