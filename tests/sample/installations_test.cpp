@@ -69,6 +69,7 @@ struct Installation {
     std::string prefix = dir / "prefix";
     Place f18 = kPlainF18;
     Place f15 = kPlainF15;
+    std::string log;  // what zrv-iraq printed
 
     Installation() {
         sample::SampleOptions options;
@@ -106,6 +107,7 @@ struct Installation {
     // Converts, places the player's data files, swaps to iraq.
     void ConvertAndSwap() {
         const auto convert = Run("zrv-iraq", "-q");
+        log = convert.out;
         ASSERT_EQ(convert.status, 0) << convert.out << convert.err;
         for (const char* name : kDataFiles)
             fs::copy_file(dir / ("iraq-data/" + std::string(name)), Host(f18) / "iraq" / name);
@@ -157,10 +159,12 @@ TEST_P(NamesTheCodePageHolds, ConvertAndSwapAsThePlainSampleDoes) {
             << reg;
     EXPECT_NE(reg.find("\"mission\"=\"" + c.f18.escaped + "\\\\iraqMission\\\\\""),
               std::string::npos);
-    // And the status report shows the registry's path in UTF-8.
-    std::string shown = "C:\\" + c.f18.host + "\\iraq\\: matches";
-    for (char& ch : shown)
+    // The log and the status report show the registry's path in UTF-8.
+    std::string windows = "C:\\" + c.f18.host + "\\";
+    for (char& ch : windows)
         if (ch == '/') ch = '\\';
+    EXPECT_NE(in.log.find("\n  F18Path " + windows + "\n"), std::string::npos) << in.log;
+    const std::string shown = windows + "iraq\\: matches";
     const auto status = in.Run("quintrel", "--status");
     EXPECT_EQ(status.status, 0) << status.out;
     EXPECT_NE(status.out.find(shown), std::string::npos) << shown << "\n" << status.out;
