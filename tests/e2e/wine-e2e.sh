@@ -109,10 +109,14 @@ native_f18_values() {
     }' "$1" | perl -CO -pe 's/\\(?:x([0-9a-fA-F]{1,4})|(.))/defined $1 ? chr(hex $1) : $2/ge' | sort
 }
 # The same from Wine's live registry, through `wine reg query`.
+# Wine's locale is the process's (LC_ALL); reg writes a file in its console
+# code page (437 for English, 866 for Russian).
+wine_locale=""
+oem_cp=CP437
 wine_f18_values() {
-  run_wine "$work/reg-query.out" reg query "$f18_key" || return 1
-  # reg writes a file in the console's code page (437 in this prefix).
-  tr -d '\r' <"$work/reg-query.out" | iconv -f CP437 -t UTF-8 |
+  env ${wine_locale:+LC_ALL=$wine_locale} wine reg query "$f18_key" </dev/null >"$work/reg-query.out" 2>&1 ||
+    return 1
+  tr -d '\r' <"$work/reg-query.out" | iconv -f "$oem_cp" -t UTF-8 |
     awk '$2 == "REG_SZ" { name = $1; value = $0; sub(/^ *[^ ]+ +REG_SZ +/, "", value); print name "=" value }' |
     sort
 }
@@ -440,106 +444,141 @@ else
 fi
 
 # --- folder names outside ASCII ----------------------------------------------
-# The games under C:\Spiele\Jäger F18\ and C:\Spiele\Jäger F15\ (the prefix's
-# code page is 1252): Wine keeps "J\xe4ger" in system.reg and "Jäger" in
-# UTF-8 on disk. The Windows programs and the Linux ones leave the same
-# bytes; the values the Linux swapper writes into Wine's own prefix are what
-# `wine reg query` then reads.
+# The games in folders named outside ASCII, as Wine keeps them: "\x" escapes
+# of UTF-16 code units in system.reg, UTF-8 on disk. Once Latin (J\xe4ger,
+# code page 1252), once Cyrillic (\x418\x433\x440\x44b, Wine in a Russian
+# locale, code page 1251, which the native twin's registry records as ACP).
+# The Windows programs and the Linux ones leave the same bytes, and the values
+# the Linux swapper writes into Wine's own prefix are what `wine reg query`
+# then reads.
 run_wine "$work/reg-delete.out" reg delete "$virtual_key" /f
 rm -rf "$mirror"
-latin="$work/latin"
-f18_dir="Spiele/Jäger F18"
-f18_win='C:\Spiele\Jäger F18\'
-"$native/theatre-sample" --seed 1 --quiet --data "$latin/iraq-data" "$latin/sample" ||
-  die "theatre-sample failed"
-mkdir -p "$latin/sample/drive_c/Spiele"
-mv "$latin/sample/drive_c/Games/JF18" "$latin/sample/drive_c/$f18_dir"
-mv "$latin/sample/drive_c/Games/JF15" "$latin/sample/drive_c/Spiele/Jäger F15"
-rmdir "$latin/sample/drive_c/Games"
-perl -pi -e 's/C:\\\\Games\\\\JF1([58])/C:\\\\Spiele\\\\J\\xe4ger F1$1/g' "$latin/sample/system.reg"
-cp -a "$latin/sample" "$latin/native"
-# regedit reads a REGEDIT4 file in the code page: the escapes become bytes.
-{
-  printf 'REGEDIT4\r\n\r\n'
-  awk '
-    /^\[/ { key = $0; sub(/\] [0-9]+$/, "", key); sub(/^\[/, "", key); gsub(/\\\\/, "\\", key)
-            printf "\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n", key; next }
-    /^("|@=)/ { printf "%s\r\n", $0 }' "$latin/sample/system.reg" |
-    perl -pe 's/\\x([0-9a-f]{2})(?![0-9a-f])/chr(hex $1)/ge'
-} >"$latin/sample.reg"
-run_wine "$work/regedit-latin.out" regedit /S "$(winepath -w "$latin/sample.reg")" ||
-  die "regedit could not import the keys of the games in C:\\Spiele"
-cp -a "$latin/sample/drive_c/Spiele" "$WINEPREFIX/drive_c/"
-if [ "$(wine_f18_values)" = "$(native_f18_values "$latin/sample/system.reg")" ] &&
-   wine_f18_values | grep -qxF "WorldPath=${f18_win}ncape\\"; then
-  pass "names outside ASCII: Wine's registry holds JF18 in $f18_win"
-else
-  die "names outside ASCII: Wine's registry holds"$'\n'"$(wine_f18_values)"
-fi
 
-"$native/zrv-iraq" --prefix "$latin/native" >"$latin/zrv-iraq.log" 2>"$latin/zrv-iraq.err" ||
-  fail "names outside ASCII: zrv-iraq failed: $(cat "$latin/zrv-iraq.err")"
-wine "$programs\\ZRV_Iraq.exe" </dev/null >"$latin/ZRV_Iraq.out" 2>&1 &
-converter=$!
-driver "$latin/converter-ready" window "$converter_title" enabled 1000 1 click 1000
-driver "$latin/converter-message" window "$converter_title" message
-driver "$latin/converter-done" window "$converter_title" list 1014
-driver "$latin/converter-close" window "$converter_title" click 1 gone
-wait_program "$converter" "ZRV_Iraq.exe (names outside ASCII)" "$latin/ZRV_Iraq.out"
-# The dialog's lines are ANSI (1252), the terminal's UTF-8.
-iconv -f CP1252 -t UTF-8 "$latin/converter-done.txt" >"$latin/ZRV_Iraq.log"
-if cmp -s "$latin/ZRV_Iraq.log" "$latin/zrv-iraq.log" && grep -qF "  F18Path $f18_win" "$latin/ZRV_Iraq.log"; then
-  pass "names outside ASCII: the dialog's log reads as zrv-iraq's"
-else
-  fail "names outside ASCII: the logs differ:"
-  diff "$latin/zrv-iraq.log" "$latin/ZRV_Iraq.log" | head -20 >&2
-fi
-latin_tree() {  # latin_tree WHAT
-  if diff -r "$latin/native/drive_c/Spiele" "$WINEPREFIX/drive_c/Spiele" >"$latin/diff.txt" 2>&1; then
-    pass "names outside ASCII, $1: the games' files are the same, byte for byte"
+# non_ascii LABEL LOCALE ANSI-CP OEM-CP ROOT F18 F15 ESCAPED-F18 ESCAPED-F15
+#   ROOT, F18, F15: the folders below drive_c (UTF-8); ESCAPED-*: the games'
+#   folders as system.reg holds them.
+non_ascii() {
+  local label=$1 ansi_cp=$3 root=$5 f18_dir=$6 f15_dir=$7 esc18=$8 esc15=$9
+  wine_locale=$2
+  oem_cp=$4
+  local in="$work/$label" f18_win="C:\\${6//\//\\}\\"
+  local on=(env ${wine_locale:+LC_ALL=$wine_locale})
+  "$native/theatre-sample" --seed 1 --quiet --data "$in/iraq-data" "$in/sample" ||
+    die "theatre-sample failed"
+  mkdir -p "$in/sample/drive_c/$root"
+  mv "$in/sample/drive_c/Games/JF18" "$in/sample/drive_c/$f18_dir"
+  mv "$in/sample/drive_c/Games/JF15" "$in/sample/drive_c/$f15_dir"
+  rmdir "$in/sample/drive_c/Games"
+  E18=$esc18 E15=$esc15 perl -pi -e \
+    's/C:\\\\Games\\\\JF18/$ENV{E18}/g; s/C:\\\\Games\\\\JF15/$ENV{E15}/g' \
+    "$in/sample/system.reg"
+  cp -a "$in/sample" "$in/native"
+  if [ "$ansi_cp" != CP1252 ]; then
+    printf '\n[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] 1700000000\n"ACP"="%s"\n' \
+      "${ansi_cp#CP}" >>"$in/native/system.reg"
+  fi
+  # regedit's Unicode format: the escapes become the characters.
+  {
+    printf '\xff\xfe'
+    {
+      printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+      awk '
+        /^\[/ { key = $0; sub(/\] [0-9]+$/, "", key); sub(/^\[/, "", key); gsub(/\\\\/, "\\", key)
+                printf "\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n", key; next }
+        /^("|@=)/ { printf "%s\r\n", $0 }' "$in/sample/system.reg" |
+        perl -CO -pe 's/\\(\\|x([0-9a-fA-F]{1,4}))/defined $2 ? chr(hex $2) : "\\\\"/ge'
+    } | iconv -f UTF-8 -t UTF-16LE
+  } >"$in/sample.reg"
+  "${on[@]}" wine regedit /S "$(winepath -w "$in/sample.reg")" </dev/null >"$in/regedit.out" 2>&1 ||
+    die "$label: regedit could not import the games' keys"
+  cp -a "$in/sample/drive_c/$root" "$WINEPREFIX/drive_c/"
+  if [ "$(wine_f18_values)" = "$(native_f18_values "$in/sample/system.reg")" ] &&
+     wine_f18_values | grep -qxF "WorldPath=${f18_win}ncape\\"; then
+    pass "$label: Wine's registry holds JF18 in $f18_win"
   else
-    fail "names outside ASCII, $1: the games' files differ:"
-    head -20 "$latin/diff.txt" >&2
+    die "$label: Wine's registry holds"$'\n'"$(wine_f18_values)"
+  fi
+
+  "$native/zrv-iraq" --prefix "$in/native" >"$in/zrv-iraq.log" 2>"$in/zrv-iraq.err" ||
+    fail "$label: zrv-iraq failed: $(cat "$in/zrv-iraq.err")"
+  "${on[@]}" wine "$programs\\ZRV_Iraq.exe" </dev/null >"$in/ZRV_Iraq.out" 2>&1 &
+  local converter=$!
+  "${on[@]}" wine "$win32/dialog_driver.exe" --timeout 120 window "$converter_title" enabled 1000 1 click 1000 \
+    </dev/null >"$in/converter-ready" 2>&1 || die "$label: the converter's dialog could not be worked"
+  "${on[@]}" wine "$win32/dialog_driver.exe" --timeout 120 window "$converter_title" message list 1014 \
+    </dev/null >"$in/converter-done" 2>&1 || die "$label: the converter did not finish"
+  "${on[@]}" wine "$win32/dialog_driver.exe" --timeout 120 window "$converter_title" click 1 gone \
+    </dev/null >"$in/converter-close" 2>&1 || die "$label: the converter did not close"
+  wait_program "$converter" "ZRV_Iraq.exe ($label)" "$in/ZRV_Iraq.out"
+  # The dialog's lines are ANSI, the terminal's UTF-8.
+  tr -d '\r' <"$in/converter-done" | iconv -f "$ansi_cp" -t UTF-8 | grep -v '^message: ' >"$in/ZRV_Iraq.log"
+  if cmp -s "$in/ZRV_Iraq.log" "$in/zrv-iraq.log" && grep -qxF "  F18Path $f18_win" "$in/ZRV_Iraq.log"; then
+    pass "$label: the dialog's log reads as zrv-iraq's"
+  else
+    fail "$label: the logs differ:"
+    diff "$in/zrv-iraq.log" "$in/ZRV_Iraq.log" | head -20 >&2
+  fi
+  non_ascii_tree "$label" "after the converter" "$in" "$root"
+  for prefix in "$in/native" "$WINEPREFIX"; do
+    cp "$in/iraq-data/fence.dat" "$in/iraq-data/ncapelab.dat" "$in/iraq-data/sdefmape.bmp" \
+       "$prefix/drive_c/$f18_dir/iraq/"
+  done
+
+  "$native/quintrel" --prefix "$in/native" iraq 2>"$in/quintrel-iraq.err" ||
+    fail "$label: quintrel iraq failed: $(cat "$in/quintrel-iraq.err")"
+  "${on[@]}" wine "$programs\\Quintrel.exe" </dev/null >"$in/Quintrel-iraq.out" 2>&1 &
+  local swapper=$!
+  "${on[@]}" wine "$win32/dialog_driver.exe" --timeout 120 window "$swapper_title" select 1001 iraq \
+    enabled 1 1 click 1 gone </dev/null >"$in/swapper-iraq" 2>&1 || die "$label: the swapper's dialog could not be worked"
+  wait_program "$swapper" "Quintrel.exe ($label)" "$in/Quintrel-iraq.out"
+  local expected values
+  expected=$(printf '%s\n' "WorldPath=${f18_win}iraq\\" "terrain=${f18_win}iraq\\" "WorldName=iraq" \
+    "mission=${f18_win}iraqMission\\" | sort)
+  values=$(wine_f18_values)
+  if [ "$values" = "$expected" ] && [ "$values" = "$(native_f18_values "$in/native/system.reg")" ]; then
+    pass "$label: Quintrel.exe and quintrel write the same four values"
+  else
+    fail "$label: JF18's values are"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+  fi
+  non_ascii_tree "$label" iraq "$in" "$root"
+
+  # The Linux swapper on Wine's own prefix (no wineserver may run for it),
+  # then Wine reads its registry back.
+  stop_wine
+  "$native/quintrel" --prefix "$WINEPREFIX" ncape 2>"$in/quintrel-wine.err" ||
+    fail "$label: quintrel ncape on Wine's prefix failed: $(cat "$in/quintrel-wine.err")"
+  "$native/quintrel" --prefix "$in/native" ncape 2>"$in/quintrel-ncape.err" ||
+    fail "$label: quintrel ncape failed: $(cat "$in/quintrel-ncape.err")"
+  expected=$(printf '%s\n' "WorldPath=${f18_win}ncape\\" "terrain=${f18_win}ncape\\" "WorldName=ncape" \
+    "mission=${f18_win}Mission\\" | sort)
+  values=$(wine_f18_values)
+  if [ "$values" = "$expected" ]; then
+    pass "$label: wine reg query reads back what quintrel wrote into Wine's prefix"
+  else
+    fail "$label: after quintrel, wine reg query shows"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+  fi
+  non_ascii_tree "$label" ncape "$in" "$root"
+  rm -rf "$WINEPREFIX/drive_c/$root"
+}
+non_ascii_tree() {  # non_ascii_tree LABEL WHAT FOLDER ROOT
+  if diff -r "$3/native/drive_c/$4" "$WINEPREFIX/drive_c/$4" >"$3/diff.txt" 2>&1; then
+    pass "$1, $2: the games' files are the same, byte for byte"
+  else
+    fail "$1, $2: the games' files differ:"
+    head -20 "$3/diff.txt" >&2
   fi
 }
-latin_tree "after the converter"
-for prefix in "$latin/native" "$WINEPREFIX"; do
-  cp "$latin/iraq-data/fence.dat" "$latin/iraq-data/ncapelab.dat" "$latin/iraq-data/sdefmape.bmp" \
-     "$prefix/drive_c/$f18_dir/iraq/"
-done
 
-"$native/quintrel" --prefix "$latin/native" iraq 2>"$latin/quintrel-iraq.err" ||
-  fail "names outside ASCII: quintrel iraq failed: $(cat "$latin/quintrel-iraq.err")"
-wine "$programs\\Quintrel.exe" </dev/null >"$latin/Quintrel-iraq.out" 2>&1 &
-swapper=$!
-driver "$latin/swapper-iraq" window "$swapper_title" select 1001 iraq enabled 1 1 click 1 gone
-wait_program "$swapper" "Quintrel.exe (names outside ASCII)" "$latin/Quintrel-iraq.out"
-expected=$(printf '%s\n' "WorldPath=${f18_win}iraq\\" "terrain=${f18_win}iraq\\" "WorldName=iraq" \
-  "mission=${f18_win}iraqMission\\" | sort)
-values=$(wine_f18_values)
-if [ "$values" = "$expected" ] && [ "$values" = "$(native_f18_values "$latin/native/system.reg")" ]; then
-  pass "names outside ASCII: Quintrel.exe and quintrel write the same four values"
+non_ascii latin "" CP1252 CP437 Spiele "Spiele/Jäger F18" "Spiele/Jäger F15" \
+  'C:\\Spiele\\J\xe4ger F18' 'C:\\Spiele\\J\xe4ger F15'
+# Wine maps file names through the locale's charset: the Russian one must exist
+# (scripts/setup.sh makes it).
+if locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  non_ascii cyrillic ru_RU.UTF-8 CP1251 CP866 "Игры" "Игры/JF18" "Игры/JF15" \
+  'C:\\\x418\x433\x440\x44b\\JF18' 'C:\\\x418\x433\x440\x44b\\JF15'
 else
-  fail "names outside ASCII: JF18's values are"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
+  fail "cyrillic: no ru_RU.UTF-8 locale (run scripts/setup.sh)"
 fi
-latin_tree "iraq"
-
-# The Linux swapper on Wine's own prefix (no wineserver may run for it), then
-# Wine reads its registry back.
-stop_wine
-"$native/quintrel" --prefix "$WINEPREFIX" ncape 2>"$latin/quintrel-wine.err" ||
-  fail "names outside ASCII: quintrel ncape on Wine's prefix failed: $(cat "$latin/quintrel-wine.err")"
-"$native/quintrel" --prefix "$latin/native" ncape 2>"$latin/quintrel-ncape.err" ||
-  fail "names outside ASCII: quintrel ncape failed: $(cat "$latin/quintrel-ncape.err")"
-expected=$(printf '%s\n' "WorldPath=${f18_win}ncape\\" "terrain=${f18_win}ncape\\" "WorldName=ncape" \
-  "mission=${f18_win}Mission\\" | sort)
-values=$(wine_f18_values)
-if [ "$values" = "$expected" ]; then
-  pass "names outside ASCII: wine reg query reads back what quintrel wrote into Wine's prefix"
-else
-  fail "names outside ASCII: after quintrel, wine reg query shows"$'\n'"$values"$'\n'"expected"$'\n'"$expected"
-fi
-latin_tree "ncape"
 
 echo "wine-e2e: $failures failure(s), $(($(date +%s) - start)) s" >&2
 [ "$failures" -eq 0 ]
