@@ -107,6 +107,25 @@ std::string FolderOf(const std::string& hostPath) {
 
 }  // namespace
 
+// Whether the file at `path` (status `st`) holds the same bytes as the open
+// file `in` (status `inSt`), which is read from its start.
+static bool SameContents(int in, const struct stat& inSt, const std::string& path,
+                         const struct stat& st) {
+    if (inSt.st_size != st.st_size) return false;
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other < 0) return false;
+    std::vector<char> a(1 << 16), b(1 << 16);
+    bool same = true;
+    for (off_t at = 0; same && at < inSt.st_size;) {
+        const ssize_t n = ::pread(in, a.data(), a.size(), at);
+        same = n > 0 && ::pread(other, b.data(), static_cast<size_t>(n), at) == n &&
+               std::memcmp(a.data(), b.data(), static_cast<size_t>(n)) == 0;
+        at += n > 0 ? n : 0;
+    }
+    ::close(other);
+    return same;
+}
+
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
     std::optional<std::string> to = Host(destination);
@@ -130,6 +149,13 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     }
     int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
+    // A destination that already is what the copy would make is left as it
+    // is: putting a new file in its place would only free its blocks (which
+    // some file systems discard there and then) and allocate them again.
+    if (replacing && !IsReadOnly(src) && SameContents(in, src, *to, dst)) {
+        ::close(in);
+        return true;
+    }
     // Every copy goes to a new file beside the destination and takes its name
     // only when whole: a replaced file stays whole until then, and a run that
     // is killed leaves a temporary file for the next run to remove, never a

@@ -1,3 +1,7 @@
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,6 +59,33 @@ TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
     EXPECT_FALSE(s.Exists("d2"));
     EXPECT_FALSE(s.Exists("m2"));
 }
+
+#if !defined(_WIN32)
+// A destination that already holds the source's bytes is kept as it is (the
+// same file, not a new one renamed over it); any difference is copied.
+TEST(Files, CopyOverTheSameBytesKeepsTheFile) {
+    Scratch s;
+    auto inode = [&](const char* name) {
+        struct stat st = {};
+        ::stat(s.Local(name).c_str(), &st);
+        return st.st_ino;
+    };
+    s.Write("src.dat", "same bytes");
+    s.Write("same.dat", "same bytes");
+    s.Write("other.dat", "SAME BYTES");
+    s.Write("short.dat", "same");
+    const auto kept = inode("same.dat");
+    for (const char* to : {"same.dat", "other.dat", "short.dat"})
+        EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win(to).c_str(), false)) << to;
+    EXPECT_EQ(inode("same.dat"), kept);
+    for (const char* to : {"same.dat", "other.dat", "short.dat"})
+        EXPECT_EQ(s.Read(to), Bytes("same bytes")) << to;
+    // A read-only source makes a read-only copy, whatever the bytes.
+    s.SetReadOnly("src.dat", true);
+    EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("same.dat").c_str(), false));
+    EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()), platform::kAttrReadOnly);
+}
+#endif
 
 TEST(Files, ReadOnlyFilesRefuseWritesAndDeletionUntilCleared) {
     Scratch s;
