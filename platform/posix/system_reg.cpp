@@ -138,7 +138,18 @@ bool ParseData(const char* p, const char* end, RegValueLine* value) {
     if (std::strncmp(p, "hex", 3) == 0) {
         const char* colon = static_cast<const char*>(std::memchr(p, ':', end - p));
         if (colon == nullptr) return false;
-        return ParseHexBytes(std::string(colon + 1, end), &value->data);
+        if (!ParseHexBytes(std::string(colon + 1, end), &value->data)) return false;
+        // Wine keeps a string it cannot write in quotes (no NUL at its end)
+        // as hex(1), hex(2) or hex(7): UTF-16LE bytes, read as the string.
+        const std::string type(p, colon);
+        if ((type == "hex(1)" || type == "hex(2)" || type == "hex(7)") &&
+            value->data.size() % 2 == 0) {
+            for (std::size_t i = 0; i < value->data.size(); i += 2)
+                value->text += static_cast<char16_t>(value->data[i] | value->data[i + 1] << 8);
+            value->data.clear();
+            value->isString = true;
+        }
+        return true;
     }
     return false;
 }

@@ -96,6 +96,7 @@ TEST(Registry, ReadsWineEscapesAndOtherValueTypes) {
         "\"Expand\"=str(2):\"%ROOT%\\\\a\"\n"
         "\"Number\"=dword:00434241\n"
         "\"Binary\"=hex:41,42,\\\n  43,00\n"
+        "\"Unterminated\"=hex(1):43,00,3a,00,e4,00\n"
         "@=\"default\"\n";
     WriteAll(s.SystemReg(), reg);
 
@@ -112,6 +113,9 @@ TEST(Registry, ReadsWineEscapesAndOtherValueTypes) {
     EXPECT_STREQ(b, "ABC");
     ASSERT_TRUE(platform::RegReadString(key, "Binary", b, sizeof b));
     EXPECT_STREQ(b, "ABC");
+    // A string without its NUL, which Wine writes as hex(1): its UTF-16 text.
+    ASSERT_TRUE(platform::RegReadString(key, "Unterminated", b, sizeof b));
+    EXPECT_STREQ(b, "C:\xe4");
     platform::RegClose(key);
 }
 
