@@ -333,7 +333,7 @@ swap() {  # swap THEATRE WORLDPATH MISSION
 }
 
 # --- the undo: "Undo the conversion..." in ZRV_Iraq.exe's window menu ---------
-undo() {  # undo NAME STATUS: zrv-iraq --uninstall, and the menu entry confirmed
+undo() {  # undo NAME STATUS [AFTER-KILL]: zrv-iraq --uninstall, and the menu entry confirmed
   "$native/zrv-iraq" --prefix "$work/native" --uninstall >"$work/uninstall-$1.log" 2>"$work/uninstall-$1.err"
   local status=$?
   [ "$status" -eq "$2" ] && pass "zrv-iraq --uninstall ($1) ended with status $2" ||
@@ -345,9 +345,9 @@ undo() {  # undo NAME STATUS: zrv-iraq --uninstall, and the menu entry confirmed
   grep -q '^message: Give JF18 back as it was before the first conversion?' "$work/undo-$1.txt" &&
     pass "the undo asks first ($1)" || fail "the undo's question: $(head -1 "$work/undo-$1.txt")"
   # The closing message as zrv-iraq shows it (the question's text has three
-  # lines), and the log line for line.
+  # lines), and the log line for line, unless a killed undo did part of it.
   if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.err")" ] &&
-     [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; then
+     { [ -n "${3:-}" ] || [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
     pass "the undo's log and message read as zrv-iraq's ($1)"
   else
     fail "the undo ($1) differs from zrv-iraq's:"$'\n'"$(cat "$work/undo-$1.txt")"
@@ -385,7 +385,32 @@ same_tree "after the stopped undo"
 cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/roof.pcx" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/roof.pcx" &&
   pass "the stopped undo keeps roof.pcx in iraq\\backup\\" || fail "the stopped undo lost roof.pcx"
 for prefix in "$work/native" "$WINEPREFIX"; do rmdir "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"; done
-undo done 0
+
+# Then one killed on its way in Wine: once the first file the conversion added
+# is gone, the process is killed (as by the task manager or a power cut).
+# Whatever it had done, JF18's own files are in their place or in the backup.
+wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq-undo-killed.out" 2>&1 &
+converter=$!
+added="$WINEPREFIX/drive_c/Games/JF18/ncape/objects/bukbld1b.3dg"
+( while [ -e "$added" ] && kill -0 "$converter" 2>/dev/null; do :; done; kill -9 "$converter" 2>/dev/null ) &
+watcher=$!
+driver "$work/undo-killed" window "$converter_title" syscommand 32 message
+wait "$watcher"
+wait "$converter" 2>/dev/null
+kept=yes
+for name in kbuild1b.3dg roof.pcx cargob.3dg ruin.pcx; do
+  cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/$name" "$WINEPREFIX/drive_c/Games/JF18/ncape/objects/$name" ||
+    cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/$name" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/$name" ||
+    kept=no
+done
+[ "$kept" = yes ] && pass "a killed undo leaves each of JF18's files in its place or in the backup" ||
+  fail "a killed undo lost one of JF18's files"
+left_added=0
+for name in $(sed -n 's/^created ncape\\objects\\\(.*\)\r$/\1/p' "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/record.txt" 2>/dev/null); do
+  [ -e "$WINEPREFIX/drive_c/Games/JF18/ncape/objects/$name" ] && left_added=$((left_added + 1))
+done
+echo "wine-e2e: the undo was killed with $left_added of the files the conversion added still there" >&2
+undo done 0 after-kill
 same_tree "after the undo"
 # JF18 as the sample had it, with the player's three data files left in iraq.
 mkdir -p "$work/jf18-expected"
