@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,8 +26,10 @@ bool MakeDirectory(const char* path);
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
 
 // Removes the temporary files that a killed run left in `folder` (a directory
-// path ending in a backslash). Only call it while holding the run lock.
-void RemoveTemporaryFiles(const char* folder);
+// path ending in a backslash), and those of the form earlier versions left
+// beside the files named in `ownNames`, the ones the caller writes there.
+// Only call it while holding the run lock.
+void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames = {});
 
 bool RemoveFile(const char* path);
 

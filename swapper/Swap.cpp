@@ -1,5 +1,7 @@
 #include "swapper/Swap.h"
 
+#include <iterator>
+
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "swapper/ActivateTheatre.h"
@@ -19,7 +21,9 @@ void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
         dialog.ShowMessage(platform::RunLockMessage(locked, paths.install.c_str()).c_str());
         return;
     }
-    if (lock.Held()) platform::RemoveTemporaryFiles((paths.install + "data\\").c_str());
+    if (lock.Held())
+        platform::RemoveTemporaryFiles((paths.install + "data\\").c_str(),
+                                       {std::begin(kDataFiles), std::end(kDataFiles)});
 
     std::size_t keyPosition = 0;
     if (!CheckSwitch(dialog, theatre, paths) ||

@@ -1,5 +1,10 @@
 #include "converter/install/PrepareRun.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/Theatre.h"
 #include "converter/undo/BackupRecord.h"
@@ -21,15 +26,24 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
         dialog.ShowMessage(platform::RunLockMessage(result, install).c_str());
         return false;
     }
-    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them.
+    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them,
+    // with the files earlier versions replaced there through "<name>.XXXXXX".
+    std::vector<std::string> outputs;
+    for (const char* extension :
+         {".smp", ".til", ".fam", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
+        outputs.push_back(std::string(TheatreName) + extension);
+    for (const char* palette :
+         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
+        outputs.push_back(palette);
+    const std::vector<std::string> objects(std::begin(ObjectFileNames), std::end(ObjectFileNames));
     char folder[platform::kPathSize];
     if (platform::JoinPath(folder, {install, TheatreName, "\\"}))
-        platform::RemoveTemporaryFiles(folder);
+        platform::RemoveTemporaryFiles(folder, outputs);
     if (platform::JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\", undo::kBackupFolder}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
-        platform::RemoveTemporaryFiles(folder);
+        platform::RemoveTemporaryFiles(folder, objects);
     return true;
 }

@@ -186,9 +186,9 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     return posix::PutInPlace(written, *to, !failIfExists);
 }
 
-void RemoveTemporaryFiles(const char* folder) {
+void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames) {
     std::optional<std::string> host = Host(folder);
-    if (host) posix::RemoveTemporaryFilesIn(*host);
+    if (host) posix::RemoveTemporaryFilesIn(*host, ownNames);
 }
 
 bool RemoveFile(const char* path) {

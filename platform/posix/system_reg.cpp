@@ -321,7 +321,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     // What a run killed at this point left behind goes first.
-    RemoveTemporaryFilesIn(folder);
+    RemoveTemporaryFilesIn(folder, {path.substr(slash == std::string::npos ? 0 : slash + 1)});
     std::string temp;
     int fd = CreateTemporaryIn(folder, 0666, &temp);
     if (fd < 0) return false;

@@ -59,13 +59,13 @@ bool PutInPlace(const std::string& temporary, const std::string& destination, bo
     return ok;
 }
 
-void RemoveTemporaryFilesIn(const std::string& folder) {
+void RemoveTemporaryFilesIn(const std::string& folder, const std::vector<std::string>& ownNames) {
     const int saved = errno;
     DIR* dir = ::opendir(folder.c_str());
     if (dir != nullptr) {
         const int fd = ::dirfd(dir);
         while (dirent* entry = ::readdir(dir)) {
-            if (!IsTemporaryName(entry->d_name)) continue;
+            if (!IsLeftover(entry->d_name, ownNames)) continue;
             struct stat st;
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
                 ::unlinkat(fd, entry->d_name, 0);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace platform::posix {
 
@@ -17,7 +18,9 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
 // gone afterwards either way; errno tells why a call failed.
 bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace);
 
-// Removes every temporary file of our form in host folder `folder`.
-void RemoveTemporaryFilesIn(const std::string& folder);
+// Removes every temporary file of our form in host folder `folder`, and of
+// the earlier form beside each of `ownNames`.
+void RemoveTemporaryFilesIn(const std::string& folder,
+                            const std::vector<std::string>& ownNames = {});
 
 }  // namespace platform::posix

@@ -100,14 +100,15 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     return false;
 }
 
-void RemoveTemporaryFiles(const char* folder) {
+void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames) {
     const int saved = errno;
-    const std::string pattern = std::string(folder) + kTemporaryPrefix + "*" + kTemporarySuffix;
+    const std::string pattern = std::string(folder) + "*";
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(data.cFileName))
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !IsLeftover(data.cFileName, ownNames))
             continue;
         const std::string path = std::string(folder) + data.cFileName;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -66,14 +66,22 @@ TEST(ReplacingCopy, AMissingSourceKeepsTheOldFile) {
 // run removes every such file of the folder and nothing else.
 TEST(TemporaryFiles, OnlyTheTemporaryFormIsRemoved) {
     Scratch s;
-    const std::vector<std::string> kept = {"old.dat", "zrv0a1b2c.tmp", "~zrv0a1b2.tmp",
-                                           "~zrv0a1b2c.tmp.bak", "~zrv0a1b-c.tmp"};
+    std::vector<std::string> kept = {"old.dat", "zrv0a1b2c.tmp", "~zrv0a1b2.tmp",
+                                     "~zrv0a1b2c.tmp.bak", "~zrv0a1b-c.tmp"};
     for (const std::string& name : kept) s.Write(name, "keep");
     s.Write("~zrv0a1b2c.tmp", "left by a killed run");
     s.Write("~zrvzz9x8y.tmp", "left by a killed run");
     s.SetReadOnly("~zrvzz9x8y.tmp", true);
     s.MakeDirs("~zrv111111.tmp");
-    platform::RemoveTemporaryFiles(s.Root().c_str());
+    // The form earlier versions left beside a file they replaced, and only that.
+    s.Write("old.dat.Ab12Cd", "left by an earlier version");
+    s.Write("OLD.DAT.x9y8z7", "left by an earlier version");
+    for (const std::string& name :
+         {"old.dat.backup", "other.dat.Ab12Cd", "old.dat.Ab12C", "old.dat.Ab-2Cd"}) {
+        s.Write(name, "keep");
+        kept.push_back(name);
+    }
+    platform::RemoveTemporaryFiles(s.Root().c_str(), {"old.dat"});
     std::vector<std::string> expected = kept;
     expected.push_back("~zrv111111.tmp");
     std::sort(expected.begin(), expected.end());
