@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/win32/ansi_text.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/error_text.h"
 
@@ -225,20 +226,39 @@ bool SetAttributes(const char* path, uint32_t attributes) {
     return false;
 }
 
+// The W functions, so that a name the ANSI code page cannot hold is left out
+// (it could be neither opened nor copied by its ANSI form) instead of given
+// with '?' in it, as FindFirstFileA would.
+namespace {
+bool NextAnsiName(HANDLE handle, WIN32_FIND_DATAW& data, bool first, std::string* name) {
+    for (bool have = first;; have = false) {
+        if (!have && FindNextFileW(handle, &data) == FALSE) return false;
+        std::string ansi;
+        if (win32::Narrow(data.cFileName, lstrlenW(data.cFileName), &ansi)) {
+            if (name != nullptr) *name = ansi;
+            return true;
+        }
+    }
+}
+}  // namespace
+
 FindHandle* FindFirst(const char* pattern, std::string* name) {
-    WIN32_FIND_DATAA data;
-    HANDLE handle = FindFirstFileA(pattern, &data);
+    std::wstring wide;
+    if (pattern == nullptr || !win32::Widen(pattern, &wide)) return nullptr;
+    WIN32_FIND_DATAW data;
+    HANDLE handle = FindFirstFileW(wide.c_str(), &data);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    if (name != nullptr) *name = data.cFileName;
+    if (!NextAnsiName(handle, data, true, name)) {
+        FindClose(handle);
+        return nullptr;
+    }
     return new FindHandle{handle};
 }
 
 bool FindNext(FindHandle* handle, std::string* name) {
     if (handle == nullptr) return false;
-    WIN32_FIND_DATAA data;
-    if (FindNextFileA(handle->handle, &data) == FALSE) return false;
-    if (name != nullptr) *name = data.cFileName;
-    return true;
+    WIN32_FIND_DATAW data;
+    return NextAnsiName(handle->handle, data, false, name);
 }
 
 void FindEnd(FindHandle* handle) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/win32/ansi_text.h"
 
 namespace platform {
 
@@ -24,34 +25,8 @@ RegKey* RegOpen(const char* subKey, RegAccess access) {
 
 namespace {
 
-// ANSI text as UTF-16, as the A functions would convert it; false for bytes
-// the code page does not define.
-bool Widen(const char* text, std::wstring* wide) {
-    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (n <= 0) return false;
-    wide->assign(static_cast<std::size_t>(n), L'\0');
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, &(*wide)[0], n) == n;
-}
-
-// UTF-16 in the ANSI code page; false when a character has no form there and
-// a default character (or a best fit) would take its place.
-bool Narrow(const wchar_t* units, int count, std::string* ansi) {
-    ansi->clear();
-    if (count == 0) return true;
-    const UINT codePage = GetACP();
-    // UTF-8 takes neither flag nor default character; it fails on a lone surrogate.
-    const bool utf8 = codePage == CP_UTF8;
-    constexpr DWORD kErrInvalidChars = 0x80;  // WC_ERR_INVALID_CHARS, from Vista's headers on
-    const DWORD flags = utf8 ? kErrInvalidChars : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(codePage, flags, units, count, nullptr, 0, nullptr,
-                                      utf8 ? nullptr : &usedDefault);
-    if (n <= 0 || usedDefault) return false;
-    ansi->assign(static_cast<std::size_t>(n), '\0');
-    return WideCharToMultiByte(codePage, flags, units, count, &(*ansi)[0], n, nullptr,
-                               utf8 ? nullptr : &usedDefault) == n &&
-           !usedDefault;
-}
+using win32::Narrow;
+using win32::Widen;
 
 bool IsStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;

@@ -132,3 +132,28 @@ TEST(Files, FindListsDotEntriesFirstAndMatchesWindowsWildcards) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host names are UTF-8; the list gives them in the code page (1252 here),
+// and leaves out a name the code page cannot hold rather than give a '?'.
+TEST(Files, FindGivesAnsiNamesAndLeavesOutTheOthers) {
+    Scratch s;
+    s.Write("a.dat", "x");
+    s.Write("caf\xc3\xa9.dat", "x");
+    s.Write("\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b.dat", "x");
+    std::vector<std::string> names;
+    std::string name;
+    platform::FindHandle* find = platform::FindFirst(s.Win("*.DAT").c_str(), &name);
+    ASSERT_NE(find, nullptr);
+    do names.push_back(name);
+    while (platform::FindNext(find, &name));
+    platform::FindEnd(find);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "caf\xe9.dat"}));
+    // What the list gives opens the file it names.
+    FILE* f = platform::OpenStream(s.Win("caf\xe9.dat").c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) std::fclose(f);
+}
+
+}  // namespace

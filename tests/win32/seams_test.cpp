@@ -172,6 +172,30 @@ std::string Text(const testsupport::Scratch& scratch, const std::string& relativ
     return {bytes.begin(), bytes.end()};
 }
 
+// A name the ANSI code page cannot hold is not listed with '?' in it, which
+// no later call could open; names it holds come in ANSI.
+TEST(Files, ListsNamesInTheAnsiCodePageAndLeavesOutTheOthers) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the case is for code page 1252, not " << GetACP();
+    testsupport::Scratch scratch;
+    scratch.Write("a.dat", "x");
+    scratch.Write("caf\xe9.dat", "x");
+    const std::string root = scratch.Win("");
+    const std::wstring folder(root.begin(), root.end());
+    HANDLE other = CreateFileW((folder + L"\u0418\u0433\u0440\u044b.dat").c_str(), GENERIC_WRITE, 0,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+    std::set<std::string> names;
+    std::string name;
+    platform::FindHandle* find = platform::FindFirst(scratch.Win("*.dat").c_str(), &name);
+    ASSERT_NE(find, nullptr);
+    do names.insert(name);
+    while (platform::FindNext(find, &name));
+    platform::FindEnd(find);
+    EXPECT_EQ(names, (std::set<std::string>{"a.dat", "caf\xe9.dat"}));
+    DeleteFileW((folder + L"\u0418\u0433\u0440\u044b.dat").c_str());
+}
+
 TEST(Files, MakeDirectoryOneLevelOnly) {
     testsupport::Scratch scratch;
     EXPECT_TRUE(platform::MakeDirectory(scratch.Win("iraq").c_str()));
