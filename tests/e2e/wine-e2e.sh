@@ -259,6 +259,26 @@ converter_start=$(date +%s)
 wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
 converter=$!
 driver "$work/converter-ready" window "$converter_title" enabled 1 0 enabled 2 1 enabled 1000 1 click 1000
+# ZRV_Iraq.exe holds JF18 until its closing message is closed: zrv-iraq on the
+# same prefix meanwhile waits, then says another run is in progress.
+# (Wine's own system.reg is written only when its server ends, so zrv-iraq is
+# given a prefix of its own whose JF18 is Wine's, through drive Z:.)
+twin="$work/lock-twin"
+rm -rf "$twin"
+mkdir -p "$twin/dosdevices" "$twin/drive_c"
+ln -sfn / "$twin/dosdevices/z:"
+ln -sfn ../drive_c "$twin/dosdevices/c:"
+jf18_z="Z:$(printf '%s' "$WINEPREFIX/drive_c/Games/JF18/" | tr / '\\')"
+printf 'WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n[Software\\\\Jane'"'"'s Combat Simulations\\\\F18] 1700000000\n#time=1da0a0a0a0a0a0a\n"WorldPath"="%sncape\\\\"\n' \
+  "$(printf '%s' "$jf18_z" | sed 's/\\/\\\\/g')" >"$twin/system.reg"
+status=0
+"$native/zrv-iraq" --prefix "$twin" -q >"$work/zrv-iraq-locked.log" 2>"$work/zrv-iraq-locked.err" || status=$?
+busy_z="Another run of ZRV_Iraq or Quintrel is changing $jf18_z; nothing was changed. Try again when it has finished."
+if [ "$status" -eq 1 ] && [ "$(cat "$work/zrv-iraq-locked.err")" = "$busy_z" ] && [ ! -s "$work/zrv-iraq-locked.log" ]; then
+  pass "zrv-iraq waits for ZRV_Iraq.exe's lock, then says another run is in progress"
+else
+  fail "zrv-iraq during ZRV_Iraq.exe's run: status $status, $(cat "$work/zrv-iraq-locked.err")"
+fi
 driver "$work/converter-message" window "$converter_title" message
 grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-message.txt" &&
   pass "the converter's closing message" || fail "the converter's message: $(cat "$work/converter-message.txt")"
