@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/win32/ansi_text.h"
@@ -62,6 +63,32 @@ void RemoveQuietly(const std::string& path) {
 
 }  // namespace
 
+// Whether two files hold the same bytes.
+static bool SameContents(const char* a, const char* b) {
+    const HANDLE fa = CreateFileA(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (fa == INVALID_HANDLE_VALUE) return false;
+    const HANDLE fb = CreateFileA(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (fb == INVALID_HANDLE_VALUE) {
+        CloseHandle(fa);
+        return false;
+    }
+    LARGE_INTEGER sa{}, sb{};
+    bool same = GetFileSizeEx(fa, &sa) && GetFileSizeEx(fb, &sb) && sa.QuadPart == sb.QuadPart;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (LONGLONG left = sa.QuadPart; same && left > 0;) {
+        DWORD na = 0, nb = 0;
+        same = ReadFile(fa, ba.data(), static_cast<DWORD>(ba.size()), &na, nullptr) &&
+               ReadFile(fb, bb.data(), na, &nb, nullptr) && na > 0 && na == nb &&
+               std::memcmp(ba.data(), bb.data(), na) == 0;
+        left -= na;
+    }
+    CloseHandle(fb);
+    CloseHandle(fa);
+    return same;
+}
+
 bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
     const DWORD existing = GetFileAttributesA(destination);
     if (existing != INVALID_FILE_ATTRIBUTES) {
@@ -84,6 +111,12 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
         errno = EISDIR;
         return false;
     }
+    // A destination that already is what the copy would make (the same
+    // bytes and attributes) is left as it is.
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (existing != INVALID_FILE_ATTRIBUTES && (sourceAttributes & kept) == (existing & kept) &&
+        SameContents(source, destination))
+        return true;
     // CopyFileA would write the destination in place: a full disk or a kill
     // would leave it cut short (and with failIfExists kept for good). The copy
     // goes to a new file in the same folder and takes the real name only whole.

@@ -1,7 +1,10 @@
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,15 +63,23 @@ TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
     EXPECT_FALSE(s.Exists("m2"));
 }
 
-#if !defined(_WIN32)
 // A destination that already holds the source's bytes is kept as it is (the
 // same file, not a new one renamed over it); any difference is copied.
 TEST(Files, CopyOverTheSameBytesKeepsTheFile) {
     Scratch s;
-    auto inode = [&](const char* name) {
+    auto inode = [&](const char* name) -> uint64_t {
+#if defined(_WIN32)
+        const HANDLE h = CreateFileA(s.Local(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        BY_HANDLE_FILE_INFORMATION info = {};
+        GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+#else
         struct stat st = {};
         ::stat(s.Local(name).c_str(), &st);
         return st.st_ino;
+#endif
     };
     s.Write("src.dat", "same bytes");
     s.Write("same.dat", "same bytes");
@@ -85,7 +96,6 @@ TEST(Files, CopyOverTheSameBytesKeepsTheFile) {
     EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("same.dat").c_str(), false));
     EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()), platform::kAttrReadOnly);
 }
-#endif
 
 TEST(Files, ReadOnlyFilesRefuseWritesAndDeletionUntilCleared) {
     Scratch s;
