@@ -2,6 +2,7 @@
 // that goes nowhere, runs at the same time, and runs killed at each kind of
 // system call that writes, followed by a normal run.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,6 +95,11 @@ TEST(AtOnce, TwoConvertersTakeTurns) {
     }
 }
 
+bool HaveStrace() {
+    static const bool found = std::system("strace -V >/dev/null 2>&1") == 0;
+    return found;
+}
+
 // How many calls of `syscall` a whole run makes, counted once per process.
 int CallsInARun(const std::string& program, const std::vector<std::string>& args,
                 const std::string& syscall, void (*prepare)(Scratch&)) {
@@ -164,6 +170,7 @@ class KilledConversion : public ::testing::TestWithParam<KillCase> {};
 // Whatever call the kill meets, the next run leaves the installation byte for
 // byte as a clean run does, with no temporary file anywhere.
 TEST_P(KilledConversion, TheNextRunLeavesWhatACleanRunLeaves) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
     const Snapshot& clean = CleanCliRun();
     const int calls = CallsInARun("zrv-iraq", {}, GetParam().syscall, WriteInstallation);
     const int at = KillAt(GetParam(), calls);
@@ -284,6 +291,7 @@ class KilledSwap : public ::testing::TestWithParam<KillCase> {};
 // A swapper killed at any call that writes, then a normal run: JF18 as a
 // clean run leaves it, registry included, and no temporary file anywhere.
 TEST_P(KilledSwap, TheNextRunLeavesWhatACleanRunLeaves) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
     const SwapState& clean = CleanSwap("iraq");
     const int calls =
         CallsInARun("quintrel", {"iraq"}, GetParam().syscall, WriteConvertedInstallation);
