@@ -33,6 +33,12 @@ public:
     std::size_t ReadAt(int64_t offset, void* data, std::size_t size) const;
     // All `size` bytes at `offset`, or false.
     bool WriteAt(int64_t offset, const void* data, std::size_t size) const;
+    // Asks the file system for the blocks of a file that is to grow to
+    // `size` bytes, in one go rather than as the writes arrive from several
+    // threads (where it can); a file that holds them already is left as it
+    // is. The file may then be `size` bytes long. Only a hint: nothing is
+    // reported.
+    void Reserve(int64_t size) const;
     // The file's size, or -1 when it cannot be known.
     int64_t Size() const;
     // Cuts the file to `size` bytes (or extends it with zeros).

@@ -250,6 +250,7 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
         return kRduColumnOffsetOutside;
     }
 
+    out.Reserve(static_cast<int64_t>(kFileBytes));
     int writeError = 0;
     const int32_t status =
         WriteBlocks(context, catalogue, cataloguePath, out, rowOffset, columnOffset, &writeError);

@@ -300,6 +300,11 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
         const int cellRowsPerBlockRow = kBlockSide * (kSmpSide - 1) / (raster.data - 1);
         return 2 + (cellRowsInWork + cellRowsPerBlockRow - 1) / cellRowsPerBlockRow;
     };
+    for (int o = 0; o < kOutputs; ++o) {
+        const Raster& raster = o == kOutC4u || o == kOutH4u ? kC4u : o == kOutC2u ? kC2u : kC1u;
+        out[o].Reserve(static_cast<int64_t>(raster.blocks) * raster.blocks *
+                       static_cast<int64_t>(kBlockBytes));
+    }
     RasterRows c4u(kC4u, &out[kOutC4u], &out[kOutH4u], slots(kC4u));
     RasterRows c2u(kC2u, &out[kOutC2u], nullptr, slots(kC2u));
     RasterRows c1u(kC1u, &out[kOutC1u], nullptr, slots(kC1u));

@@ -334,6 +334,7 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
     // A file of unknown size is read in one range, in order.
     const int workers = trnSize < 0 ? 1 : platform::WorkerCount(kMaxWorkers);
     const Ranges ranges = {workers == 1 ? 1 : workers * kRangesPerWorker};
+    smp.Reserve(static_cast<int64_t>(kSmpFileBytes));
     std::unique_ptr<Working[]> scratch = std::make_unique<Working[]>(workers);
     std::vector<RangeResult> results(ranges.count);
     std::vector<int> writeFailed(kSmpTilesPerSide, 0);

@@ -71,6 +71,16 @@ bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size)
     return true;
 }
 
+void PositionedFile::Reserve(int64_t size) const {
+#if defined(__linux__)
+    // fallocate itself, not posix_fallocate, which writes zeros where the
+    // file system has no fallocate.
+    if (Size() < size) (void)::fallocate(static_cast<int>(handle_), 0, 0, static_cast<off_t>(size));
+#else
+    (void)size;
+#endif
+}
+
 int64_t PositionedFile::Size() const {
     struct stat st;
     if (handle_ == kNone || ::fstat(static_cast<int>(handle_), &st) != 0) return -1;

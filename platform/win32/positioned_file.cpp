@@ -76,6 +76,9 @@ bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size)
     return true;
 }
 
+// NTFS allocates as the writes come; nothing to ask for ahead.
+void PositionedFile::Reserve(int64_t) const {}
+
 int64_t PositionedFile::Size() const {
     LARGE_INTEGER size;
     if (handle_ == kNone || !GetFileSizeEx(AsHandle(handle_), &size)) return -1;
