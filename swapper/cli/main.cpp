@@ -15,13 +15,13 @@
 #include "swapper/Theatres.h"
 #include "swapper/TheatreStatus.h"
 #include "swapper/cli/StatusReport.h"
-#include "zrv_version.h"
+#include "terminal/command_line.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitMessage = 1;
-constexpr int kExitUsage = 2;
+using terminal::kExitUsage;
 
 enum class Mode { Swap, List, Status };
 
@@ -30,39 +30,30 @@ constexpr const char* kUsage =
     "       quintrel [-p DIR] --list | --status\n"
     "       quintrel --help | --version\n";
 
-void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "Makes THEATRE (\"iraq\" or \"ncape\") JF18's active theatre in a Wine prefix,\n"
-        "as selecting it in Quintrel.exe and pressing OK does. Without THEATRE and\n"
-        "with a terminal on standard input it offers the list and reads a choice.\n"
-        "\n"
-        "Options:\n"
-        "  -p, --prefix DIR  the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
-        "      --list        print the theatres, one a line, in the list's order\n"
-        "      --status      print JF18's active theatre and whether its data files\n"
-        "                    and wrapper.dll's side names match it, and what the\n"
-        "                    converter's backup (iraq\\backup\\) holds for\n"
-        "                    zrv-iraq --uninstall\n"
-        "  -h, --help        print this help and exit\n"
-        "  -V, --version     print the version and exit\n"
-        "\n"
-        "When ~/.wine lacks JF18 and neither DIR nor $WINEPREFIX is given, the\n"
-        "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
-        "searched; those holding the games are named, never used unasked.\n"
-        "\n"
-        "Messages go to standard error, one a line.\n"
-        "Exit status: 0 done (--status: everything matches), 1 a message was shown\n"
-        "(--status: something does not match), 2 bad usage or not a Wine prefix.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Makes THEATRE (\"iraq\" or \"ncape\") JF18's active theatre in a Wine prefix,\n"
+    "as selecting it in Quintrel.exe and pressing OK does. Without THEATRE and\n"
+    "with a terminal on standard input it offers the list and reads a choice.\n"
+    "\n"
+    "Options:\n"
+    "  -p, --prefix DIR  the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+    "      --list        print the theatres, one a line, in the list's order\n"
+    "      --status      print JF18's active theatre and whether its data files\n"
+    "                    and wrapper.dll's side names match it, and what the\n"
+    "                    converter's backup (iraq\\backup\\) holds for\n"
+    "                    zrv-iraq --uninstall\n"
+    "  -h, --help        print this help and exit\n"
+    "  -V, --version     print the version and exit\n"
+    "\n"
+    "When ~/.wine lacks JF18 and neither DIR nor $WINEPREFIX is given, the\n"
+    "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
+    "searched; those holding the games are named, never used unasked.\n"
+    "\n"
+    "Messages go to standard error, one a line.\n"
+    "Exit status: 0 done (--status: everything matches), 1 a message was shown\n"
+    "(--status: something does not match), 2 bad usage or not a Wine prefix.\n";
 
-// getopt has named the option; the usage follows it.
-int BadUsage() {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'quintrel --help' for more information.\n", stderr);
-    return kExitUsage;
-}
+constexpr terminal::ProgramUsage kProgram = {"quintrel", kUsage, kHelp};
 
 // Reads a choice from the terminal: a number or a name of the list. False for
 // Cancel (an empty line or the end of input).
@@ -117,7 +108,7 @@ int main(int argc, char** argv) {
         {"status", no_argument, nullptr, kStatus},   {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
     };
-    argv[0] = const_cast<char*>("quintrel");  // getopt's messages name the program
+    terminal::NameProgram(kProgram, argv);
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -129,21 +120,12 @@ int main(int argc, char** argv) {
         case kStatus:
             mode = Mode::Status;
             break;
-        case 'h':
-            PrintHelp();
-            return kExitOk;
-        case 'V':
-            std::puts("quintrel " ZRV_VERSION_TEXT);
-            return kExitOk;
-        default:
-            return BadUsage();
+        default:  // -h, -V or a bad option
+            return terminal::CommonOption(kProgram, c);
         }
     }
     if (optind < argc) theatre = argv[optind++];
-    if (optind < argc) {
-        std::fprintf(stderr, "quintrel: unexpected argument '%s'\n", argv[optind]);
-        return BadUsage();
-    }
+    if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
     if (theatre != nullptr && mode != Mode::Swap) {
         std::fprintf(stderr, "quintrel: a theatre cannot be given with --list or --status\n");
         return kExitUsage;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "catalogue/CatalogueWriter.h"
-#include "zrv_version.h"
+#include "terminal/command_line.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using terminal::kExitUsage;
 
 constexpr const char* kUsage =
     "Usage: ccat pack OUT ENTRY_FILE...\n"
@@ -25,29 +25,21 @@ constexpr const char* kUsage =
     "       ccat extract CAT INDEX OUT\n"
     "       ccat --help | --version\n";
 
-void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "Packs, lists and extracts catalogues (the .rdz files of CCat).\n"
-        "\n"
-        "  pack     write the catalogue OUT, entry 0 first, each entry stored raw or\n"
-        "           deflated, whichever is smaller\n"
-        "  list     one line per entry of CAT: index, size, stored size\n"
-        "  extract  write the bytes of entry INDEX of CAT to OUT\n"
-        "\n"
-        "Options (before the command):\n"
-        "  -h, --help     print this help and exit\n"
-        "  -V, --version  print the version and exit\n"
-        "\n"
-        "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Packs, lists and extracts catalogues (the .rdz files of CCat).\n"
+    "\n"
+    "  pack     write the catalogue OUT, entry 0 first, each entry stored raw or\n"
+    "           deflated, whichever is smaller\n"
+    "  list     one line per entry of CAT: index, size, stored size\n"
+    "  extract  write the bytes of entry INDEX of CAT to OUT\n"
+    "\n"
+    "Options (before the command):\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n";
 
-int BadUsage() {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'ccat --help' for more information.\n", stderr);
-    return kExitUsage;
-}
+constexpr terminal::ProgramUsage kProgram = {"ccat", kUsage, kHelp};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "ccat: %s\n", message.c_str());
@@ -143,21 +135,11 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    argv[0] = const_cast<char*>("ccat");  // getopt's messages name the program
+    terminal::NameProgram(kProgram, argv);
     // "+": options end at the command, so that file names and entry numbers
     // after it are never taken for options.
-    for (int c; (c = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'h':
-            PrintHelp();
-            return kExitOk;
-        case 'V':
-            std::puts("ccat " ZRV_VERSION_TEXT);
-            return kExitOk;
-        default:
-            return BadUsage();
-        }
-    }
+    for (int c; (c = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1;)
+        return terminal::CommonOption(kProgram, c);  // -h, -V or a bad option
     const int count = argc - optind;
     char** args = argv + optind;
     const std::string command = count > 0 ? args[0] : "";
@@ -170,5 +152,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ccat: wrong number of arguments for '%s'\n", command.c_str());
     else
         std::fprintf(stderr, "ccat: unknown command '%s'\n", command.c_str());
-    return BadUsage();
+    return terminal::BadUsage(kProgram);
 }

@@ -12,46 +12,37 @@
 #include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
-#include "zrv_version.h"
+#include "terminal/command_line.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
+using terminal::kExitUsage;
 
 constexpr const char* kUsage =
     "Usage: theatre-preview [-p DIR] [--out DIR] [--size PIXELS] [--theatre NAME]\n"
     "       theatre-preview --help | --version\n";
 
-void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "Draws a converted theatre of a Wine prefix as PNG pictures: its three colour\n"
-        "rasters (and the finest around the converter's mark, enlarged), its heights\n"
-        "shaded, its roads over the colours, its objects as dots, and JF15's whole\n"
-        "terrain grid with the part cut out for the new map.\n"
-        "\n"
-        "Options:\n"
-        "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
-        "      --out DIR        the folder for the pictures (default \"pictures\")\n"
-        "      --size PIXELS    maps larger than PIXELS (64 to 8192, default 1024) are\n"
-        "                       scaled down by a whole factor\n"
-        "      --theatre NAME   the theatre to draw (default \"iraq\")\n"
-        "  -h, --help           print this help and exit\n"
-        "  -V, --version        print the version and exit\n"
-        "\n"
-        "A file missing or of the wrong size is reported and its picture left out.\n"
-        "Exit status: 0 every picture written, 1 some refused, 2 bad usage or no prefix.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Draws a converted theatre of a Wine prefix as PNG pictures: its three colour\n"
+    "rasters (and the finest around the converter's mark, enlarged), its heights\n"
+    "shaded, its roads over the colours, its objects as dots, and JF15's whole\n"
+    "terrain grid with the part cut out for the new map.\n"
+    "\n"
+    "Options:\n"
+    "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+    "      --out DIR        the folder for the pictures (default \"pictures\")\n"
+    "      --size PIXELS    maps larger than PIXELS (64 to 8192, default 1024) are\n"
+    "                       scaled down by a whole factor\n"
+    "      --theatre NAME   the theatre to draw (default \"iraq\")\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "A file missing or of the wrong size is reported and its picture left out.\n"
+    "Exit status: 0 every picture written, 1 some refused, 2 bad usage or no prefix.\n";
 
-// getopt has named the option; the usage follows it.
-int BadUsage() {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'theatre-preview --help' for more information.\n", stderr);
-    return kExitUsage;
-}
+constexpr terminal::ProgramUsage kProgram = {"theatre-preview", kUsage, kHelp};
 
 bool ReadValue(const char* key, const char* name, std::string* value) {
     platform::RegKey* k = platform::RegOpen(key, platform::RegAccess::Read);
@@ -87,7 +78,7 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    argv[0] = const_cast<char*>("theatre-preview");  // getopt's messages name the program
+    terminal::NameProgram(kProgram, argv);
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -110,20 +101,11 @@ int main(int argc, char** argv) {
             size = static_cast<int>(v);
             break;
         }
-        case 'h':
-            PrintHelp();
-            return kExitOk;
-        case 'V':
-            std::puts("theatre-preview " ZRV_VERSION_TEXT);
-            return kExitOk;
-        default:
-            return BadUsage();
+        default:  // -h, -V or a bad option
+            return terminal::CommonOption(kProgram, c);
         }
     }
-    if (optind < argc) {
-        std::fprintf(stderr, "theatre-preview: unexpected argument '%s'\n", argv[optind]);
-        return BadUsage();
-    }
+    if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
 
     std::string error;
     if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {

@@ -8,47 +8,38 @@
 #include <string>
 
 #include "tools/theatre-sample/Sample.h"
-#include "zrv_version.h"
+#include "terminal/command_line.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using terminal::kExitUsage;
 
 constexpr const char* kUsage =
     "Usage: theatre-sample [-q] [--seed N] [--data DATADIR] DIR\n"
     "       theatre-sample --help | --version\n";
 
-void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "Writes a Wine prefix in DIR with JF15 (theatre \"iraq\") and JF18 (theatre\n"
-        "\"ncape\") installed, for zrv-iraq and quintrel to work on. The three data\n"
-        "files that a player places into the converted theatre by hand (fence.dat,\n"
-        "ncapelab.dat, sdefmape.bmp) go to DATADIR. The same seed gives the same bytes.\n"
-        "DIR must be new, empty, or written by theatre-sample before.\n"
-        "\n"
-        "Options:\n"
-        "  -p, --prefix DIR    the prefix to write, as an alternative to naming DIR\n"
-        "      --seed N        the seed of the synthetic land (default 1)\n"
-        "      --data DATADIR  where the three data files go (default: the folder\n"
-        "                      \"iraq-data\" beside DIR)\n"
-        "  -q, --quiet         print nothing while writing\n"
-        "  -h, --help          print this help and exit\n"
-        "  -V, --version       print the version and exit\n"
-        "\n"
-        "Progress goes to standard error, one line a part.\n"
-        "Exit status: 0 written, 1 writing failed, 2 bad usage.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Writes a Wine prefix in DIR with JF15 (theatre \"iraq\") and JF18 (theatre\n"
+    "\"ncape\") installed, for zrv-iraq and quintrel to work on. The three data\n"
+    "files that a player places into the converted theatre by hand (fence.dat,\n"
+    "ncapelab.dat, sdefmape.bmp) go to DATADIR. The same seed gives the same bytes.\n"
+    "DIR must be new, empty, or written by theatre-sample before.\n"
+    "\n"
+    "Options:\n"
+    "  -p, --prefix DIR    the prefix to write, as an alternative to naming DIR\n"
+    "      --seed N        the seed of the synthetic land (default 1)\n"
+    "      --data DATADIR  where the three data files go (default: the folder\n"
+    "                      \"iraq-data\" beside DIR)\n"
+    "  -q, --quiet         print nothing while writing\n"
+    "  -h, --help          print this help and exit\n"
+    "  -V, --version       print the version and exit\n"
+    "\n"
+    "Progress goes to standard error, one line a part.\n"
+    "Exit status: 0 written, 1 writing failed, 2 bad usage.\n";
 
-// getopt, or the caller, has named the fault; the usage follows it.
-int BadUsage() {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'theatre-sample --help' for more information.\n", stderr);
-    return kExitUsage;
-}
+constexpr terminal::ProgramUsage kProgram = {"theatre-sample", kUsage, kHelp};
 
 }  // namespace
 
@@ -65,7 +56,7 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    argv[0] = const_cast<char*>("theatre-sample");  // getopt's messages name the program
+    terminal::NameProgram(kProgram, argv);
     for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -87,24 +78,15 @@ int main(int argc, char** argv) {
         case 'q':
             quiet = true;
             break;
-        case 'h':
-            PrintHelp();
-            return kExitOk;
-        case 'V':
-            std::puts("theatre-sample " ZRV_VERSION_TEXT);
-            return kExitOk;
-        default:
-            return BadUsage();
+        default:  // -h, -V or a bad option
+            return terminal::CommonOption(kProgram, c);
         }
     }
     if (optind < argc && options.prefix.empty()) options.prefix = argv[optind++];
-    if (optind < argc) {
-        std::fprintf(stderr, "theatre-sample: unexpected argument '%s'\n", argv[optind]);
-        return BadUsage();
-    }
+    if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
     if (options.prefix.empty()) {
         std::fputs("theatre-sample: no prefix folder given\n", stderr);
-        return BadUsage();
+        return terminal::BadUsage(kProgram);
     }
     if (options.dataDir.empty()) {
         const std::filesystem::path dir =

@@ -17,55 +17,53 @@
 #include "converter/undo/Uninstall.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/prefix_search.h"
+#include "terminal/command_line.h"
 #include "terminal/terminal_dialog.h"
-#include "zrv_version.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitStepFailed = 1;
-constexpr int kExitUsage = 2;
+using terminal::kExitUsage;
 constexpr int kExitLogNotWritten = 3;
 
 constexpr const char* kUsage =
     "Usage: zrv-iraq [-q] [-p DIR] [--uninstall]\n"
     "       zrv-iraq --find-prefixes | --about | --help | --version\n";
 
-void PrintHelp() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "Adds JF15's \"iraq\" theatre to the JF18 installation of a Wine prefix,\n"
-        "as the Install button of ZRV_Iraq.exe does.\n"
-        "\n"
-        "Options:\n"
-        "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
-        "  -q, --quiet          draw no progress bars\n"
-        "      --uninstall      give JF18 back as it was before the first conversion\n"
-        "      --find-prefixes  list the Wine prefixes that hold JF18 or JF15, and exit\n"
-        "      --about          print the About box's texts and exit\n"
-        "  -h, --help           print this help and exit\n"
-        "  -V, --version        print the version and exit\n"
-        "\n"
-        "When ~/.wine lacks the games and neither DIR nor $WINEPREFIX is given, the\n"
-        "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
-        "searched; those holding the games are named, never used unasked.\n"
-        "\n"
-        "Before it replaces one of JF18's own files (object files in ncape\\objects),\n"
-        "the converter keeps the original once in the new theatre's backup folder,\n"
-        "JF18\\iraq\\backup\\, with a record of every file it creates outside iraq.\n"
-        "--uninstall puts the originals back byte for byte and removes the files the\n"
-        "converter wrote and the folders left empty; files the player put there stay\n"
-        "and are named. It is refused while iraq is JF18's active theatre (run\n"
-        "'quintrel ncape' first); an undo that was stopped is completed by running it\n"
-        "again.\n"
-        "\n"
-        "Log lines go to standard output, messages to standard error; the twelve\n"
-        "progress bars are drawn on standard error when it is a terminal.\n"
-        "Exit status: 0 done, 1 a step failed or another run is in progress\n"
-        "(--uninstall: refused or stopped), 2 bad usage or not a Wine prefix,\n"
-        "3 done but the log could not be written.\n",
-        stdout);
-}
+constexpr const char* kHelp =
+    "Adds JF15's \"iraq\" theatre to the JF18 installation of a Wine prefix,\n"
+    "as the Install button of ZRV_Iraq.exe does.\n"
+    "\n"
+    "Options:\n"
+    "  -p, --prefix DIR     the Wine prefix (default: $WINEPREFIX, else ~/.wine)\n"
+    "  -q, --quiet          draw no progress bars\n"
+    "      --uninstall      give JF18 back as it was before the first conversion\n"
+    "      --find-prefixes  list the Wine prefixes that hold JF18 or JF15, and exit\n"
+    "      --about          print the About box's texts and exit\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "When ~/.wine lacks the games and neither DIR nor $WINEPREFIX is given, the\n"
+    "prefixes of Lutris, Bottles, PlayOnLinux, CrossOver, Steam and winetricks are\n"
+    "searched; those holding the games are named, never used unasked.\n"
+    "\n"
+    "Before it replaces one of JF18's own files (object files in ncape\\objects),\n"
+    "the converter keeps the original once in the new theatre's backup folder,\n"
+    "JF18\\iraq\\backup\\, with a record of every file it creates outside iraq.\n"
+    "--uninstall puts the originals back byte for byte and removes the files the\n"
+    "converter wrote and the folders left empty; files the player put there stay\n"
+    "and are named. It is refused while iraq is JF18's active theatre (run\n"
+    "'quintrel ncape' first); an undo that was stopped is completed by running it\n"
+    "again.\n"
+    "\n"
+    "Log lines go to standard output, messages to standard error; the twelve\n"
+    "progress bars are drawn on standard error when it is a terminal.\n"
+    "Exit status: 0 done, 1 a step failed or another run is in progress\n"
+    "(--uninstall: refused or stopped), 2 bad usage or not a Wine prefix,\n"
+    "3 done but the log could not be written.\n";
+
+constexpr terminal::ProgramUsage kProgram = {"zrv-iraq", kUsage, kHelp};
 
 // The prefixes holding the games: $WINEPREFIX, ~/.wine and the launchers'.
 int FindPrefixes() {
@@ -94,13 +92,6 @@ int FindPrefixes() {
     return kExitOk;
 }
 
-// getopt has named the option; the usage follows it.
-int BadUsage() {
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'zrv-iraq --help' for more information.\n", stderr);
-    return kExitUsage;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +112,7 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    argv[0] = const_cast<char*>("zrv-iraq");  // getopt's messages name the program
+    terminal::NameProgram(kProgram, argv);
     for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -130,12 +121,6 @@ int main(int argc, char** argv) {
         case 'q':
             quiet = true;
             break;
-        case 'h':
-            PrintHelp();
-            return kExitOk;
-        case 'V':
-            std::puts("zrv-iraq " ZRV_VERSION_TEXT);
-            return kExitOk;
         case kFindPrefixes:
             return FindPrefixes();
         case kUninstall:
@@ -145,14 +130,11 @@ int main(int argc, char** argv) {
             for (const char* line : kAboutLabelLines) std::puts(line);
             for (const char* line : kAboutListLines) std::puts(line);
             return kExitOk;
-        default:
-            return BadUsage();
+        default:  // -h, -V or a bad option
+            return terminal::CommonOption(kProgram, c);
         }
     }
-    if (optind < argc) {
-        std::fprintf(stderr, "zrv-iraq: unexpected argument '%s'\n", argv[optind]);
-        return BadUsage();
-    }
+    if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
 
     if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, true);
         !elsewhere.empty()) {
