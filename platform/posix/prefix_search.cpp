@@ -45,6 +45,63 @@ bool HasWorldPath(const std::string& text, const char* key) {
                            : !value->data.empty() && value->data[0] != 0;
 }
 
+// The quoted strings and braces of Valve's text key-values: `{` and `}`
+// stand alone, strings lose their quotes and backslash escapes; anything
+// else (comments, stray words) is skipped.
+std::vector<std::string> VdfTokens(const std::string& text) {
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '}') {
+            tokens.emplace_back(1, c);
+        } else if (c == '"') {
+            std::string word;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) {
+                    const char e = text[++i];
+                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    word += text[i];
+                }
+            }
+            tokens.push_back("\"" + word);  // told apart from a brace by its mark
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        }
+    }
+    return tokens;
+}
+
+// The "path" of each library in a libraryfolders.vdf, in the order written:
+// "libraryfolders" { "0" { "path" "/mnt/games/SteamLibrary" ... } ... }.
+// Only absolute paths: a relative one would be taken from our working folder.
+std::vector<std::string> SteamLibraries(const std::string& vdf) {
+    std::string text;
+    std::vector<std::string> paths;
+    if (!ReadWholeFile(vdf, &text)) return paths;
+    const std::vector<std::string> tokens = VdfTokens(text);
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == "{") {
+            ++depth;
+        } else if (tokens[i] == "}") {
+            --depth;
+        } else if (i + 1 < tokens.size() && tokens[i + 1][0] == '"') {
+            // A key with a string value; a key followed by a brace opens a block.
+            if (depth == 2 && tokens[i].size() == 5 &&
+                std::equal(tokens[i].begin() + 1, tokens[i].end(), "path",
+                           [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) == b;
+                           }) &&
+                tokens[i + 1].size() > 1 && tokens[i + 1][1] == '/')
+                paths.push_back(tokens[i + 1].substr(1));
+            ++i;
+        }
+    }
+    return paths;
+}
+
 // The folders below which the launchers keep one prefix each.
 std::vector<std::string> PrefixFolders(const std::string& home) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -62,12 +119,20 @@ std::vector<std::string> PrefixFolders(const std::string& home) {
     each(flatpak + "com.usebottles.bottles/data/bottles/bottles");
     each(home + "/.PlayOnLinux/wineprefix");
     each(home + "/.cxoffice");  // CrossOver's bottles
-    // Steam keeps a Proton prefix per game, in pfx/ of its compatdata folder.
-    for (const std::string& d : data) each(d + "/Steam/steamapps/compatdata", "/pfx");
-    each(home + "/.steam/steam/steamapps/compatdata", "/pfx");
-    each(home + "/.steam/debian-installation/steamapps/compatdata", "/pfx");
-    each(flatpak + "com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata", "/pfx");
-    each(flatpak + "com.valvesoftware.Steam/data/Steam/steamapps/compatdata", "/pfx");
+    // Steam keeps a Proton prefix per game, in pfx/ of its compatdata folder,
+    // in the library the game is installed in: its own folder or one that
+    // libraryfolders.vdf names, often on another disk.
+    std::vector<std::string> steam;
+    for (const std::string& d : data) steam.push_back(d + "/Steam");
+    steam.push_back(home + "/.steam/steam");
+    steam.push_back(home + "/.steam/debian-installation");
+    steam.push_back(flatpak + "com.valvesoftware.Steam/.local/share/Steam");
+    steam.push_back(flatpak + "com.valvesoftware.Steam/data/Steam");
+    for (const std::string& root : steam) {
+        each(root + "/steamapps/compatdata", "/pfx");
+        for (const std::string& library : SteamLibraries(root + "/steamapps/libraryfolders.vdf"))
+            each(library + "/steamapps/compatdata", "/pfx");
+    }
     return folders;
 }
 

@@ -20,7 +20,8 @@ struct GamePrefix {
 GamePrefix GamesIn(const std::string& dir);
 
 // The prefixes in the launchers' places below `home` (and $XDG_DATA_HOME when
-// it is set) whose registry holds JF18 or JF15: each once, in the order of the
+// it is set, and the Steam libraries that Steam's libraryfolders.vdf names)
+// whose registry holds JF18 or JF15: each once, in the order of the
 // places, by name within one place.
 std::vector<GamePrefix> FindGamePrefixes(const std::string& home);
 

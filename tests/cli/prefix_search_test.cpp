@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,38 @@ TEST_F(FakeHome, TheProgramsNameWhatTheyFoundAndRunNothing) {
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "JF18 and JF15 in " + lutris().string() + "\nJF15 in " + bottle().string() +
                             "\nJF18 in " + steam().string() + "\n");
+}
+
+TEST_F(FakeHome, SteamLibrariesOnOtherDisksAreSearched) {
+    // Steam's own library, one on another disk (a name with a space and a
+    // quote, escaped as Steam writes it) and one whose disk is not mounted.
+    const testsupport::TempDir diskDir{"disk"};
+    const fs::path disk = fs::path(diskDir.Path()) / "Steam \"Library\"";
+    const fs::path root = home_ / ".local/share/Steam";
+    MakePrefix(steam(), false, true, false);
+    MakePrefix(disk / "steamapps/compatdata/2300/pfx", true, true, true);
+    MakePrefix(disk / "steamapps/compatdata/2400/pfx", false, false, false);
+    std::string escaped;
+    for (char c : disk.string())
+        escaped += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    std::ofstream(root / "steamapps/libraryfolders.vdf")
+        << "\"libraryfolders\"\n{\n\t\"contentstatsid\"\t\t\"-123\"\n"
+        << "\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << root.string() << "\"\n"
+        << "\t\t\"apps\"\n\t\t{\n\t\t\t\"2200\"\t\t\"1024\"\n\t\t}\n\t}\n"
+        << "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << escaped << "\"\n\t\t\"label\"\t\t\"\"\n\t}\n"
+        << "\t\"2\"\n\t{\n\t\t\"path\"\t\t\"/media/unplugged/SteamLibrary\"\n\t}\n}\n";
+
+    const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const fs::path other = disk / "steamapps/compatdata/2300/pfx";
+    EXPECT_EQ(list.out,
+              "JF18 in " + steam().string() + "\nJF18 and JF15 in " + other.string() + "\n");
+
+    const Outcome converter = Run("zrv-iraq", {});
+    EXPECT_EQ(converter.status, 2);
+    EXPECT_NE(converter.err.find("; run again with --prefix '" + other.string() + "'\n"),
+              std::string::npos)
+        << converter.err;
 }
 
 TEST_F(FakeHome, AWinePrefixGivenOrAtHomeIsUsedWithoutSearching) {
