@@ -53,7 +53,9 @@ TEST_P(RegistryRead, MatchesRegQueryValueEx) {
     char buffer[200];
     std::memset(buffer, 0x55, sizeof buffer);
     EXPECT_EQ(platform::RegReadString(key, "WorldPath", buffer, sizeof buffer), c.readable);
-    if (c.readable) EXPECT_EQ(std::string(buffer), value);
+    if (c.readable) {
+        EXPECT_EQ(std::string(buffer), value);
+    }
     platform::RegClose(key);
 }
 
