@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,8 +16,13 @@
 #include "platform/game_keys.h"
 #include "platform/temporary_name.h"
 #include "swapper/SideNames.h"
-#include "tests/reliability/process.h"
+#include "tests/support/run_program.h"
 
+using testsupport::Outcome;
+using testsupport::Output;
+using testsupport::Process;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
 using testsupport::Scratch;
 
 namespace reliability {
@@ -26,13 +32,25 @@ const char* const kConverterLog[] = {"Hello, from Zorvane", "Step 12 complete"};
 
 std::vector<std::string> PrefixArgs(const Scratch& s) { return {"--prefix", s.PrefixDir()}; }
 
+RunOptions WritingTo(Output output) {
+    RunOptions options;
+    options.output = output;
+    return options;
+}
+
+RunOptions Under(std::vector<std::string> wrapper) {
+    RunOptions options;
+    options.wrapper = std::move(wrapper);
+    return options;
+}
+
 // What a clean zrv-iraq run leaves in a fresh installation, found once.
 const Snapshot& CleanCliRun() {
     static Snapshot clean;
     if (clean.empty()) {
         Scratch s;
         WriteInstallation(s);
-        const ProcessResult run = RunProgram("zrv-iraq", PrefixArgs(s));
+        const Outcome run = RunProgram("zrv-iraq", PrefixArgs(s));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n");
         clean = TakeSnapshot(s);
@@ -54,7 +72,7 @@ TEST_P(ClosedOutput, NeverStopsAConversion) {
     const Snapshot& clean = CleanCliRun();
     Scratch s;
     WriteInstallation(s);
-    const ProcessResult run = RunProgram("zrv-iraq", PrefixArgs(s), GetParam().output);
+    const Outcome run = RunProgram("zrv-iraq", PrefixArgs(s), WritingTo(GetParam().output));
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, std::string("Please run the Quintrel to complete the update\n"
                                    "zrv-iraq: the log could not be written to standard output: ") +
@@ -79,7 +97,7 @@ TEST(AtOnce, TwoConvertersTakeTurns) {
         Process first("zrv-iraq", PrefixArgs(s));
         Process second("zrv-iraq", PrefixArgs(s));
         int done = 0;
-        for (ProcessResult run : {first.Wait(), second.Wait()}) {
+        for (Outcome run : {first.Wait(), second.Wait()}) {
             if (run.status == 0) {
                 ++done;
                 EXPECT_EQ(run.out.rfind(kConverterLog[0], 0), 0u);
@@ -111,9 +129,9 @@ int CallsInARun(const std::string& program, const std::vector<std::string>& args
     const std::string trace = s.PrefixDir() + "/calls.txt";
     std::vector<std::string> all = PrefixArgs(s);
     all.insert(all.end(), args.begin(), args.end());
-    const ProcessResult run = RunProgram(
-        program, all, Output::File,
-        {"strace", "-f", "-qq", "-e", "trace=" + syscall, "-e", "signal=none", "-o", trace});
+    const Outcome run = RunProgram(
+        program, all,
+        Under({"strace", "-f", "-qq", "-e", "trace=" + syscall, "-e", "signal=none", "-o", trace}));
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream in(trace);
     int calls = 0;
@@ -177,10 +195,9 @@ TEST_P(KilledConversion, TheNextRunLeavesWhatACleanRunLeaves) {
     ASSERT_LE(at, calls);
     Scratch s;
     WriteInstallation(s);
-    const ProcessResult killed =
-        RunProgram("zrv-iraq", PrefixArgs(s), Output::File, StraceKill(GetParam(), at));
+    const Outcome killed = RunProgram("zrv-iraq", PrefixArgs(s), Under(StraceKill(GetParam(), at)));
     EXPECT_EQ(killed.status, 128 + 9) << "call " << at << " of " << calls << ": " << killed.err;
-    const ProcessResult next = RunProgram("zrv-iraq", PrefixArgs(s));
+    const Outcome next = RunProgram("zrv-iraq", PrefixArgs(s));
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "") << "killed at call " << at;
     EXPECT_EQ(TemporaryFilesBelow(s.PrefixDir()), std::vector<std::string>{});
@@ -209,7 +226,7 @@ Bytes Filled(std::size_t size, char fill) { return Bytes(size, static_cast<uint8
 // placed in the converted theatre, as a player leaves it before the swapper.
 void WriteConvertedInstallation(Scratch& s) {
     WriteInstallation(s);
-    const ProcessResult converted = RunProgram("zrv-iraq", PrefixArgs(s));
+    const Outcome converted = RunProgram("zrv-iraq", PrefixArgs(s));
     ASSERT_EQ(converted.status, 0) << converted.err;
     const std::string jf18 = kF18Dir;
     s.MakeDirs(jf18 + "Mission");
@@ -254,7 +271,7 @@ const SwapState& CleanSwap(const char* theatre) {
     if (clean.count(theatre) == 0) {
         Scratch s;
         WriteConvertedInstallation(s);
-        const ProcessResult run = RunProgram("quintrel", Args(s, theatre));
+        const Outcome run = RunProgram("quintrel", Args(s, theatre));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         clean[theatre] = StateOf(s);
@@ -273,7 +290,7 @@ TEST(AtOnce, TwoSwappersLeaveOneWholeTheatre) {
     for (int round = 0; round < 25; ++round) {
         Process toIraq("quintrel", Args(s, "iraq"));
         Process toNcape("quintrel", Args(s, "ncape"));
-        for (ProcessResult run : {toIraq.Wait(), toNcape.Wait()}) {
+        for (Outcome run : {toIraq.Wait(), toNcape.Wait()}) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.err, "");
         }
@@ -299,10 +316,10 @@ TEST_P(KilledSwap, TheNextRunLeavesWhatACleanRunLeaves) {
     ASSERT_LE(at, calls);
     Scratch s;
     WriteConvertedInstallation(s);
-    const ProcessResult killed =
-        RunProgram("quintrel", Args(s, "iraq"), Output::File, StraceKill(GetParam(), at));
+    const Outcome killed =
+        RunProgram("quintrel", Args(s, "iraq"), Under(StraceKill(GetParam(), at)));
     EXPECT_EQ(killed.status, 128 + 9) << "call " << at << " of " << calls << ": " << killed.err;
-    const ProcessResult next = RunProgram("quintrel", Args(s, "iraq"));
+    const Outcome next = RunProgram("quintrel", Args(s, "iraq"));
     EXPECT_EQ(next.status, 0) << next.err;
     const SwapState now = StateOf(s);
     EXPECT_EQ(Differences(clean.files, now.files), "") << "killed at call " << at;

@@ -5,12 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-
-#include "tests/support/temp_dir.h"
+#include <utility>
 
 namespace testsupport {
 
@@ -24,23 +24,26 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Outcome RunProgram(const std::string& name, std::vector<std::string> args,
-                   const RunOptions& options) {
-    // The output goes to files, not pipes: a program that fills a pipe nobody
-    // reads yet would never end.
-    const TempDir dir("run");
-    const std::string outName = dir / "out", errName = dir / "err";
-    int master = -1, slave = -1;
+Process::Process(const std::string& name, std::vector<std::string> args, const RunOptions& options)
+    : terminalError_(options.terminalError) {
+    const std::string outName = dir_ / "out", errName = dir_ / "err";
+    int slave = -1;
     if (options.terminalInput != nullptr || options.terminalError) {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+        if (::openpty(&terminal_, &slave, nullptr, nullptr, nullptr) != 0) return;
     }
     if (options.terminalInput != nullptr) {
         const std::string& text = *options.terminalInput;
-        (void)!::write(master, text.data(), text.size());
+        (void)!::write(terminal_, text.data(), text.size());
+    }
+    int pipeFds[2] = {-1, -1};
+    if (options.output == Output::ClosedPipe && ::pipe(pipeFds) != 0) {
+        if (slave >= 0) ::close(slave);
+        return;
     }
     args.insert(args.begin(), ProgramPath(name));
-    const pid_t child = ::fork();
-    if (child == 0) {
+    args.insert(args.begin(), options.wrapper.begin(), options.wrapper.end());
+    pid_ = ::fork();
+    if (pid_ == 0) {
         for (const std::string& e : options.env) {
             const std::size_t eq = e.find('=');
             if (eq == std::string::npos)
@@ -48,36 +51,65 @@ Outcome RunProgram(const std::string& name, std::vector<std::string> args,
             else
                 ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
         }
-        ::close(master);
+        // LeakSanitizer cannot run under a tracer: in a sanitizer build, a
+        // program started under strace would fail at exit for that alone.
+        if (!options.wrapper.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ::close(terminal_);
         const bool inputFromTerminal = options.terminalInput != nullptr;
         ::dup2(inputFromTerminal ? slave : ::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        int out = -1;
+        if (options.output == Output::File)
+            out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (options.output == Output::FullDevice) out = ::open("/dev/full", O_WRONLY);
+        if (options.output == Output::ClosedPipe) {
+            out = pipeFds[1];
+            ::close(pipeFds[0]);  // nobody will read: the first write meets a closed pipe
+        }
+        ::dup2(out, 1);
         ::dup2(options.terminalError ? slave
                                      : ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                2);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        // The test runner may ignore SIGPIPE; a program starts with the default.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (options.output == Output::ClosedPipe) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+    }
+    if (slave >= 0) ::close(slave);
+}
+
+Process::~Process() {
+    if (pid_ > 0 || terminal_ >= 0) Wait();
+}
+
+Outcome Process::Wait() {
     Outcome run;
-    if (master >= 0) {
-        // The terminal is read until the program and its children have let
-        // go of it; read() then fails with EIO.
-        ::close(slave);
+    // The terminal is read until the program and its children have let go of
+    // it; read() then fails with EIO.
+    if (terminal_ >= 0 && terminalError_) {
         char block[4096];
-        if (options.terminalError)
-            for (ssize_t n; (n = ::read(master, block, sizeof block)) > 0;)
-                run.err.append(block, n);
+        for (ssize_t n; (n = ::read(terminal_, block, sizeof block)) > 0;) run.err.append(block, n);
     }
     int status = 0;
-    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
-    if (master >= 0) ::close(master);
-    run.status = waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(outName);
-    if (!options.terminalError) run.err = ReadText(errName);
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    if (terminal_ >= 0) ::close(terminal_);
+    terminal_ = -1;
+    run.out = ReadText(dir_ / "out");
+    if (!terminalError_) run.err = ReadText(dir_ / "err");
     return run;
+}
+
+Outcome RunProgram(const std::string& name, std::vector<std::string> args,
+                   const RunOptions& options) {
+    return Process(name, std::move(args), options).Wait();
 }
 
 }  // namespace testsupport
