@@ -50,8 +50,14 @@ for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
   [ "$said" = "$p $version" ] && pass "/usr/bin/$p --version: $said" ||
     fail "/usr/bin/$p --version: $said"
 done
-[ "$(man -w zrv-iraq 2>/dev/null)" = /usr/share/man/man1/zrv-iraq.1 ] &&
+[ "$(man -w zrv-iraq 2>/dev/null)" = /usr/share/man/man1/zrv-iraq.1.gz ] &&
   pass "man finds zrv-iraq(1)" || fail "man does not find zrv-iraq(1)"
+# Rendered from the .gz: its footer names the version, its text the options.
+shown=$(LC_ALL=C MANWIDTH=80 man zrv-iraq 2>/dev/null | sed 's/.\x08//g')
+echo "$shown" | grep -q "zorvane-theatre-tools $version" && echo "$shown" | grep -q -- '--find-prefixes' &&
+  pass "man zrv-iraq shows the compressed page" || fail "man zrv-iraq shows: $(echo "$shown" | head -3)"
+[ -f /usr/share/doc/$package/copyright ] && pass "/usr/share/doc/$package/copyright is installed" ||
+  fail "no /usr/share/doc/$package/copyright"
 
 if apt_ purge "$package" >"$(dirname "$deb")/apt-purge.log" && ! installed; then
   pass "apt purge $package"

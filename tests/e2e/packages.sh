@@ -131,8 +131,9 @@ linux_files() {  # linux_files PREFIX: what both Linux packages hold below PREFI
     $private/libskunkcmp.so.2 $private/libskunkcmp.so.2.0.0 \
     share/bash-completion/completions/quintrel share/bash-completion/completions/zrv-iraq \
     share/doc/zorvane-theatre-tools/PLAYERS.txt share/doc/zorvane-theatre-tools/README.md \
-    share/man/man1/ccat.1 share/man/man1/quintrel.1 share/man/man1/theatre-preview.1 \
-    share/man/man1/theatre-sample.1 share/man/man1/zrv-iraq.1 | LC_ALL=C sort
+    share/doc/zorvane-theatre-tools/copyright \
+    share/man/man1/ccat.1.gz share/man/man1/quintrel.1.gz share/man/man1/theatre-preview.1.gz \
+    share/man/man1/theatre-sample.1.gz share/man/man1/zrv-iraq.1.gz | LC_ALL=C sort
 }
 tree() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
 if [ "$(tree "$top")" = "$(linux_files '')" ]; then
@@ -148,6 +149,34 @@ for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
     pass "$p from the package: $(cat "$out/$p.version")"
   else
     fail "$p from the package does not start on its own: $(cat "$out/$p.version" 2>/dev/null)"
+  fi
+done
+# The manual pages as gzip -9n makes them: the header's flags name no file, its
+# time is zero and its extra flags say "best compression"; inside, the page
+# the build made.
+for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
+  page=$top/share/man/man1/$p.1.gz
+  header=$(head -c 10 "$page" 2>/dev/null | od -An -tx1 | tr -d ' \n')
+  if [ "$header" = 1f8b0800000000000203 ] &&
+     gzip -dc "$page" | cmp -s - "$source_dir/build/native/man/$p.1"; then
+    pass "$p.1.gz is the page, compressed with gzip -9n"
+  else
+    fail "$p.1.gz: header $header, or not the page $source_dir/build/native/man/$p.1"
+  fi
+done
+copyright=$top/share/doc/zorvane-theatre-tools/copyright
+if head -1 "$copyright" 2>/dev/null | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+   grep -qx 'Upstream-Name: Zorvane theatre tools' "$copyright" &&
+   grep -q 'All rights reserved' "$copyright"; then
+  pass "the copyright file names Zorvane theatre tools and its licence"
+else
+  fail "the copyright file: $(head -3 "$copyright" 2>/dev/null | tr '\n' ' ')"
+fi
+for f in bin/zrv-iraq $private/libplatform.so.2.0.0; do
+  if [ -f "$top/$f" ] && ! readelf -S "$top/$f" | grep -q '\.symtab'; then
+    pass "$f is stripped"
+  else
+    fail "$f carries its symbol table"
   fi
 done
 runpath=$(readelf -d "$top/bin/zrv-iraq" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
@@ -173,6 +202,21 @@ else
     pass "the .deb's control: $(field Package) $(field Version), Depends: $(field Depends)"
   else
     fail "the .deb's control: $(dpkg-deb --info "$deb" | tr '\n' ' ')"
+  fi
+  # Debian's own checks of a package, where lintian is installed. Left: the
+  # maintainer has no e-mail address to name, there is no Debian changelog to
+  # install, and CPack calls ldconfig (needless for a private folder, harmless)
+  # for any library below /usr/lib.
+  if command -v lintian >/dev/null; then
+    if lintian --suppress-tags malformed-contact,no-changelog,maintscript-calls-ldconfig \
+         "$deb" >"$out/lintian.log" 2>&1 &&
+       ! grep -q '^[EW]: ' "$out/lintian.log"; then
+      pass "lintian finds nothing in $(basename "$deb")"
+    else
+      fail "lintian: $(grep '^[EW]: ' "$out/lintian.log" | tr '\n' ' ')$(grep -v '^[EWNI]: ' "$out/lintian.log" | grep -v 'root privileges' | tr '\n' ' ')"
+    fi
+  else
+    echo "packages: lintian not installed: the .deb is not checked by it" >&2
   fi
 fi
 
