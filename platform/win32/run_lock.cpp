@@ -2,52 +2,45 @@
 
 #include <cerrno>
 
-#include "platform/path_text.h"
-#include "platform/run_lock.h"
+#include "platform/lock_file.h"
 #include "platform/win32/error_text.h"
 
-namespace platform {
+namespace platform::lock_file {
 
-RunLock::Result RunLock::Acquire(const char* installDirectory, int waitMilliseconds) {
-    Release();
-    char path[kPathSize];
-    if (!JoinPath(path, {installDirectory, kRunLockName})) {
-        errno = ENAMETOOLONG;
-        return Result::Failed;
-    }
-    const DWORD folder = GetFileAttributesA(installDirectory);
+Opened Open(const char* directory, const char* path, intptr_t* handle) {
+    const DWORD folder = GetFileAttributesA(directory);
     if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return Result::NoFolder;
+        return Opened::NoFolder;
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         win32::SetErrnoFromLastError();
-        return Result::Failed;
+        return Opened::Failed;
     }
-    for (int waited = 0;; waited += 50) {
-        OVERLAPPED at{};
-        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-            handle_ = reinterpret_cast<intptr_t>(file);
-            return Result::Locked;
-        }
-        const DWORD error = GetLastError();
-        const bool busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
-        if (!busy || waited >= waitMilliseconds) {
-            CloseHandle(file);
-            SetLastError(error);
-            win32::SetErrnoFromLastError();
-            return busy ? Result::Busy : Result::Failed;
-        }
-        Sleep(50);
-    }
+    *handle = reinterpret_cast<intptr_t>(file);
+    return Opened::Yes;
 }
 
-void RunLock::Release() {
-    if (handle_ == kNone) return;
-    // Closing the handle drops the lock, as the end of the process would.
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = kNone;
+bool TryLock(intptr_t handle, bool* busy) {
+    OVERLAPPED at{};
+    if (LockFileEx(reinterpret_cast<HANDLE>(handle),
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return true;
+    const DWORD error = GetLastError();
+    *busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+    win32::SetErrnoFromLastError();
+    return false;
 }
 
-}  // namespace platform
+void Close(intptr_t handle) {
+    const DWORD error = GetLastError();
+    const int saved = errno;
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+    SetLastError(error);
+    errno = saved;
+}
+
+void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+}  // namespace platform::lock_file
