@@ -8,6 +8,7 @@
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
+#include "tests/support/converter_paths.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
@@ -34,13 +35,7 @@ struct Step4 : ::testing::Test {
     void SetUp() override {
         ResetRegistryInfo();
         ResetNewWorldPath();
-        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s",
-                      s.Win("JF15\\iraq\\").c_str());
-        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
-        std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s",
-                      s.Win("F18\\ncape\\").c_str());
-        std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
-        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        testsupport::SetConverterPaths(s, "F18\\");
         for (const char* dir : {"JF15\\iraq\\objects", "F18\\ncape\\objects",
                                 "F18\\ncape\\plugin\\sub", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);

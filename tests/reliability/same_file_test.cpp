@@ -14,6 +14,7 @@
 #include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Driver.h"
 #include "converter/terrain/TerrainSteps.h"
+#include "tests/support/converter_paths.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/terrain/terrain_files.h"
@@ -33,12 +34,7 @@ struct Installation {
         s.MakeDirs("JF18\\ncape\\plugin");
         s.MakeDirs("JF18\\ncape\\objects");
         s.MakeDirs("JF18\\iraq\\plugin");
-        Set(RegistryInfo.F15WorldPath, s.Win("JF15\\iraq\\"));
-        Set(RegistryInfo.F15Name, "iraq");
-        Set(RegistryInfo.F18Path, s.Win("JF18\\"));
-        Set(RegistryInfo.F18WorldPath, s.Win("JF18\\ncape\\"));
-        Set(RegistryInfo.F18Name, "ncape");
-        Set(NewWorldPath, s.Win("JF18\\iraq\\"));
+        testsupport::SetConverterPaths(s, "JF18\\");
     }
     ~Installation() { ResetConverterState(); }
     static void Set(char* buffer, const std::string& text) {

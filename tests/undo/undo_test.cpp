@@ -17,6 +17,7 @@
 #include "converter/undo/Backup.h"
 #include "converter/undo/Uninstall.h"
 #include "platform/files.h"
+#include "tests/support/converter_paths.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
@@ -55,14 +56,7 @@ struct Undo : ::testing::Test {
     void Convert(const std::string& tag) {
         ResetRegistryInfo();
         ResetNewWorldPath();
-        std::snprintf(RegistryInfo.F18Path, platform::kPathSize, "%s", s.Win("F18\\").c_str());
-        std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s",
-                      s.Win("F18\\ncape\\").c_str());
-        std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
-        std::snprintf(RegistryInfo.F15WorldPath, platform::kPathSize, "%s",
-                      s.Win("JF15\\iraq\\").c_str());
-        std::snprintf(RegistryInfo.F15Name, platform::kPathSize, "iraq");
-        std::snprintf(NewWorldPath, platform::kPathSize, "%s", s.Win("F18\\iraq\\").c_str());
+        testsupport::SetConverterPaths(s, "F18\\");
         for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
             s.MakeDirs(dir);
         undo::BeginRecord(NewWorldPath, "iraq");  // as the step table does after Step 2
