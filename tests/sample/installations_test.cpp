@@ -14,11 +14,15 @@
 #include <map>
 #include <string>
 
+#include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/theatre-sample/Sample.h"
 
 namespace fs = std::filesystem;
+using sampletest::Differences;
+using sampletest::ReadTree;
+using sampletest::Tree;
 using testsupport::ReadText;
 using testsupport::RunProgram;
 using testsupport::TempDir;
@@ -26,33 +30,6 @@ using testsupport::TempDir;
 namespace {
 
 const char* const kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
-
-using Tree = std::map<std::string, std::string>;  // path -> "/" or size and digest
-
-Tree Read(const fs::path& root) {
-    Tree tree;
-    if (!fs::exists(root)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_directory()) {
-            tree[name] = "/";
-        } else {
-            const std::string bytes = ReadText(entry.path().string());
-            tree[name] = std::to_string(bytes.size()) + ":" +
-                         std::to_string(std::hash<std::string>{}(bytes));
-        }
-    }
-    return tree;
-}
-
-std::string Differences(const Tree& a, const Tree& b, bool additionsToo = true) {
-    std::string out;
-    for (const auto& [name, digest] : a)
-        if (!b.count(name) || b.at(name) != digest) out += "  " + name + " changed or missing\n";
-    for (const auto& [name, digest] : b)
-        if (additionsToo && !a.count(name)) out += "  " + name + " added\n";
-    return out;
-}
 
 // Where the games of one installation are: as the registry holds the folder
 // (Wine's escapes) and as it lies on disk (UTF-8) below drive_c.
@@ -121,7 +98,7 @@ const Tree& PlainResult() {
     static const Tree tree = [] {
         Installation plain;
         plain.ConvertAndSwap();
-        return Read(plain.Host(plain.f18));
+        return ReadTree(plain.Host(plain.f18));
     }();
     return tree;
 }
@@ -149,7 +126,7 @@ TEST_P(NamesTheCodePageHolds, ConvertAndSwapAsThePlainSampleDoes) {
         in.f18.host = c.diskF18;  // the registry keeps the other case
     }
     in.ConvertAndSwap();
-    EXPECT_EQ(Differences(PlainResult(), Read(in.Host(in.f18))), "");
+    EXPECT_EQ(Differences(PlainResult(), ReadTree(in.Host(in.f18))), "");
     // Written back as Wine writes it, the folder's name is the player's.
     const std::string reg = in.Reg();
     for (const char* value : {"WorldPath", "terrain"})
@@ -211,8 +188,8 @@ TEST_P(Refused, SaysWhyAndLeavesTheGamesAsTheyWere) {
     if (c.needsRoot && ::getuid() != 0) GTEST_SKIP() << "needs root to give the prefix away";
     Installation in;
     c.alter(in);
-    const Tree before = Read(in.prefix);
-    const Tree jf15 = Read(in.Host(in.f15));
+    const Tree before = ReadTree(in.prefix);
+    const Tree jf15 = ReadTree(in.Host(in.f15));
 
     const auto convert = in.Run("zrv-iraq", "-q");
     EXPECT_EQ(convert.status, c.convertStatus) << convert.out << convert.err;
@@ -220,15 +197,15 @@ TEST_P(Refused, SaysWhyAndLeavesTheGamesAsTheyWere) {
         << convert.out << convert.err;
     // What the converter adds to a JF15 folder it takes for its own is not
     // JF15's; JF15's own files are what must stay.
-    EXPECT_EQ(Differences(jf15, Read(in.Host(in.f15)), false), "") << "JF15 changed";
-    if (c.nothingWritten) EXPECT_EQ(Differences(before, Read(in.prefix)), "");
+    EXPECT_EQ(Differences(jf15, ReadTree(in.Host(in.f15)), false), "") << "JF15 changed";
+    if (c.nothingWritten) EXPECT_EQ(Differences(before, ReadTree(in.prefix)), "");
 
     if (c.swapSays == nullptr) return;  // the conversion's failure is the point
-    const Tree beforeSwap = Read(in.prefix);
+    const Tree beforeSwap = ReadTree(in.prefix);
     const auto swap = in.Run("quintrel", "iraq");
     EXPECT_EQ(swap.status, c.swapStatus) << swap.err;
     EXPECT_NE(swap.err.find(c.swapSays), std::string::npos) << swap.err;
-    if (c.nothingWritten) EXPECT_EQ(Differences(beforeSwap, Read(in.prefix)), "");
+    if (c.nothingWritten) EXPECT_EQ(Differences(beforeSwap, ReadTree(in.prefix)), "");
 }
 
 const Place kCyrillicF18 = {"C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18",

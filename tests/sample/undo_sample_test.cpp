@@ -12,11 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/theatre-sample/Sample.h"
 
 namespace fs = std::filesystem;
+using sampletest::Differences;
+using sampletest::ReadTree;
+using sampletest::Tree;
 using testsupport::ReadText;
 using testsupport::RunProgram;
 using testsupport::TempDir;
@@ -29,33 +33,6 @@ const std::string kJF18 = "drive_c/Games/JF18/";
 // into the converted theatre.
 const char* const kOwnObjects[] = {"kbuild1b.3dg", "roof.pcx", "cargob.3dg"};
 const char* const kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
-
-using Tree = std::map<std::string, std::string>;  // path -> "/" or a digest of the bytes
-
-Tree Read(const std::string& root) {
-    Tree tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_directory()) {
-            tree[name] = "/";
-        } else {
-            const std::string bytes = ReadText(entry.path().string());
-            tree[name] = std::to_string(bytes.size()) + ":" +
-                         std::to_string(std::hash<std::string>{}(bytes));
-        }
-    }
-    return tree;
-}
-
-// The entries where two trees differ, for a readable failure.
-std::string Differences(const Tree& a, const Tree& b) {
-    std::string out;
-    for (const auto& [name, digest] : a)
-        if (!b.count(name) || b.at(name) != digest) out += "  " + name + " changed or missing\n";
-    for (const auto& [name, digest] : b)
-        if (!a.count(name)) out += "  " + name + " added\n";
-    return out;
-}
 
 testsupport::Outcome RunOn(const std::string& program, const std::string& prefix,
                            const std::string& arg) {
@@ -101,7 +78,7 @@ const Converted& Sample() {
             std::fprintf(f, "JF18's own %s", name);
             std::fclose(f);
         }
-        c->before = Read(jf18);
+        c->before = ReadTree(jf18);
         c->pristine = c->dir / "pristine";
         CopyPrefix(c->prefix, c->pristine);
         for (int run = 0; run < 2; ++run) {
@@ -111,14 +88,14 @@ const Converted& Sample() {
         for (const char* name : kDataFiles)
             fs::copy_file(c->dir / ("iraq-data/" + std::string(name)), jf18 + "iraq/" + name);
         EXPECT_EQ(RunOn("quintrel", c->prefix, "iraq").status, 0);
-        const Tree active = Read(jf18);
+        const Tree active = ReadTree(jf18);
         const auto refused = RunOn("zrv-iraq", c->prefix, "--uninstall");
         c->refusedStatus = refused.status;
         c->refusedOut = refused.out;
         c->refusedErr = refused.err;
-        EXPECT_EQ(Differences(active, Read(jf18)), "") << "the refused undo changed JF18";
+        EXPECT_EQ(Differences(active, ReadTree(jf18)), "") << "the refused undo changed JF18";
         EXPECT_EQ(RunOn("quintrel", c->prefix, "ncape").status, 0);
-        c->converted = Read(jf18);
+        c->converted = ReadTree(jf18);
         c->status = RunOn("quintrel", c->prefix, "--status").out;
         return c;
     }();
@@ -146,7 +123,7 @@ std::string CopyOf(const Converted& c, const TempDir& into) {
 // Each of JF18's own files under the 49 names is either in its place or kept
 // in the backup with its bytes.
 void ExpectNothingOfJF18Lost(const Converted& c, const std::string& prefix) {
-    const Tree now = Read(prefix + "/" + kJF18);
+    const Tree now = ReadTree(prefix + "/" + kJF18);
     for (const std::string name : {"kbuild1b.3dg", "roof.pcx", "cargob.3dg", "ruin.pcx"}) {
         const std::string digest = c.before.at("ncape/objects/" + name);
         const auto placed = now.find("ncape/objects/" + name);
@@ -179,7 +156,7 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     const std::string prefix = CopyOf(c, work);
     const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(undo.status, 0) << undo.err;
-    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+    EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
     for (const char* name : kDataFiles)
         EXPECT_NE(undo.out.find("  Left C:\\Games\\JF18\\iraq\\" + std::string(name) + "\n"),
                   std::string::npos)
@@ -191,7 +168,7 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
               std::string::npos);
     const auto again = RunOn("zrv-iraq", prefix, "--uninstall");
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+    EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
 }
 
 // A kill at the K-th call of a kind that changes the folder: what the undo
@@ -226,7 +203,7 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
-        EXPECT_EQ(Differences(Expected(c), Read(prefix + "/" + kJF18)), "");
+        EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
     }
 }
 
@@ -256,6 +233,6 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
-        EXPECT_EQ(Differences(c.before, Read(prefix + "/" + kJF18)), "");
+        EXPECT_EQ(Differences(c.before, ReadTree(prefix + "/" + kJF18)), "");
     }
 }
