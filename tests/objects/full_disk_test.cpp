@@ -1,8 +1,6 @@
 // Steps 8 and 9 on a full disk: a file-size limit makes every write past it
 // fail (SIGXFSZ ignored), so the steps must not end in "complete".
-#include <signal.h>
 #include <cstring>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -10,30 +8,12 @@
 #include "converter/objects/ObjectSteps.h"
 #include "converter/shell/Theatre.h"
 #include "tests/objects/objects_fixture.h"
+#include "tests/support/write_limit.h"
 
 namespace {
 
 using namespace objects_test;
-
-// Limits the size of every file this process writes while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
+using testsupport::WriteLimit;
 
 Bytes ShortRecords(int count) {
     Bytes file;
@@ -60,7 +40,7 @@ TEST(FullDisk, Step8FailsWhenItsWritesFail) {
         t.scratch.Write("jf15\\iraq\\iraq.ins", ShortRecords(kRecords));
         int32_t status;
         {
-            FileSizeLimit full(limit);
+            WriteLimit full(limit);
             status =
                 BuildInsFile(t.Context(8), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
@@ -78,7 +58,7 @@ TEST(FullDisk, Step9FailsWhenItsWritesFail) {
         t.scratch.Write("jf15\\iraq\\iraq.rdz", catalogueFile);
         int32_t status;
         {
-            FileSizeLimit full(limit);
+            WriteLimit full(limit);
             status =
                 BuildRduFile(t.Context(9), t.newWorldPath.c_str(), "iraq", RowOffset, ColumnOffset);
         }
