@@ -361,11 +361,26 @@ TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 1876);
     dialog.SetPos(BarId(7), 1876);
+    dialog.EnableControl(IDC_INSTALL, false);
     EXPECT_EQ(BarPos(BarId(7)), 1876);
     EXPECT_EQ(BarPos(BarId(6)), 0);
-
-    dialog.EnableControl(IDC_INSTALL, false);
     EXPECT_FALSE(Enabled(IDC_INSTALL));
+}
+
+// Positions set in quick succession reach the control by the time a message
+// box opens, and when the dialog object ends with nothing after them.
+TEST_F(ConverterDialogTest, LastBarPositionsAreShown) {
+    {
+        converter_win32::WindowDialog dialog(window_);
+        dialog.SetRange(BarId(3), 0, 40);
+        dialog.SetPos(BarId(3), 10);
+        dialog.SetRange(BarId(4), 0, 60);
+        dialog.SetPos(BarId(4), 0);
+        dialog.SetPos(BarId(3), 40);
+        dialog.SetPos(BarId(4), 60);
+    }
+    EXPECT_EQ(BarPos(BarId(3)), 40);
+    EXPECT_EQ(BarPos(BarId(4)), 60);
 }
 
 }  // namespace

@@ -8,65 +8,76 @@ namespace converter_win32 {
 // list can scroll. Fewer than 15 lines name a negative line and nothing moves.
 constexpr int kLinesKeptInView = 15;
 
-void WindowDialog::Show(int barId, const platform::ProgressBar& bar) {
-    SendDlgItemMessageA(window_, barId, PBM_SETPOS, static_cast<WPARAM>(bar.pos), 0);
+WindowDialog::~WindowDialog() { Repaint(); }
+
+void WindowDialog::Repaint() {
+    // A bar draws itself on a new position.
+    for (const int barId : pending_) {
+        SendDlgItemMessageA(window_, barId, PBM_SETPOS, static_cast<WPARAM>(bars_[barId].pos), 0);
+        UpdateWindow(GetDlgItem(window_, barId));
+    }
+    pending_.clear();
+    // The pipeline does not return to the message loop between operations.
+    if (list_ != nullptr) {
+        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list_, nullptr, TRUE);
+        UpdateWindow(list_);
+        list_ = nullptr;
+    }
     shownAt_ = GetTickCount();
 }
 
-void WindowDialog::Flush() {
-    if (pending_ == 0) return;
-    const int barId = pending_;
-    pending_ = 0;
-    Show(barId, bars_[barId]);
+void WindowDialog::RepaintIfDue() {
+    if (GetTickCount() - shownAt_ >= kRepaintMs) Repaint();
 }
 
 void WindowDialog::AddLine(int listId, const char* text) {
-    Flush();
     HWND list = GetDlgItem(window_, listId);
+    // Each scroll of the shown list would draw it and its scroll bar at once:
+    // it stays undrawn until the next repaint.
+    if (list != list_) {
+        if (list_ != nullptr) Repaint();
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        list_ = list;
+    }
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
     SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(count - kLinesKeptInView), 0);
-    // The pipeline does not return to the message loop between lines.
-    UpdateWindow(list);
+    RepaintIfDue();
 }
 
 void WindowDialog::SetRange(int barId, int low, int high) {
-    Flush();
     bars_[barId].SetRange(low, high);
     SendDlgItemMessageA(window_, barId, PBM_SETRANGE, 0, MAKELPARAM(low, high));
+    // The control may have moved its position into the new range.
+    pending_.insert(barId);
+    RepaintIfDue();
 }
 
 void WindowDialog::SetPos(int barId, int pos) {
-    Flush();
     bars_[barId].SetPos(pos);
-    SendDlgItemMessageA(window_, barId, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+    pending_.insert(barId);
+    RepaintIfDue();
 }
 
 void WindowDialog::SetStep(int barId, int step) {
-    Flush();
     bars_[barId].SetStep(step);
     SendDlgItemMessageA(window_, barId, PBM_SETSTEP, static_cast<WPARAM>(step), 0);
 }
 
 void WindowDialog::StepIt(int barId) {
-    if (pending_ != 0 && pending_ != barId) Flush();
-    platform::ProgressBar& bar = bars_[barId];
-    bar.StepIt();
-    if (GetTickCount() - shownAt_ >= kRepaintMs) {
-        pending_ = 0;
-        Show(barId, bar);
-    } else {
-        pending_ = barId;
-    }
+    bars_[barId].StepIt();
+    pending_.insert(barId);
+    RepaintIfDue();
 }
 
 void WindowDialog::ShowMessage(const char* text) {
-    Flush();
+    Repaint();
     MessageBoxA(window_, text, kMessageCaption, MB_OK);
 }
 
 void WindowDialog::EnableControl(int controlId, bool enable) {
-    Flush();
+    Repaint();
     EnableWindow(GetDlgItem(window_, controlId), enable ? TRUE : FALSE);
 }
 

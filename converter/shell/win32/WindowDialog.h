@@ -1,13 +1,15 @@
 // The steps' Dialog over a real dialog window: each operation is the message
-// to the control with the given id. Steps 7 and 9 advance their bars some
-// thousands of times; a bar redraws itself on every move, so advances are
-// kept in the bar's model and shown at most every kRepaintMs (25 times a
-// second), and always before anything else happens in the dialog.
+// to the control with the given id. A bar redraws itself at once on every
+// move, and under Wine each drawing of a bar or of the scrolled log costs
+// milliseconds, so the bars' positions are kept in their models and the
+// dialog is drawn at most every kRepaintMs (25 times a second), and always
+// before a message box, a control enabled or disabled, and at the end.
 #pragma once
 
 #include <windows.h>
 
 #include <map>
+#include <set>
 
 #include "platform/dialog.h"
 #include "platform/progress_bar.h"
@@ -17,6 +19,9 @@ namespace converter_win32 {
 class WindowDialog : public platform::Dialog {
 public:
     explicit WindowDialog(HWND window) : window_(window) {}
+    ~WindowDialog() override;
+    WindowDialog(const WindowDialog&) = delete;
+    WindowDialog& operator=(const WindowDialog&) = delete;
 
     void AddLine(int listId, const char* text) override;
     void SetRange(int barId, int low, int high) override;
@@ -27,12 +32,14 @@ public:
     void EnableControl(int controlId, bool enable) override;
 
 private:
-    void Flush();
-    void Show(int barId, const platform::ProgressBar& bar);
+    // Shows the bars' positions and draws what changed.
+    void Repaint();
+    void RepaintIfDue();
 
     HWND window_;
     std::map<int, platform::ProgressBar> bars_;
-    int pending_ = 0;  // a bar whose last advances are not shown yet, or 0
+    std::set<int> pending_;  // bars whose positions are not shown yet
+    HWND list_ = nullptr;    // a list with lines not drawn yet, its drawing off
     DWORD shownAt_ = 0;
 };
 
