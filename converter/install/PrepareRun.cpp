@@ -28,13 +28,7 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
     }
     // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them,
     // with the files earlier versions replaced there through "<name>.XXXXXX".
-    std::vector<std::string> outputs;
-    for (const char* extension :
-         {".smp", ".til", ".fam", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
-        outputs.push_back(std::string(TheatreName) + extension);
-    for (const char* palette :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
-        outputs.push_back(palette);
+    const std::vector<std::string> outputs = TheatreOutputs(TheatreName);
     const std::vector<std::string> objects(std::begin(ObjectFileNames), std::end(ObjectFileNames));
     char folder[platform::kPathSize];
     if (platform::JoinPath(folder, {install, TheatreName, "\\"}))

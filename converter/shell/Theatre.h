@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern const char* const TheatreName;  // "iraq"
 extern const int32_t VerboseLog;       // 1: Step 1 logs the installation texts
@@ -12,3 +14,7 @@ constexpr int32_t ColumnOffset = 1634;
 
 // World units per terrain cell.
 constexpr double GridCellSize = 285.61328;
+
+// What the converter's steps write into the new theatre `theatreName`,
+// besides the plug-in copies that the backup's record names.
+std::vector<std::string> TheatreOutputs(const char* theatreName);

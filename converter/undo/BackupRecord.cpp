@@ -57,17 +57,6 @@ bool BackupRecord::Names(const std::vector<std::string>& list, const std::string
     return false;
 }
 
-std::vector<std::string> TheatreOutputs(const char* theatreName) {
-    std::vector<std::string> names;
-    for (const char* extension :
-         {".smp", ".til", ".fam", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
-        names.push_back(std::string(theatreName) + extension);
-    for (const char* palette :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
-        names.push_back(palette);
-    return names;
-}
-
 std::string FileNameOf(const std::string& relative) {
     const std::size_t slash = relative.rfind('\\');
     return slash == std::string::npos ? relative : relative.substr(slash + 1);

@@ -32,10 +32,6 @@ bool ReadRecord(const char* newWorldPath, BackupRecord* record);
 // Writes the record whole, replacing the one before.
 bool WriteRecord(const char* newWorldPath, const BackupRecord& record);
 
-// What the converter's steps write into the new theatre `theatreName`,
-// besides the plug-in copies that the record names.
-std::vector<std::string> TheatreOutputs(const char* theatreName);
-
 // The last component of a relative path: the kept original's name.
 std::string FileNameOf(const std::string& relative);
 
