@@ -60,4 +60,10 @@ private:
 
 std::vector<uint8_t> Bytes(const std::string& text);
 
+#ifdef _WIN32
+// Removes `folder` (a Windows path ending in a backslash) and everything in
+// it, read-only files too.
+void RemoveFolder(const std::string& folder);
+#endif
+
 }  // namespace testsupport

@@ -68,6 +68,8 @@ void DeleteTree(HKEY parent, const std::string& key) {
     RegDeleteKeyA(parent, key.c_str());
 }
 
+}  // namespace
+
 void RemoveFolder(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
@@ -86,8 +88,6 @@ void RemoveFolder(const std::string& folder) {
     }
     RemoveDirectoryA(folder.c_str());
 }
-
-}  // namespace
 
 Scratch::Scratch(Arch arch) : arch_(arch) {
     char temp[MAX_PATH];

@@ -30,23 +30,6 @@ void SetUserValue(const char* key, const char* name) {
     RegCloseKey(handle);
 }
 
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + "\\");
-            else
-                DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 class VirtualStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +42,7 @@ protected:
         mirror_ = store_ + jf18_.substr(3);
     }
     void TearDown() override {
-        RemoveTree(mirror_);
+        testsupport::RemoveFolder(mirror_);
         // The folders above it that MakeCopy made, up to VirtualStore\ itself.
         std::string folder = mirror_.substr(0, mirror_.size() - 1);
         for (std::size_t at = folder.rfind('\\'); at > store_.size(); at = folder.rfind('\\')) {
