@@ -52,10 +52,6 @@ struct Step4 : ::testing::Test {
         for (const char* name : {"a.dll", "b.txt", "noext"})
             s.Write(std::string("F18\\ncape\\plugin\\") + name, tag + name);
     }
-    std::string Text(const std::string& relative) {
-        const std::vector<uint8_t> bytes = s.Read(relative);
-        return s.Exists(relative) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
-    }
     int32_t Run(int32_t copyPluginsAndObjects) {
         return CopyUnchangedFiles(MakeStepContext(dialog, kStep), NewWorldPath, "iraq",
                                   copyPluginsAndObjects);
@@ -81,14 +77,14 @@ struct Step4 : ::testing::Test {
 
 TEST_F(Step4, CopiesTheFixedFilesPluginsAndObjects) {
     ASSERT_EQ(Run(1), 0);
-    for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("one") + row[0]);
-    EXPECT_EQ(Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
-    EXPECT_EQ(Text("F18\\iraq\\plugin\\noext"), "onenoext");
-    EXPECT_EQ(Text("F18\\iraq\\plugin\\b.txt"), "kept");
+    for (const auto& row : kFixed) EXPECT_EQ(s.Text(row[1]), std::string("one") + row[0]);
+    EXPECT_EQ(s.Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
+    EXPECT_EQ(s.Text("F18\\iraq\\plugin\\noext"), "onenoext");
+    EXPECT_EQ(s.Text("F18\\iraq\\plugin\\b.txt"), "kept");
     EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\sub"));
     EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\inner.dll"));
     for (const char* name : ObjectFileNames)
-        EXPECT_EQ(Text(std::string("F18\\ncape\\objects\\") + name), std::string("one") + name);
+        EXPECT_EQ(s.Text(std::string("F18\\ncape\\objects\\") + name), std::string("one") + name);
     EXPECT_FALSE(s.Exists("F18\\iraq\\objects"));
 
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
@@ -103,19 +99,19 @@ TEST_F(Step4, CopiesTheFixedFilesPluginsAndObjects) {
     Fill("two");
     s.Write("F18\\ncape\\plugin\\c.dll", "new");
     ASSERT_EQ(Run(1), 0);
-    for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("two") + row[0]);
-    EXPECT_EQ(Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
-    EXPECT_EQ(Text("F18\\iraq\\plugin\\c.dll"), "new");
-    EXPECT_EQ(Text("F18\\ncape\\objects\\roof.pcx"), "tworoof.pcx");
+    for (const auto& row : kFixed) EXPECT_EQ(s.Text(row[1]), std::string("two") + row[0]);
+    EXPECT_EQ(s.Text("F18\\iraq\\plugin\\a.dll"), "onea.dll");
+    EXPECT_EQ(s.Text("F18\\iraq\\plugin\\c.dll"), "new");
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\roof.pcx"), "tworoof.pcx");
 }
 
 TEST_F(Step4, OtherValuesCopyOnlyTheFixedFiles) {
     for (int32_t value : {0, 2, -1}) {
         dialog.events.clear();
         ASSERT_EQ(Run(value), 0);
-        for (const auto& row : kFixed) EXPECT_EQ(Text(row[1]), std::string("one") + row[0]);
+        for (const auto& row : kFixed) EXPECT_EQ(s.Text(row[1]), std::string("one") + row[0]);
         EXPECT_FALSE(s.Exists("F18\\iraq\\plugin\\a.dll")) << value;
-        EXPECT_EQ(Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
+        EXPECT_EQ(s.Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
         EXPECT_FALSE(s.Exists("F18\\ncape\\objects\\roof.pcx"));
         std::vector<int> want = Range(0, 7);
         want.push_back(60);
@@ -134,9 +130,9 @@ TEST_F(Step4, MissingFilesAreSkippedSilently) {
     s.Write("F18\\ncape\\objects\\ruin.pcx", "JF18's ruin");
     ASSERT_EQ(Run(1), 0);
     EXPECT_FALSE(s.Exists("F18\\iraq\\skypal.pcx"));
-    EXPECT_EQ(Text("F18\\iraq\\stormy.pcx"), "oneF18\\ncape\\stormy.pcx");
-    EXPECT_EQ(Text("F18\\ncape\\objects\\ruin.pcx"), "JF18's ruin");
-    EXPECT_EQ(Text("F18\\ncape\\objects\\roof.pcx"), "oneroof.pcx");
+    EXPECT_EQ(s.Text("F18\\iraq\\stormy.pcx"), "oneF18\\ncape\\stormy.pcx");
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\ruin.pcx"), "JF18's ruin");
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\roof.pcx"), "oneroof.pcx");
     EXPECT_EQ(Positions().size(), 59u);
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
 }

@@ -33,6 +33,8 @@ public:
     void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
     void Write(const std::string& relative, const std::string& text);
     std::vector<uint8_t> Read(const std::string& relative) const;
+    // The file's bytes as text; "<missing>" when there is no such file.
+    std::string Text(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
     int64_t Size(const std::string& relative) const;  // -1 when missing
     // Creates or resizes a file without writing it: sparse on the host.

@@ -30,6 +30,11 @@ std::vector<uint8_t> Scratch::Read(const std::string& relative) const {
     return bytes;
 }
 
+std::string Scratch::Text(const std::string& relative) const {
+    const std::vector<uint8_t> bytes = Read(relative);
+    return Exists(relative) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
+}
+
 void Scratch::Patch(const std::string& relative, int64_t offset,
                     const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(Local(relative).c_str(), "r+b");

@@ -88,10 +88,6 @@ struct Undo : ::testing::Test {
         }
         return tree;
     }
-    std::string Text(const std::string& relative) const {
-        std::vector<uint8_t> bytes = s.Read(relative);
-        return s.Exists(relative) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
-    }
 
     Scratch s;
     Tree before;
@@ -103,8 +99,8 @@ TEST_F(Undo, TwoConversionsKeepTheOriginalsOnceAndTheUndoGivesThemBack) {
     Convert("two ");
     // The kept originals are JF18's own bytes, not the first run's copies.
     for (const std::string name : {"kbuild1b.3dg", "ruin.pcx", "roof.pcx"}) {
-        EXPECT_EQ(Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
-        EXPECT_EQ(Text("F18\\ncape\\objects\\" + name), "two " + name);
+        EXPECT_EQ(s.Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
+        EXPECT_EQ(s.Text("F18\\ncape\\objects\\" + name), "two " + name);
     }
     EXPECT_FALSE(s.Exists("F18\\iraq\\backup\\bukbld1b.3dg"));
     // The player's own files in the theatre and mission folders.
@@ -162,7 +158,7 @@ TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
     EXPECT_EQ(RunUndo(), UndoResult::Stopped);
     EXPECT_EQ(dialog.Lines().back(), "  Cannot restore " + s.Win("F18\\ncape\\objects\\roof.pcx"));
     for (const std::string name : {"kbuild1b.3dg", "ruin.pcx", "roof.pcx"})
-        EXPECT_EQ(Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
+        EXPECT_EQ(s.Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
 
     fs::remove(s.Local("F18\\ncape\\objects\\roof.pcx"));
     EXPECT_EQ(RunUndo(), UndoResult::Done);
@@ -176,7 +172,7 @@ TEST_F(Undo, AnOriginalThatCannotBeKeptIsNotReplaced) {
     s.Write("F18\\iraq\\backup", "a file where the folder would go");
     Convert("one ");
     for (const std::string& name : kOwn)
-        EXPECT_EQ(Text("F18\\ncape\\objects\\" + name), "JF18 " + name);
+        EXPECT_EQ(s.Text("F18\\ncape\\objects\\" + name), "JF18 " + name);
     EXPECT_FALSE(s.Exists("F18\\ncape\\objects\\bukbld1b.3dg"));
 }
 
@@ -191,7 +187,7 @@ TEST_F(Undo, ARecordNeverSendsItOutsideTheInstallation) {
         record.insert(record.end(), line, line + std::strlen(line));
     s.Write("F18\\iraq\\backup\\record.txt", record);
     EXPECT_EQ(RunUndo(), UndoResult::Done);
-    EXPECT_EQ(Text("outside.txt"), "not JF18's");
+    EXPECT_EQ(s.Text("outside.txt"), "not JF18's");
     EXPECT_EQ(Read("F18"), before);
 }
 
@@ -214,7 +210,7 @@ TEST_F(Undo, WithoutABackupRecord) {
     s.MakeDirs("F18\\iraq\\backup");
     s.Write("F18\\iraq\\backup\\ruin.pcx", "JF18 ruin.pcx");
     EXPECT_EQ(RunUndo(), UndoResult::Refused);
-    EXPECT_EQ(Text("F18\\iraq\\backup\\ruin.pcx"), "JF18 ruin.pcx");
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\ruin.pcx"), "JF18 ruin.pcx");
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\backup\\ruin.pcx").c_str()));
     s.Write("F18\\iraq\\iraq.smp", "smp");
 
