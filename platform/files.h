@@ -51,6 +51,16 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size);
 uint32_t GetAttributes(const char* path);
 bool SetAttributes(const char* path, uint32_t attributes);
 
+// Whether `path` is there as a file, or as a folder.
+inline bool IsFile(const char* path) {
+    const uint32_t attributes = GetAttributes(path);
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) == 0;
+}
+inline bool IsFolder(const char* path) {
+    const uint32_t attributes = GetAttributes(path);
+    return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+}
+
 // Lists the entries of a directory matching the last component of `pattern`
 // ("*.*", "*.dat", ...), "." and ".." included as Windows yields them.
 struct FindHandle;

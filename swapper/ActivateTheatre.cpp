@@ -19,17 +19,8 @@ bool WriteValue(platform::Dialog& dialog, platform::RegKey* key, const char* nam
     return false;
 }
 
-bool IsFolder(const char* path) {
-    const uint32_t attributes = platform::GetAttributes(path);
-    return attributes != platform::kInvalidAttributes &&
-           (attributes & platform::kAttrDirectory) != 0;
-}
-
-bool IsFile(const char* path) {
-    const uint32_t attributes = platform::GetAttributes(path);
-    return attributes != platform::kInvalidAttributes &&
-           (attributes & platform::kAttrDirectory) == 0;
-}
+using platform::IsFile;
+using platform::IsFolder;
 
 }  // namespace
 

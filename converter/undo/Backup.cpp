@@ -9,11 +9,7 @@
 namespace undo {
 namespace {
 
-bool IsFile(const char* path) {
-    const uint32_t attributes = platform::GetAttributes(path);
-    return attributes != platform::kInvalidAttributes &&
-           (attributes & platform::kAttrDirectory) == 0;
-}
+using platform::IsFile;
 
 bool RecordExists(const char* newWorldPath) {
     char path[platform::kPathSize];

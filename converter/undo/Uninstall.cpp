@@ -23,11 +23,7 @@ bool Exists(const char* path) {
     return platform::GetAttributes(path) != platform::kInvalidAttributes;
 }
 
-bool IsFile(const char* path) {
-    const uint32_t attributes = platform::GetAttributes(path);
-    return attributes != platform::kInvalidAttributes &&
-           (attributes & platform::kAttrDirectory) == 0;
-}
+using platform::IsFile;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
