@@ -172,15 +172,7 @@ int KillAt(const KillCase& c, int calls) {
 }
 
 std::vector<std::string> StraceKill(const KillCase& c, int at) {
-    return {"strace",
-            "-f",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + std::string(c.syscall),
-            "-e",
-            "inject=" + std::string(c.syscall) + ":signal=SIGKILL:when=" + std::to_string(at)};
+    return testsupport::KilledAtCall(c.syscall, at);
 }
 
 class KilledConversion : public ::testing::TestWithParam<KillCase> {};

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
@@ -179,6 +180,13 @@ struct KillPoint {
     int when;
 };
 
+// zrv-iraq with `args`, killed at the point's call; its exit status.
+int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
+    testsupport::RunOptions options;
+    options.wrapper = testsupport::KilledAtCall(point.calls, point.when);
+    return RunProgram("zrv-iraq", args, options).status;
+}
+
 // The undo here renames 4 times (the originals back), unlinks 73 times (the
 // restores' temporary names, the 45 created objects, 18 theatre files, the
 // backup, the record and last the lock file) and removes 4 folders.
@@ -193,12 +201,8 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
         SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
         TempDir work;
         const std::string prefix = CopyOf(c, work);
-        const std::string command = std::string("strace -f -qq -o /dev/null -e trace=") +
-                                    point.calls + " -e inject=" + point.calls +
-                                    ":signal=SIGKILL:when=" + std::to_string(point.when) + " " +
-                                    testsupport::ProgramPath("zrv-iraq") + " --prefix " + prefix +
-                                    " --uninstall >/dev/null 2>&1 </dev/null";
-        EXPECT_NE(std::system(command.c_str()), 0) << "the undo ran to its end first";
+        EXPECT_NE(KilledRun(point, {"--prefix", prefix, "--uninstall"}), 0)
+            << "the undo ran to its end first";
         ExpectNothingOfJF18Lost(c, prefix);
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
@@ -223,12 +227,8 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
         TempDir work;
         const std::string prefix = work / "prefix";
         CopyPrefix(c.pristine, prefix);
-        const std::string command = std::string("strace -f -qq -o /dev/null -e trace=") +
-                                    point.calls + " -e inject=" + point.calls +
-                                    ":signal=SIGKILL:when=" + std::to_string(point.when) + " " +
-                                    testsupport::ProgramPath("zrv-iraq") + " -q --prefix " +
-                                    prefix + " >/dev/null 2>&1 </dev/null";
-        EXPECT_NE(std::system(command.c_str()), 0) << "the conversion ran to its end first";
+        EXPECT_NE(KilledRun(point, {"-q", "--prefix", prefix}), 0)
+            << "the conversion ran to its end first";
         ExpectNothingOfJF18Lost(c, prefix);
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");

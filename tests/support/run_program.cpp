@@ -112,4 +112,16 @@ Outcome RunProgram(const std::string& name, std::vector<std::string> args,
     return Process(name, std::move(args), options).Wait();
 }
 
+std::vector<std::string> KilledAtCall(const std::string& syscall, int when) {
+    return {"strace",
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + syscall,
+            "-e",
+            "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(when)};
+}
+
 }  // namespace testsupport

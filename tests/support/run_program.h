@@ -59,6 +59,10 @@ private:
 Outcome RunProgram(const std::string& name, std::vector<std::string> args,
                    const RunOptions& options = {});
 
+// The wrapper under which a program is killed (SIGKILL) at the `when`-th call
+// of `syscall` that it or a child makes.
+std::vector<std::string> KilledAtCall(const std::string& syscall, int when);
+
 // The whole file, "" when it cannot be read.
 std::string ReadText(const std::string& path);
 
