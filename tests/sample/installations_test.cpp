@@ -198,14 +198,18 @@ TEST_P(Refused, SaysWhyAndLeavesTheGamesAsTheyWere) {
     // What the converter adds to a JF15 folder it takes for its own is not
     // JF15's; JF15's own files are what must stay.
     EXPECT_EQ(Differences(jf15, ReadTree(in.Host(in.f15)), false), "") << "JF15 changed";
-    if (c.nothingWritten) EXPECT_EQ(Differences(before, ReadTree(in.prefix)), "");
+    if (c.nothingWritten) {
+        EXPECT_EQ(Differences(before, ReadTree(in.prefix)), "");
+    }
 
     if (c.swapSays == nullptr) return;  // the conversion's failure is the point
     const Tree beforeSwap = ReadTree(in.prefix);
     const auto swap = in.Run("quintrel", "iraq");
     EXPECT_EQ(swap.status, c.swapStatus) << swap.err;
     EXPECT_NE(swap.err.find(c.swapSays), std::string::npos) << swap.err;
-    if (c.nothingWritten) EXPECT_EQ(Differences(beforeSwap, ReadTree(in.prefix)), "");
+    if (c.nothingWritten) {
+        EXPECT_EQ(Differences(beforeSwap, ReadTree(in.prefix)), "");
+    }
 }
 
 const Place kCyrillicF18 = {"C:\\\\\\x418\\x433\\x440\\x44b\\\\JF18",
