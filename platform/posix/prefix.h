@@ -7,6 +7,9 @@
 
 namespace platform::posix {
 
+// True when the host path names a folder (links followed).
+bool IsDirectory(const std::string& hostPath);
+
 // --prefix DIR, else $WINEPREFIX, else ~/.wine, as Wine chooses.
 std::string ChoosePrefix(const char* fromCommandLine);
 

@@ -10,15 +10,11 @@
 #include <set>
 
 #include "platform/game_keys.h"
+#include "platform/posix/prefix.h"
 #include "platform/posix/system_reg.h"
 
 namespace platform::posix {
 namespace {
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folders of `parent` by name, each followed by `below` ("" or "/pfx").
 std::vector<std::string> Children(const std::string& parent, const std::string& below) {
