@@ -6,6 +6,13 @@
 
 namespace platform {
 
+// What a message box tells, and so the icon it shows.
+enum class MessageKind {
+    Information,  // a run's outcome, what to do next
+    Warning,      // nothing was changed, or something was left that the player should know of
+    Error,        // a run failed
+};
+
 class Dialog {
 public:
     virtual ~Dialog() = default;
@@ -21,8 +28,9 @@ public:
     virtual void SetStep(int barId, int step) = 0;
     virtual void StepIt(int barId) = 0;
 
-    // A modal box with one OK button; returns once the user has closed it.
-    virtual void ShowMessage(const char* text) = 0;
+    // A modal box with one OK button and the icon of `kind`; returns once
+    // the user has closed it.
+    virtual void ShowMessage(const char* text, MessageKind kind = MessageKind::Information) = 0;
 
     virtual void EnableControl(int controlId, bool enable) = 0;
 };
@@ -35,7 +43,7 @@ public:
     void SetPos(int, int) override {}
     void SetStep(int, int) override {}
     void StepIt(int) override {}
-    void ShowMessage(const char*) override {}
+    void ShowMessage(const char*, MessageKind) override {}
     void EnableControl(int, bool) override {}
 };
 

@@ -1,5 +1,13 @@
 // The file system, addressed with Windows paths ("C:\Games\F18\iraq\iraq.smp").
 // Win32: the A functions. POSIX: the path is mapped into the Wine prefix.
+//
+// Links. Reading follows them: a game folder, or drive C: itself, may well be
+// reached through one. Nothing that writes, replaces, removes or changes the
+// attributes of a file goes through a link at the final component of its
+// path (a symbolic link, or on Windows a reparse point such as a junction):
+// the file it leads to is a player's, somewhere else. Each call below says
+// what it does with one instead. Links further up the path are the caller's
+// to judge (ReachedWithoutLinks).
 #pragma once
 
 #include <cstddef>
@@ -15,41 +23,70 @@ constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrNormal = 0x80;
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
-// Makes one directory level; its parent must exist. False if it exists already.
+// Makes one directory level; its parent must exist. False if it exists
+// already, as anything: a link there (even one that leads nowhere) is left.
 bool MakeDirectory(const char* path);
 
-// Copies one whole regular file. With failIfExists an existing destination is
-// left as it is and the call fails; without, it is replaced (unless read-only).
+// Copies one whole regular file, left to the system to write out: not flushed,
+// so it survives a kill but not a power cut (CopyFileWhole is flushed). With
+// failIfExists an existing destination is left as it is and the call fails;
+// without, it is replaced (unless read-only).
 // The copy is made under a temporary name (platform/temporary_name.h) in the
 // destination's folder and put in place whole, so a run that is killed leaves
-// no partial file under the real name.
-bool CopyFileTo(const char* source, const char* destination, bool failIfExists);
+// no partial file under the real name. A link as the destination is an
+// existing name; replacing it replaces the link itself (whatever the file it
+// leads to is, read-only or not, that file is neither read nor written).
+bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists);
 
 // Removes the temporary files that a killed run left in `folder` (a directory
-// path ending in a backslash), and those of the form earlier versions left
-// beside the files named in `ownNames`, the ones the caller writes there.
+// path ending in a backslash): regular files named in our form
+// (platform/temporary_name.h) and nothing else, never a link or a folder.
 // Only call it while holding the run lock.
-void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames = {});
+void RemoveTemporaryFiles(const char* folder);
 
+// Removes a file that is not read-only. A link is never followed: the POSIX
+// build removes the link itself; the Windows build refuses one (false), as
+// Wine's DeleteFile would remove the file the link leads to.
 bool RemoveFile(const char* path);
 
-// Removes an empty directory; false when it is not empty or cannot be removed.
+// Removes an empty directory; false when it is not empty or cannot be
+// removed, and for a link to a folder (under Wine, RemoveDirectory through a
+// link removes the folder it leads to).
 bool RemoveEmptyDirectory(const char* path);
 
 // A copy that survives a kill or a power cut at any moment: written under a
 // temporary name in the destination's folder, flushed to disk, and only then
 // put in place in one step. With `replace` false an existing destination is
 // never touched (the call fails); with it true a writable one is replaced.
-// The copy keeps the source's read-only attribute.
+// The copy keeps the source's read-only attribute. A link as the destination
+// is handled as by CopyFileUnflushed: an existing name, replaced as a link.
 bool CopyFileWhole(const char* source, const char* destination, bool replace);
 
 // Writes `size` bytes as the whole new content of `path` in the same way,
-// replacing a writable file of that name.
+// replacing a writable file or a link of that name.
 bool WriteFileWhole(const char* path, const void* data, std::size_t size);
 
-// kInvalidAttributes when the path does not exist.
+// kInvalidAttributes when the path does not exist. Links are followed.
 uint32_t GetAttributes(const char* path);
+// Fails on a link, leaving the file it leads to as it is.
 bool SetAttributes(const char* path, uint32_t attributes);
+
+// Whether the final component of `path` is a link: a symbolic link (one that
+// leads nowhere too, where the system shows it), or on Windows any reparse
+// point, a junction included. A trailing backslash is ignored.
+bool IsLink(const char* path);
+
+// Whether `path` is reached from the folder `base` without a link: true when
+// `base` begins `path` (ignoring case, at a component boundary) and each
+// component of `path` below it that exists is no link. A missing component
+// ends the check with true (what is not there yet is made by the caller);
+// "." and ".." below `base` give false. `base` itself and the folders above
+// it may be links: a game folder, or drive C:, reached through one is a
+// normal installation.
+bool ReachedWithoutLinks(const char* base, const char* path);
+
+// Whether anything is there under `path` (a file, a folder or a link).
+inline bool Exists(const char* path) { return GetAttributes(path) != kInvalidAttributes; }
 
 // Whether `path` is there as a file, or as a folder.
 inline bool IsFile(const char* path) {
@@ -68,9 +105,24 @@ FindHandle* FindFirst(const char* pattern, std::string* name);  // nullptr: noth
 bool FindNext(FindHandle* handle, std::string* name);
 void FindEnd(FindHandle* handle);
 
-// fopen with a Windows path; nullptr on failure. Write modes fail on a
-// read-only file.
+// fopen with a Windows path; nullptr on failure. Write modes ("wb", "r+b",
+// "ab", ...) fail on a read-only file and on a link; reading follows links.
 FILE* OpenStream(const char* path, const char* mode);
+
+// All the bytes of the file `path` into `bytes`, for the small files that are
+// compared or searched whole. False when it is no file or a read failed.
+inline bool ReadFileWhole(const char* path, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (!IsFile(path)) return false;
+    FILE* file = OpenStream(path, "rb");
+    if (file == nullptr) return false;
+    uint8_t block[1 << 16];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes->insert(bytes->end(), block, block + n);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
 
 // Whether two paths name one file: the same path ignoring case, or, when both
 // exist, the same file on disk (reached through a link, say). A step that
@@ -82,7 +134,8 @@ bool StreamSize(FILE* file, int64_t* size);
 
 // The system's reason for the last failed call of this seam, or of a read or
 // write on a stream from OpenStream, as one text ("No space left on device").
-// Both builds give the C library's texts, so their logs read alike.
+// Both builds give the C library's texts, so their logs read alike; a link
+// refused by a call above gives ELOOP's ("Too many levels of symbolic links").
 std::string LastErrorText();
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 // Windows paths as the tools compose them: plain concatenation into 200-byte
-// buffers, and the cut from a theatre's WorldPath to the installation
-// directory. Shared by the converter and the swapper.
+// buffers. Shared by the converter and the swapper.
 #pragma once
 
 #include <cstddef>
@@ -27,22 +26,6 @@ inline bool JoinPath(char* out, std::initializer_list<const char*> parts) {
         at += n;
     }
     out[at] = '\0';
-    return true;
-}
-
-// Ends `path` at its last backslash, then just after the backslash before it:
-// "C:\Games\F18\ncape\" -> "C:\Games\F18\". False, with `path` unchanged, when
-// it holds fewer than two backslashes.
-inline bool CutToInstallDirectory(char* path) {
-    char* last = std::strrchr(path, '\\');
-    if (last == nullptr) return false;
-    *last = '\0';
-    char* before = std::strrchr(path, '\\');
-    if (before == nullptr) {
-        *last = '\\';
-        return false;
-    }
-    before[1] = '\0';
     return true;
 }
 

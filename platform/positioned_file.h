@@ -36,7 +36,7 @@ public:
     // Asks the file system for the blocks of a file that is to grow to
     // `size` bytes, in one go rather than as the writes arrive from several
     // threads (where it can); a file that holds them already is left as it
-    // is. The file may then be `size` bytes long. Only a hint: nothing is
+    // is. Its size stays as the writes make it. Only a hint: nothing is
     // reported.
     void Reserve(int64_t size) const;
     // The file's size, or -1 when it cannot be known.
@@ -59,7 +59,7 @@ PositionedFile OpenForReading(const char* path);
 // until they are overwritten, the caller truncating it to its final size.
 // Rewriting a file of the same size so frees and allocates no blocks, where
 // "wb" would first free all of them. Fails where OpenStream(path, "wb")
-// would, a read-only file among them.
+// would, a read-only file and a link among them.
 PositionedFile OpenForRewriting(const char* path);
 
 }  // namespace platform

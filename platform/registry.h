@@ -39,6 +39,10 @@ bool RegWriteString(RegKey* key, const char* name, const char* text);
 // the prefix's "ACP" in a Wine prefix (1252 when it has none).
 unsigned AnsiCodePage();
 
+// Removes value `name`; true also when there is none. Needs ReadWrite access.
+// For putting back a key as it was before a value was written into it.
+bool RegRemoveValue(RegKey* key, const char* name);
+
 void RegClose(RegKey* key);
 
 // Whether registry writes can be made to last now. Always true on Windows; in

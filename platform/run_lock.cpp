@@ -8,34 +8,55 @@
 
 namespace platform {
 
-RunLock::Result RunLock::Acquire(const char* installDirectory, int waitMilliseconds) {
+RunLock::Result RunLock::Acquire(const char* folder, const char* fileName, int waitMilliseconds) {
     Release();
     char path[kPathSize];
-    if (!JoinPath(path, {installDirectory, kRunLockName})) {
+    if (!JoinPath(path, {folder, fileName})) {
         errno = ENAMETOOLONG;
         return Result::Failed;
     }
-    intptr_t file = kNone;
-    switch (lock_file::Open(installDirectory, path, &file)) {
-    case lock_file::Opened::NoFolder:
-        return Result::NoFolder;
-    case lock_file::Opened::Failed:
-        return Result::Failed;
-    case lock_file::Opened::Yes:
-        break;
-    }
     constexpr int kPollMilliseconds = 50;
-    for (int waited = 0;; waited += kPollMilliseconds) {
-        bool busy = false;
-        if (lock_file::TryLock(file, &busy)) {
-            handle_ = file;
-            return Result::Locked;
-        }
-        if (!busy || waited >= waitMilliseconds) {
-            lock_file::Close(file);
-            return busy ? Result::Busy : Result::Failed;
-        }
+    int waited = 0;
+    auto pause = [&] {
+        if (waited >= waitMilliseconds) return false;
         lock_file::Pause(kPollMilliseconds);
+        waited += kPollMilliseconds;
+        return true;
+    };
+    // A lock taken on a file that has lost its name (the undo removes the
+    // file as it ends) guards nothing: open the name again and start over.
+    for (bool stale = false;;) {
+        intptr_t file = kNone;
+        switch (lock_file::Open(folder, path, &file)) {
+        case lock_file::Opened::NoFolder:
+            return Result::NoFolder;
+        case lock_file::Opened::Failed:
+            return Result::Failed;
+        case lock_file::Opened::Removing:
+            if (!pause()) return Result::Failed;
+            continue;
+        case lock_file::Opened::Yes:
+            break;
+        }
+        for (;;) {
+            bool busy = false;
+            if (lock_file::TryLock(file, &busy)) {
+                if (lock_file::StillNamed(file, path)) {
+                    handle_ = file;
+                    return Result::Locked;
+                }
+                break;
+            }
+            if (!busy || !pause()) {
+                lock_file::Close(file);
+                return busy ? Result::Busy : Result::Failed;
+            }
+        }
+        lock_file::Close(file);
+        // Straight back to the new file the first time; after that a name
+        // that keeps changing is waited on like a run that holds the lock.
+        if (stale && !pause()) return Result::Busy;
+        stale = true;
     }
 }
 
@@ -44,15 +65,6 @@ void RunLock::Release() {
     // Closing the file drops the lock, as the end of the process would.
     lock_file::Close(handle_);
     handle_ = kNone;
-}
-
-std::string RunLockMessage(RunLock::Result result, const char* installDirectory) {
-    const std::string folder = installDirectory;
-    if (result == RunLock::Result::Busy)
-        return "Another run of ZRV_Iraq or Quintrel is changing " + folder +
-               "; nothing was changed. Try again when it has finished.";
-    return "Cannot lock " + folder + kRunLockName + ": " + LastErrorText() +
-           "; nothing was changed.";
 }
 
 }  // namespace platform

@@ -1,16 +1,12 @@
-// One run at a time per JF18 installation, for both programs and both builds:
-// byte 0 of the file kRunLockName in the installation directory is locked for
-// writing while a run lasts. The system drops the lock with the process, so a
-// run that is killed never keeps the next one out. (Wine turns LockFileEx into
+// One run at a time per folder, for every program and both builds: byte 0 of
+// a lock file in the folder is locked for writing while a run lasts. The system drops the lock with
+// the process, so a run that is killed never keeps the next one out. (Wine turns LockFileEx into
 // the same host lock, so the Windows and the Linux programs exclude each other.)
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace platform {
-
-constexpr const char* kRunLockName = "Zorvane.lock";
 
 // How long a run waits for another one to end before it gives up.
 constexpr int kRunLockWaitMilliseconds = 3000;
@@ -29,9 +25,10 @@ public:
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    // Locks `installDirectory` (a Windows path ending in a backslash), waiting
-    // up to `waitMilliseconds` while another run holds it.
-    Result Acquire(const char* installDirectory, int waitMilliseconds = kRunLockWaitMilliseconds);
+    // Locks `folder` (a Windows path ending in a backslash) by its file
+    // `fileName`, waiting up to `waitMilliseconds` while another run holds it.
+    Result Acquire(const char* folder, const char* fileName,
+                   int waitMilliseconds = kRunLockWaitMilliseconds);
     void Release();
     bool Held() const { return handle_ != kNone; }
 
@@ -39,8 +36,5 @@ private:
     static constexpr intptr_t kNone = -1;
     intptr_t handle_ = kNone;  // a descriptor on POSIX, a HANDLE on Windows
 };
-
-// The message a program shows when Acquire did not give it the lock.
-std::string RunLockMessage(RunLock::Result result, const char* installDirectory);
 
 }  // namespace platform

@@ -14,12 +14,6 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // Closes what it held and takes `file`.
-    void Reset(std::FILE* file) {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = file;
-    }
-
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }
 

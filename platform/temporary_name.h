@@ -1,12 +1,13 @@
 // The names files are written under before they are put in place whole:
 // "~zrv" + six letters or digits + ".tmp", in the destination's own folder.
 // Both builds use the same form, so either one removes what the other left.
+// No other form is ever taken for ours: a name a player chose beside a file
+// ("fence.dat.BACKUP", "ruin.pcx.orig01") is the player's.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -25,34 +26,6 @@ inline bool IsTemporaryName(const char* name) {
         if (!alnum) return false;
     }
     return std::strcmp(name + 4 + kTemporaryRandomChars, kTemporarySuffix) == 0;
-}
-
-// The form earlier versions left beside a file `own` they replaced: `own`,
-// a dot and six letters or digits (mkstemp's), `own` matched ignoring case.
-// Six lower-case letters are taken for a word ("fence.dat.backup"), not ours.
-inline bool IsEarlierTemporaryName(const char* name, const char* own) {
-    const std::size_t ownLength = std::strlen(own);
-    if (std::strlen(name) != ownLength + 7 || name[ownLength] != '.') return false;
-    for (std::size_t i = 0; i < ownLength; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(name[i]) != lower(own[i])) return false;
-    }
-    bool word = true;
-    for (std::size_t i = ownLength + 1; i < ownLength + 7; ++i) {
-        const char c = name[i];
-        const bool lower = c >= 'a' && c <= 'z';
-        if (!(lower || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-        word = word && lower;
-    }
-    return !word;
-}
-
-// True for our form, and for the earlier one beside any of `ownNames`.
-inline bool IsLeftover(const char* name, const std::vector<std::string>& ownNames) {
-    if (IsTemporaryName(name)) return true;
-    for (const std::string& own : ownNames)
-        if (IsEarlierTemporaryName(name, own.c_str())) return true;
-    return false;
 }
 
 // A name of that form from `seed`; callers try further seeds while a name is taken.

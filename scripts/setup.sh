@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ gcc clang clang-format libclang-rt-14-dev libgtest-dev googletest
           libbenchmark-dev zlib1g-dev libpng-dev mingw-w64 libz-mingw-w64-dev
           wine wine32:i386 wine64 xvfb xauth xdotool imagemagick time libxml2-utils strace
-          dpkg-dev groff-base man-db locales lintian)
+          dpkg-dev groff-base man-db locales lintian bash-completion)
 
 # Wine names host files in the charset of the process's locale: the end-to-end
 # run's Cyrillic installation needs a Russian UTF-8 locale to exist.

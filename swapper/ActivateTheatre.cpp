@@ -5,19 +5,13 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "platform/game_keys.h"
-#include "swapper/ConvertedTheatre.h"
+#include "installation/game_keys.h"
+#include "installation/program_names.h"
+#include "installation/backup_record.h"
 #include "swapper/Theatres.h"
 
 namespace swapper {
 namespace {
-
-bool WriteValue(platform::Dialog& dialog, platform::RegKey* key, const char* name, const char* text,
-                const char* failure) {
-    if (platform::RegWriteString(key, name, text)) return true;
-    dialog.ShowMessage(failure);
-    return false;
-}
 
 using platform::IsFile;
 using platform::IsFolder;
@@ -37,13 +31,13 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
     // when it exits; switching only half of the theatre is worse than none.
     std::string why;
     if (!platform::RegWritable(&why)) {
-        dialog.ShowMessage((kNotChanged + why + ".").c_str());
+        dialog.ShowMessage((kNotChanged + why + ".").c_str(), platform::MessageKind::Warning);
         return false;
     }
 
-    platform::RegKey* key = platform::RegOpen(platform::kF18Key, platform::RegAccess::Read);
+    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
     if (key == nullptr) {
-        dialog.ShowMessage(kNoRegistryMessage);
+        dialog.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
     // A WorldPath with fewer than two backslashes, or one that would make a
@@ -60,11 +54,11 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
     } else if (failure == platform::RegReadFailure::NotAnsi) {
         // Paths built from a WorldPath read with loss would be written back
         // in place of the player's real ones.
-        dialog.ShowMessage(NotAnsiMessage("WorldPath").c_str());
+        dialog.ShowMessage(NotAnsiMessage("WorldPath").c_str(), platform::MessageKind::Error);
         return false;
     }
     if (!composed || !composed->Fit()) {
-        dialog.ShowMessage(kNoRegistryMessage);
+        dialog.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
     *paths = *composed;
@@ -72,73 +66,47 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
 }
 
 bool CheckSwitch(platform::Dialog& dialog, const char* selectedTheatre, const TheatrePaths& paths) {
-    const auto refuse = [&](const std::string& what) {
-        dialog.ShowMessage((kNotChanged + what).c_str());
+    // A path on a line of its own: a box that breaks lines at its width
+    // would cut it at a backslash.
+    const auto refuse = [&](const std::string& before, const std::string& path,
+                            const std::string& after) {
+        dialog.ShowMessage((kNotChangedBefore + before + "\n" + path + "\n" + after).c_str(),
+                           platform::MessageKind::Warning);
         return false;
     };
     const bool converted = IsIraq(selectedTheatre);
     const std::string remedy =
-        converted ? " Run ZRV_Iraq first." : " Reinstall JF18, or correct its WorldPath.";
+        converted ? std::string(" Run ") + installation::Programs().converter + " first."
+                  : std::string(" Reinstall JF18, or correct its WorldPath.");
     if (!IsFolder(paths.theatre.c_str()))
-        return refuse(paths.theatre + " does not exist." + remedy);
+        return refuse("", paths.theatre, "does not exist." + remedy);
     if (!IsFolder(paths.mission.c_str()))
-        return refuse(paths.mission + " does not exist." + remedy);
+        return refuse("", paths.mission, "does not exist." + remedy);
     if (converted) {
-        const std::string gap = FirstGap(ReadConverterOutputs(paths.install));
-        if (!gap.empty())
-            return refuse("the converted theatre in " + paths.theatre + " is not complete (" + gap +
-                          "). Run ZRV_Iraq again.");
+        // Complete only by the mark a finished conversion leaves, and only
+        // while every file is still as it left it: sizes alone pass a cut file.
+        std::string why;
+        if (!installation::ConversionComplete(paths.install.c_str(), &why))
+            return refuse(" the converted theatre in", paths.theatre,
+                          "is not complete (" + why + "). Run " +
+                              installation::Programs().converter + " again.");
     }
     const std::string data = paths.install + "data\\";
-    if (!IsFolder(data.c_str())) return refuse(data + " does not exist. Reinstall JF18.");
+    if (!IsFolder(data.c_str())) return refuse("", data, "does not exist. Reinstall JF18.");
+    // The switch writes its copies there and puts them in place: never in a
+    // folder elsewhere that a link leads to.
+    if (platform::IsLink(data.c_str()))
+        return refuse("", data,
+                      "is a link to a folder elsewhere; the swapper changes files only in JF18's "
+                      "own folders. Remove the link, or move the folder it leads to in its "
+                      "place.");
     for (const std::string& destination : paths.destination) {
         if (IsFolder(destination.c_str()))
-            return refuse(destination +
-                          " is a folder, so the theatre's file cannot take its place. Move it "
+            return refuse("", destination,
+                          "is a folder, so the theatre's file cannot take its place. Move it "
                           "away first.");
     }
     return true;
-}
-
-bool WriteTheatreValues(platform::Dialog& dialog, const char* selectedTheatre,
-                        const TheatrePaths& paths) {
-    platform::RegKey* key = platform::RegOpen(platform::kF18Key, platform::RegAccess::ReadWrite);
-    if (key == nullptr) {
-        dialog.ShowMessage(kNoRegistryMessage);
-        return false;
-    }
-    bool all = true;
-    all &= WriteValue(dialog, key, "WorldPath", paths.theatre.c_str(), "Trouble -002");
-    all &= WriteValue(dialog, key, "terrain", paths.theatre.c_str(), "Trouble -003");
-    all &= WriteValue(dialog, key, "WorldName", selectedTheatre, "Trouble -004");
-    all &= WriteValue(dialog, key, "mission", paths.mission.c_str(), "Trouble -005");
-    platform::RegClose(key);
-    return all;
-}
-
-bool ReplaceDataFiles(platform::Dialog& dialog, const TheatrePaths& paths) {
-    bool all = true;
-    for (std::size_t i = 0; i < kDataFileCount; ++i) {
-        const char* source = paths.source[i].c_str();
-        const char* destination = paths.destination[i].c_str();
-        // Without the theatre's copy JF18 keeps the file it has.
-        if (!IsFile(source)) {
-            dialog.AddLine(kNoteListId, ("  " + paths.source[i] + " is missing: " +
-                                         paths.destination[i] + " is left as it is")
-                                            .c_str());
-            continue;
-        }
-        // The copy replaces the old file only once it is whole, so a copy
-        // that fails (a full disk) leaves JF18 its old file rather than none.
-        if (IsFile(destination)) platform::SetAttributes(destination, platform::kAttrNormal);
-        if (!platform::CopyFileTo(source, destination, false)) {
-            dialog.ShowMessage(("Trouble copying " + paths.source[i] + " to " +
-                                paths.destination[i] + ": " + platform::LastErrorText())
-                                   .c_str());
-            all = false;
-        }
-    }
-    return all;
 }
 
 }  // namespace swapper

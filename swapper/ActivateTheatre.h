@@ -1,6 +1,7 @@
 // The first half of the swapper's OK handler: points JF18's registry values at
 // the selected theatre and replaces the three data files with its copies.
-// Everything it needs is composed and checked before anything is written.
+// Everything it needs is composed and checked here before anything is
+// written; WholeSwitch makes the change.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ constexpr const char* kNoRegistryMessage = "Quintrel error code -001 : no regist
 
 // Every refusal of the checks begins so: nothing has been changed.
 constexpr const char* kNotChanged = "JF18's theatre was not changed: ";
+// Its start where a path follows on a line of its own.
+constexpr const char* kNotChangedBefore = "JF18's theatre was not changed:";
 
 // The message when JF18's value `valueName` holds text the ANSI code page
 // cannot hold: the switch is refused with nothing changed.
@@ -29,16 +32,5 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
 // converter, JF18's data folder and files that can be replaced. False after
 // the message that says what is missing and what to do.
 bool CheckSwitch(platform::Dialog& dialog, const char* selectedTheatre, const TheatrePaths& paths);
-
-// Writes the four registry values in their order; each failed write shows
-// its "Trouble -00N" and the next is tried. False when any failed.
-bool WriteTheatreValues(platform::Dialog& dialog, const char* selectedTheatre,
-                        const TheatrePaths& paths);
-
-// Replaces JF18's data files with the theatre's copies. A copy the theatre
-// lacks leaves JF18's file in place, with a note (a log line, where the
-// front end shows one); a copy that fails shows a message naming the file
-// and the reason. False when any copy failed.
-bool ReplaceDataFiles(platform::Dialog& dialog, const TheatrePaths& paths);
 
 }  // namespace swapper

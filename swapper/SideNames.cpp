@@ -11,24 +11,8 @@
 
 namespace swapper {
 
-static_assert(sizeof BriefingKeyEntry == 32 && BriefingKeyEntry[0] == sizeof BriefingKeyEntry);
-static_assert(kIraqSideNameTable[0] + kIraqSideNameTable[12] + kIraqSideNameTable[32] +
-                  kIraqSideNameTable[48] ==
-              kSideNameTableBytes);
-static_assert(kNcapeSideNameTable[0] + kNcapeSideNameTable[16] + kNcapeSideNameTable[32] +
-                  kNcapeSideNameTable[48] ==
-              kSideNameTableBytes);
-
 const SideNameTable& SideNameTableFor(const char* theatre) {
     return IsIraq(theatre) ? kIraqSideNameTable : kNcapeSideNameTable;
-}
-
-std::size_t FindBriefingKey(const uint8_t* data, std::size_t size) {
-    constexpr std::size_t kNeeded = kKeyEntryBytes + kSideNameTableBytes;
-    if (size < kNeeded) return kKeyNotFound;
-    for (std::size_t i = 0; i <= size - kNeeded; ++i)
-        if (std::memcmp(data + i, BriefingKeyEntry, kKeyEntryBytes) == 0) return i;
-    return kKeyNotFound;
 }
 
 namespace {
@@ -39,7 +23,7 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
     int64_t size = 0;
     if (!platform::StreamSize(file, &size) || size < 0) {
         std::fclose(file);
-        dialog.ShowMessage("Trouble getting file size");
+        dialog.ShowMessage("Trouble getting file size", platform::MessageKind::Error);
         return false;
     }
     // calloc(0) may answer with no block at all; an empty file still needs one.
@@ -49,7 +33,8 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
                           : nullptr;
     if (buffer == nullptr) {
         std::fclose(file);
-        dialog.ShowMessage("Trouble allocating memory.  Process was not completed");
+        dialog.ShowMessage("Trouble allocating memory.  Process was not completed",
+                           platform::MessageKind::Error);
         return false;
     }
     const std::size_t length = static_cast<std::size_t>(wanted);
@@ -59,7 +44,7 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
     *position = FindBriefingKey(buffer, length);
     std::free(buffer);
     if (*position == kKeyNotFound) {
-        dialog.ShowMessage("couldn't file keyphrase");
+        dialog.ShowMessage("couldn't file keyphrase", platform::MessageKind::Error);
         return false;
     }
     return true;
@@ -70,16 +55,15 @@ bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) 
 bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_t* keyPosition) {
     const uint32_t attributes = platform::GetAttributes(wrapperPath);
     if (attributes == platform::kInvalidAttributes) {
-        dialog.ShowMessage("Trouble finding wrapper.dll");
+        dialog.ShowMessage("Trouble finding wrapper.dll", platform::MessageKind::Error);
         return false;
     }
-    // A read-only file is read as it is (its attribute is cleared only when
-    // the patch is written); any other must take the write later.
-    const bool readOnly = (attributes & platform::kAttrReadOnly) != 0;
-    // Binary mode throughout: a position in the copy is the position in the file.
-    FILE* file = platform::OpenStream(wrapperPath, readOnly ? "rb" : "r+b");
+    // Only read here: whether it takes the write is ReadyForPatch's to find
+    // out, once the switch is about to change things. Binary mode
+    // throughout: a position in the copy is the position in the file.
+    FILE* file = platform::OpenStream(wrapperPath, "rb");
     if (file == nullptr) {
-        dialog.ShowMessage("Trouble opening wrapper.dll");
+        dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
         return false;
     }
     return FindKeyInFile(dialog, file, keyPosition);
@@ -92,12 +76,12 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
     if (cleared == 0) cleared = platform::kAttrNormal;
     if (attributes == platform::kInvalidAttributes ||
         !platform::SetAttributes(wrapperPath, cleared)) {
-        dialog.ShowMessage("Trouble finding wrapper.dll");
+        dialog.ShowMessage("Trouble finding wrapper.dll", platform::MessageKind::Error);
         return false;
     }
     FILE* file = platform::OpenStream(wrapperPath, "r+b");
     if (file == nullptr) {
-        dialog.ShowMessage("Trouble opening wrapper.dll");
+        dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
         return false;
     }
     // The key must still stand where it was found: the file is JF18's, and
@@ -109,7 +93,7 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
                        std::memcmp(key, BriefingKeyEntry, sizeof key) == 0;
     if (!there) {
         std::fclose(file);
-        dialog.ShowMessage("couldn't file keyphrase");
+        dialog.ShowMessage("couldn't file keyphrase", platform::MessageKind::Error);
         return false;
     }
     errno = 0;
@@ -124,10 +108,53 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
         why = platform::LastErrorText();
     }
     if (!written) {
-        dialog.ShowMessage(("Trouble writing wrapper.dll: " + why).c_str());
+        dialog.ShowMessage(("Trouble writing wrapper.dll: " + why).c_str(),
+                           platform::MessageKind::Error);
         return false;
     }
     return true;
+}
+
+bool ReadyForPatch(platform::Dialog& dialog, const char* wrapperPath, uint32_t* attributes) {
+    *attributes = platform::GetAttributes(wrapperPath);
+    uint32_t cleared = *attributes & ~platform::kAttrReadOnly;
+    if (cleared == 0) cleared = platform::kAttrNormal;
+    const bool readOnly = (*attributes & platform::kAttrReadOnly) != 0;
+    if (*attributes == platform::kInvalidAttributes ||
+        (readOnly && !platform::SetAttributes(wrapperPath, cleared))) {
+        dialog.ShowMessage("Trouble finding wrapper.dll", platform::MessageKind::Error);
+        return false;
+    }
+    FILE* file = platform::OpenStream(wrapperPath, "r+b");
+    if (file == nullptr) {
+        if (readOnly) platform::SetAttributes(wrapperPath, *attributes);
+        dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool ReadSideNameBlock(const char* wrapperPath, std::size_t keyPosition, SideNameTable& block) {
+    FILE* file = platform::OpenStream(wrapperPath, "rb");
+    if (file == nullptr) return false;
+    const bool read =
+        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+        std::fread(block, 1, kSideNameTableBytes, file) == kSideNameTableBytes;
+    std::fclose(file);
+    return read;
+}
+
+bool PutBackSideNames(const char* wrapperPath, std::size_t keyPosition,
+                      const SideNameTable& block) {
+    FILE* file = platform::OpenStream(wrapperPath, "r+b");
+    if (file == nullptr) return false;
+    bool written =
+        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+        std::fwrite(block, 1, kSideNameTableBytes, file) == kSideNameTableBytes &&
+        std::fflush(file) == 0;
+    if (std::fclose(file) != 0) written = false;
+    return written;
 }
 
 void PatchSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath) {

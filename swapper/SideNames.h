@@ -5,50 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "installation/side_names.h"
 #include "platform/dialog.h"
 
 namespace swapper {
 
-// Message-table entries (MESSAGE_RESOURCE_ENTRY): 16-bit length of the whole
-// entry, 16-bit flags (0: 8-bit text), the text, NUL bytes up to the length.
-constexpr std::size_t kKeyEntryBytes = 32;
-constexpr std::size_t kSideNameTableBytes = 64;
-
-// The entry after which the side names stand.
-constexpr uint8_t BriefingKeyEntry[kKeyEntryBytes] = {
-    0x20, 0x00, 0x00, 0x00, 'B', 'r', 'i', 'e', 'f', 'i', 'n', 'g',  ' ',  'S',  'u',  'm',
-    'm',  'a',  'r',  'y',  ' ', 'T', 'e', 'x', 't', '%', '0', '\r', '\n', 0x00, 0x00, 0x00};
-
-using SideNameTable = uint8_t[kSideNameTableBytes];
-
-// Kuwait, Saudi Arabia, Iran, Iraq: entries of 12, 20, 16 and 16 bytes.
-constexpr SideNameTable kIraqSideNameTable = {
-    0x0c, 0x00, 0x00, 0x00, 'K', 'u', 'w', 'a', 'i',  't',  0x00, 0x00, 0x14, 0x00, 0x00, 0x00,
-    'S',  'a',  'u',  'd',  'i', ' ', 'A', 'r', 'a',  'b',  'i',  'a',  0x00, 0x00, 0x00, 0x00,
-    0x10, 0x00, 0x00, 0x00, 'I', 'r', 'a', 'n', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x10, 0x00, 0x00, 0x00, 'I', 'r', 'a', 'q', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-// Norway, Sweden, Finland, Russia: four entries of 16 bytes.
-constexpr SideNameTable kNcapeSideNameTable = {
-    0x10, 0x00, 0x00, 0x00, 'N', 'o', 'r', 'w', 'a', 'y', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x10, 0x00, 0x00, 0x00, 'S', 'w', 'e', 'd', 'e', 'n', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x10, 0x00, 0x00, 0x00, 'F', 'i', 'n', 'l', 'a', 'n', 'd',  0x00, 0x00, 0x00, 0x00, 0x00,
-    0x10, 0x00, 0x00, 0x00, 'R', 'u', 's', 's', 'i', 'a', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+// The key entry and the two blocks, as JF18's installation holds them.
+using installation::BriefingKeyEntry;
+using installation::FindBriefingKey;
+using installation::kIraqSideNameTable;
+using installation::kKeyEntryBytes;
+using installation::kKeyNotFound;
+using installation::kNcapeSideNameTable;
+using installation::kSideNameTableBytes;
+using installation::SideNameTable;
 
 // The block written for `theatre`: the Gulf names for "iraq", else the northern ones.
 const SideNameTable& SideNameTableFor(const char* theatre);
 
-constexpr std::size_t kKeyNotFound = static_cast<std::size_t>(-1);
-
-// The first position of BriefingKeyEntry in `data` that has a whole side-name
-// table after it, else kKeyNotFound. A key nearer the end than that counts as
-// absent, so that patching never writes past the end of the file.
-std::size_t FindBriefingKey(const uint8_t* data, std::size_t size);
-
 // Finds where the side names stand in wrapper.dll at `wrapperPath`
 // (TheatrePaths::wrapper) without changing the file: false after the
 // message that says what is wrong ("Trouble finding wrapper.dll", "couldn't
-// file keyphrase", ...). A file that is not read-only must open for writing.
+// file keyphrase", ...).
 bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_t* keyPosition);
 
 // Clears wrapper.dll's read-only attribute and writes the 64 bytes for
@@ -56,6 +34,20 @@ bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_
 // names the system's reason when the write itself fails.
 bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
                     std::size_t keyPosition);
+
+// Makes wrapper.dll ready for the patch before anything else is changed:
+// clears a read-only attribute (its attributes before go to `attributes`, to
+// be put back should the switch not complete) and opens the file for
+// writing. False after "Trouble finding wrapper.dll" or "Trouble opening
+// wrapper.dll", with the attribute as it was.
+bool ReadyForPatch(platform::Dialog& dialog, const char* wrapperPath, uint32_t* attributes);
+
+// The 64 bytes after the key at `keyPosition` as the file holds them now.
+bool ReadSideNameBlock(const char* wrapperPath, std::size_t keyPosition, SideNameTable& block);
+
+// Writes `block` back after the key at `keyPosition`, without a message:
+// false when it could not be written whole.
+bool PutBackSideNames(const char* wrapperPath, std::size_t keyPosition, const SideNameTable& block);
 
 // FindSideNames, then WriteSideNames. Every failure is reported in one
 // message; the file changes only in the final write.

@@ -1,14 +1,74 @@
 #include "swapper/Swap.h"
 
-#include <iterator>
+#include <string>
+#include <vector>
 
+#include "installation/run_lock.h"
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "swapper/ActivateTheatre.h"
 #include "swapper/SideNames.h"
 #include "swapper/Theatres.h"
+#include "swapper/WholeSwitch.h"
 
 namespace swapper {
+namespace {
+
+// The boxes and notes of a run, held back while it holds the run lock and
+// shown in their order once it has let go: no box that waits for the player
+// keeps another run of either program out.
+class HeldBack : public platform::Dialog {
+public:
+    explicit HeldBack(platform::Dialog& shown) : shown_(shown) {}
+
+    void AddLine(int listId, const char* text) override {
+        held_.push_back({false, listId, text, platform::MessageKind::Information});
+    }
+    void ShowMessage(const char* text, platform::MessageKind kind) override {
+        held_.push_back({true, 0, text, kind});
+    }
+    void SetRange(int barId, int low, int high) override { shown_.SetRange(barId, low, high); }
+    void SetPos(int barId, int pos) override { shown_.SetPos(barId, pos); }
+    void SetStep(int barId, int step) override { shown_.SetStep(barId, step); }
+    void StepIt(int barId) override { shown_.StepIt(barId); }
+    void EnableControl(int controlId, bool enable) override {
+        shown_.EnableControl(controlId, enable);
+    }
+
+    void Show() {
+        for (const Held& held : held_) {
+            if (held.box)
+                shown_.ShowMessage(held.text.c_str(), held.kind);
+            else
+                shown_.AddLine(held.listId, held.text.c_str());
+        }
+        held_.clear();
+    }
+
+private:
+    struct Held {
+        bool box;
+        int listId;
+        std::string text;
+        platform::MessageKind kind;
+    };
+    platform::Dialog& shown_;
+    std::vector<Held> held_;
+};
+
+// Everything of the switch that runs while the lock is held.
+void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
+                  bool locked) {
+    if (locked) platform::RemoveTemporaryFiles((paths.install + "data\\").c_str());
+    std::size_t keyPosition = 0;
+    if (!CheckSwitch(dialog, theatre, paths) ||
+        !FindSideNames(dialog, paths.wrapper.c_str(), &keyPosition))
+        return;
+    WholeSwitch change(dialog, theatre, paths, keyPosition);
+    if (change.Prepare()) change.Apply();
+}
+
+}  // namespace
 
 void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
     TheatrePaths paths;
@@ -16,30 +76,17 @@ void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
     // No other run of either program changes the installation meanwhile. A
     // missing installation folder is left to the checks, which name it.
     platform::RunLock lock;
-    const platform::RunLock::Result locked = lock.Acquire(paths.install.c_str());
+    const platform::RunLock::Result locked =
+        lock.Acquire(paths.install.c_str(), installation::kRunLockName);
     if (locked == platform::RunLock::Result::Busy || locked == platform::RunLock::Result::Failed) {
-        dialog.ShowMessage(platform::RunLockMessage(locked, paths.install.c_str()).c_str());
+        dialog.ShowMessage(installation::RunLockMessage(locked, paths.install.c_str()).c_str(),
+                           platform::MessageKind::Warning);
         return;
     }
-    if (lock.Held())
-        platform::RemoveTemporaryFiles((paths.install + "data\\").c_str(),
-                                       {std::begin(kDataFiles), std::end(kDataFiles)});
-
-    std::size_t keyPosition = 0;
-    if (!CheckSwitch(dialog, theatre, paths) ||
-        !FindSideNames(dialog, paths.wrapper.c_str(), &keyPosition))
-        return;
-
-    const bool registryWritten = WriteTheatreValues(dialog, theatre, paths);
-    ReplaceDataFiles(dialog, paths);
-    // Side names that do not match the registry's theatre would be one more
-    // half of a switch.
-    if (!registryWritten) {
-        dialog.ShowMessage(
-            "wrapper.dll was not changed, as JF18's registry values could not all be written.");
-        return;
-    }
-    WriteSideNames(dialog, theatre, paths.wrapper.c_str(), keyPosition);
+    HeldBack held(dialog);
+    SwitchLocked(held, theatre, paths, lock.Held());
+    lock.Release();
+    held.Show();
 }
 
 void RunSwap(platform::Dialog& dialog) { SwapTheatre(dialog, SelectedTheatre); }

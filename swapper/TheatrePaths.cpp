@@ -1,5 +1,6 @@
 #include "swapper/TheatrePaths.h"
 
+#include "installation/install_folder.h"
 #include "platform/path_text.h"
 
 namespace swapper {
@@ -14,8 +15,7 @@ bool TheatrePaths::Fit() const {
 
 std::optional<TheatrePaths> ComposeTheatrePaths(const char* worldPath, const char* theatre) {
     char install[kPathSize];
-    if (!platform::JoinPath(install, {worldPath}) || !platform::CutToInstallDirectory(install))
-        return std::nullopt;
+    if (!installation::InstallFolderFromWorldPath(worldPath, install)) return std::nullopt;
     TheatrePaths paths;
     paths.install = install;
     paths.theatre = paths.install + theatre + "\\";

@@ -6,8 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "installation/backup_record.h"
 #include "platform/files.h"
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
+#include "installation/side_names.h"
 #include "platform/registry.h"
 #include "swapper/TheatrePaths.h"
 #include "swapper/SideNames.h"
@@ -17,17 +19,8 @@ namespace swapper {
 namespace {
 
 std::optional<std::vector<uint8_t>> ReadWhole(const char* path) {
-    const uint32_t attributes = platform::GetAttributes(path);
-    if (attributes == platform::kInvalidAttributes || (attributes & platform::kAttrDirectory))
-        return std::nullopt;
-    FILE* file = platform::OpenStream(path, "rb");
-    if (file == nullptr) return std::nullopt;
     std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + n);
-    std::fclose(file);
+    if (!platform::ReadFileWhole(path, &bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -42,32 +35,30 @@ FileState CompareFiles(const char* source, const char* destination) {
 SideNameState ReadSideNames(const char* path) {
     const std::optional<std::vector<uint8_t>> bytes = ReadWhole(path);
     if (!bytes) return SideNameState::Unreadable;
-    const std::size_t at = FindBriefingKey(bytes->data(), bytes->size());
-    if (at == kKeyNotFound) return SideNameState::NoKey;
-    const uint8_t* table = bytes->data() + at + kKeyEntryBytes;
-    if (std::memcmp(table, kIraqSideNameTable, kSideNameTableBytes) == 0)
+    switch (installation::SideNamesIn(bytes->data(), bytes->size())) {
+    case installation::SideNames::Iraq:
         return SideNameState::Iraq;
-    if (std::memcmp(table, kNcapeSideNameTable, kSideNameTableBytes) == 0)
+    case installation::SideNames::Ncape:
         return SideNameState::Ncape;
+    case installation::SideNames::NoKey:
+        return SideNameState::NoKey;
+    case installation::SideNames::Other:
+        break;
+    }
     return SideNameState::Other;
 }
 
-// The converter's names: its theatre's "backup\" folder and the record in it,
-// a line "kept PATH" or "created PATH" for each file.
+// The converter's backup folder and its record, as installation/ reads it.
 BackupStatus ReadBackup(const std::string& installDirectory) {
     BackupStatus backup;
-    backup.folder = installDirectory + kIraqTheatre + "\\backup\\";
-    const std::string record = backup.folder + "record.txt";
-    if (record.size() >= kPathSize) return backup;
-    FILE* in = platform::OpenStream(record.c_str(), "rb");
-    if (in == nullptr) return backup;
+    const std::string theatre = installDirectory + kIraqTheatre + "\\";
+    backup.folder = theatre + installation::kBackupFolder;
+    installation::BackupRecord record;
+    if (backup.folder.size() >= kPathSize || !installation::ReadRecord(theatre.c_str(), &record))
+        return backup;
     backup.found = true;
-    char line[512];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-        if (std::strncmp(line, "kept ", 5) == 0) ++backup.kept;
-        if (std::strncmp(line, "created ", 8) == 0) ++backup.created;
-    }
-    std::fclose(in);
+    backup.kept = static_cast<int>(record.kept.size());
+    backup.created = static_cast<int>(record.created.size());
     return backup;
 }
 
@@ -79,20 +70,13 @@ bool TheatreStatus::Consistent() const {
         if (!value.present || value.text != value.expected) return false;
     for (const DataFileStatus& file : files)
         if (file.state != FileState::Matches) return false;
-    if (IsIraq(theatre.c_str()) && !ConvertedComplete()) return false;
+    if (IsIraq(theatre.c_str()) && !convertedComplete) return false;
     return sideNames == (IsIraq(theatre.c_str()) ? SideNameState::Iraq : SideNameState::Ncape);
-}
-
-bool TheatreStatus::ConvertedComplete() const {
-    if (converted.empty()) return false;
-    for (const ConverterOutput& output : converted)
-        if (!IsComplete(output)) return false;
-    return true;
 }
 
 TheatreStatus ReadTheatreStatus() {
     TheatreStatus status;
-    platform::RegKey* key = platform::RegOpen(platform::kF18Key, platform::RegAccess::Read);
+    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
     if (key == nullptr) return status;
 
     RegistryValue worldName, worldPath, terrain, mission;
@@ -140,7 +124,8 @@ TheatreStatus ReadTheatreStatus() {
     status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
     status.backup = ReadBackup(status.installDirectory);
-    status.converted = ReadConverterOutputs(status.installDirectory);
+    status.convertedComplete =
+        installation::ConversionComplete(status.installDirectory.c_str(), &status.convertedWhy);
     return status;
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "swapper/ConvertedTheatre.h"
-
 namespace swapper {
 
 enum class FileState {
@@ -57,10 +55,11 @@ struct TheatreStatus {
     std::string wrapperPath;
     SideNameState sideNames = SideNameState::Unreadable;
     BackupStatus backup;  // says nothing about the active theatre's files
-    // The converted theatre's files as the converter leaves them, each
-    // with the size it must have: the switch to "iraq" needs them all.
-    std::vector<ConverterOutput> converted;
-    bool ConvertedComplete() const;
+    // Whether a conversion finished and its files are still as it left
+    // them (the completion mark in its record): the switch to "iraq" needs
+    // it. When not, why ("iraq.rdu changed since the conversion").
+    bool convertedComplete = false;
+    std::string convertedWhy;
 
     // True when every value, file and the side names agree with `theatre`.
     bool Consistent() const;

@@ -1,7 +1,8 @@
 // What the swapper knows about JF18: its two theatres and the three data
-// files each theatre brings along (its registry key is platform/game_keys.h's).
+// files each theatre brings along (its registry key is installation/game_keys.h's).
 #pragma once
 
+#include "installation/active_theatre.h"
 #include "platform/path_text.h"
 
 #include <cstddef>
@@ -19,11 +20,11 @@ constexpr std::size_t kTheatreEntryCount = sizeof kTheatreEntries / sizeof kThea
 constexpr const char* kTheatresAsListed[] = {"iraq", "ncape"};
 
 // The converted theatre; every other name switches back to JF18's own.
-constexpr const char* kIraqTheatre = "iraq";
+constexpr const char* kIraqTheatre = installation::kTheatre;
 
 // Copied from the theatre directory into JF18's "data" directory, in this order.
-constexpr const char* kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
-constexpr std::size_t kDataFileCount = sizeof kDataFiles / sizeof kDataFiles[0];
+using installation::kDataFileCount;
+using installation::kDataFiles;
 
 // The swapper has no log list: its notes (a data file a theatre lacks) go
 // where the front end puts lines, quintrel's standard error.

@@ -12,6 +12,12 @@ struct ProgramUsage {
     const char* help;      // what --help prints after them
 };
 
+// Called first in main: each of descriptors 0, 1 and 2 that the program was
+// started without (`>&-`) is taken by /dev/null, opened the other way round
+// so that reading or writing it fails as on the closed descriptor. Else the
+// first file the program opens (the run lock) gets the number, and the log.
+void HoldStandardDescriptors();
+
 // Makes getopt's messages name the program however it was started.
 void NameProgram(const ProgramUsage& program, char** argv);
 

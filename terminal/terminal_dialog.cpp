@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/posix/ansi_text.h"
+#include "terminal/host_paths.h"
 
 namespace terminal {
 namespace {
@@ -102,8 +103,11 @@ void TerminalDialog::AddLine(int, const char* text) {
     if (logError_ != 0) return;
     if (sameTerminal_) Erase();
     errno = 0;
-    if (std::fprintf(log_, "%s\n", platform::posix::AnsiForTerminal(text).c_str()) < 0 ||
-        std::fflush(log_) != 0)
+    // A log that goes with the messages (quintrel's notes) names host paths
+    // as they do; the converter's log stays the Windows program's, line for line.
+    const std::string line = log_ == messageOut_ ? WithHostPaths(text, PrefixLookup())
+                                                 : platform::posix::AnsiForTerminal(text);
+    if (std::fprintf(log_, "%s\n", line.c_str()) < 0 || std::fflush(log_) != 0)
         logError_ = errno != 0 ? errno : EIO;
     if (sameTerminal_) Draw();
 }
@@ -122,10 +126,10 @@ void TerminalDialog::StepIt(int barId) {
     BarChanged(barId);
 }
 
-void TerminalDialog::ShowMessage(const char* text) {
+void TerminalDialog::ShowMessage(const char* text, platform::MessageKind) {
     ++messages_;
     if (drawing_) Erase();
-    std::fprintf(messageOut_, "%s\n", platform::posix::AnsiForTerminal(text).c_str());
+    std::fprintf(messageOut_, "%s\n", WithHostPaths(text, PrefixLookup()).c_str());
     std::fflush(messageOut_);
     if (drawing_) Draw();
 }

@@ -1,7 +1,7 @@
 // The dialog of the Linux programs: log lines to standard output, message
-// boxes to standard error, and, when standard error is a terminal that takes
-// cursor movements (TERM set and not "dumb"), the progress bars drawn there
-// and redrawn as they move, at most ten times a second.
+// boxes to standard error (each Windows path with its host path beside it), and, when standard
+// error is a terminal that takes cursor movements (TERM set and not "dumb"), the progress bars
+// drawn there and redrawn as they move, at most ten times a second.
 #pragma once
 
 #include <chrono>
@@ -32,7 +32,7 @@ public:
     void SetPos(int barId, int pos) override;
     void SetStep(int barId, int step) override;
     void StepIt(int barId) override;
-    void ShowMessage(const char* text) override;
+    void ShowMessage(const char* text, platform::MessageKind kind) override;
     void EnableControl(int, bool) override {}
 
     int MessageCount() const { return messages_; }

@@ -16,10 +16,10 @@
 
 #include "catalogue/CCat.h"
 #include "catalogue/CatalogueWriter.h"
+#include "converter/framework/Driver.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Driver.h"
-#include "converter/shell/Theatre.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/posix/prefix.h"

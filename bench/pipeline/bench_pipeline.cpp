@@ -7,7 +7,9 @@
 // reads and writing files of the sizes it writes, single-threaded, in large
 // blocks through one reused page-aligned buffer, into fresh files, in the
 // same run. The bytes zrv-iraq read and wrote (/proc/PID/io) are printed
-// beside the floor's.
+// beside the floor's. Last, a first run's time step by step: the driver's
+// steps in their order in this process, each on a fresh copy, so that the
+// whole run's figure can be read as the sum of its parts.
 //
 // Usage: bench_pipeline --prefix PRISTINE --work DIR --bin DIR [--repeats N]
 //                       [--cores 2,8] [--wine-seconds S]
@@ -36,12 +38,13 @@
 
 #include "catalogue/CCat.h"
 #include "converter/files/FilesSteps.h"
+#include "converter/framework/Driver.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/InstallSteps.h"
+#include "converter/install/PrepareRun.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/RoadFile.h"
-#include "converter/shell/Driver.h"
-#include "converter/shell/Theatre.h"
 #include "converter/terrain/SmpFormat.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "platform/dialog.h"
@@ -310,6 +313,9 @@ struct Column {
     long firstPeakKb = 0, rerunPeakKb = 0;
     double firstRead = 0, firstWritten = 0, rerunRead = 0, rerunWritten = 0;
     int64_t floorFirstRead = 0, floorFirstWritten = 0, floorRerunRead = 0, floorRerunWritten = 0;
+    // A first run's parts: the run lock and the clearing before the steps,
+    // then Steps 1 to 12 (medians).
+    std::vector<double> firstRunParts;
     std::string loadBefore, loadAfter;
 };
 
@@ -421,6 +427,34 @@ Plans MakePlans(const ProgramSeries& runs, const std::string& prefix, const std:
     return p;
 }
 
+// A first run in this process, on a fresh copy each time: what the driver
+// does before the steps, then each step of its table in order, timed one by
+// one; the medians, in that order.
+std::vector<double> FirstRunParts(const Options& o, const std::string& prefix) {
+    std::vector<std::vector<double>> times(kConverterStepCount + 1);
+    for (int r = 0; r < o.repeats; ++r) {
+        FreshCopy(o.pristine, prefix);
+        std::string error;
+        if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
+        ResetConverterState();
+        platform::NullDialog dialog;
+        platform::RunLock lock;
+        times[0].push_back(Seconds([&] {
+            if (!PrepareConverterRun(dialog, &lock)) Fail("the run lock was refused");
+        }));
+        for (std::size_t i = 0; i < kConverterStepCount; ++i) {
+            const DriverStep& step = kConverterSteps[i];
+            times[i + 1].push_back(Seconds([&] {
+                if (step.run(MakeStepContext(dialog, step.number)) != 0)
+                    Fail(std::string(step.name) + " failed");
+            }));
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times) medians.push_back(Median(t));
+    return medians;
+}
+
 Column Measure(const Options& o, int cores) {
     Column col;
     col.cores = cores;
@@ -500,6 +534,7 @@ Column Measure(const Options& o, int cores) {
     for (int r = 0; r < o.repeats; ++r)
         t.push_back(Seconds([&] { InflateRoadTiles(f15Windows + ".rdz"); }));
     col.roadBound = {col.step9.time, col.step9.floor + Median(t)};
+    col.firstRunParts = FirstRunParts(o, prefix);
     col.loadAfter = LoadAverage();
     return col;
 }
@@ -550,6 +585,24 @@ void PrintTable(const Options& o, const std::vector<Column>& cols) {
             "ZRV_Iraq.exe under Wine, Install to the closing message: %.1f ms, %.2fx the native "
             "first run on %d cores\n",
             o.wineSeconds * 1e3, o.wineSeconds / last.first.time, last.cores);
+    std::printf("\nA first run in this process, step by step (medians):\n%-28s", "");
+    for (const Column& c : cols) std::printf("  %9s", (std::to_string(c.cores) + " cores").c_str());
+    std::printf("\n");
+    for (std::size_t i = 0; i <= kConverterStepCount; ++i) {
+        const std::string name = i == 0 ? std::string("Before the steps")
+                                        : "Step " + std::to_string(kConverterSteps[i - 1].number) +
+                                              " (" + kConverterSteps[i - 1].name + ")";
+        std::printf("%-28s", name.c_str());
+        for (const Column& c : cols) std::printf("  %6.1f ms", c.firstRunParts[i] * 1e3);
+        std::printf("\n");
+    }
+    std::printf("%-28s", "Sum");
+    for (const Column& c : cols) {
+        double sum = 0;
+        for (double t : c.firstRunParts) sum += t;
+        std::printf("  %6.1f ms", sum * 1e3);
+    }
+    std::printf("\n");
     std::printf("Median of %d runs after a warm-up; %ld cores online; load average", o.repeats,
                 ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const Column& c : cols)

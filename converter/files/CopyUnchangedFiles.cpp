@@ -6,34 +6,83 @@
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/undo/Backup.h"
+#include "installation/backup_record.h"
+#include "installation/fingerprint.h"
+#include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
 namespace {
 
-// A copy whose source or destination path does not fit its buffer is skipped,
-// like any other copy that fails: the step reports no single file.
-void Copy(std::initializer_list<const char*> source, std::initializer_list<const char*> destination,
-          bool failIfExists) {
-    char from[platform::kPathSize];
-    char to[platform::kPathSize];
-    if (platform::JoinPath(from, source) && platform::JoinPath(to, destination))
-        platform::CopyFileTo(from, to, failIfExists);
+// A destination that holds the source's bytes already (a read-only copy of
+// an earlier run, say) is what the copy was to make.
+bool SameBytes(const char* from, const char* to) {
+    installation::Fingerprint source, destination;
+    return installation::FingerprintFile(from, &source) &&
+           installation::FingerprintFile(to, &destination) && source == destination;
 }
 
-// Every entry the search yields is handed to the copy; ".", ".." and
-// sub-directories fail there, so only the plain files arrive. Existing files
-// in the new theatre's plugin directory are kept.
-void CopyPlugins(const char* newWorldPath) {
+// One copy of the step. A source that is not there as a file is skipped on
+// purpose (an object file JF15 lacks, a palette JF18 lacks: the step that
+// needs it says so); any other copy that cannot be made is logged, and
+// fails the step once the others are made.
+class Copier {
+public:
+    explicit Copier(const StepContext& context) : context_(context) {}
+
+    void Copy(std::initializer_list<const char*> source,
+              std::initializer_list<const char*> destination, bool failIfExists) {
+        char from[platform::kPathSize];
+        char to[platform::kPathSize];
+        const bool fromFits = platform::JoinPath(from, source);
+        if (fromFits && !platform::IsFile(from)) return;
+        if (!fromFits || !platform::JoinPath(to, destination)) {
+            std::string whole;
+            for (const char* part : destination) whole += part;
+            TooLong(whole.substr(whole.rfind('\\') + 1).c_str());
+            return;
+        }
+        // A plug-in the new theatre has already keeps its contents.
+        if (failIfExists && platform::Exists(to)) return;
+        if (platform::CopyFileUnflushed(from, to, failIfExists)) return;
+        const std::string reason = platform::LastErrorText();
+        if (!SameBytes(from, to)) Trouble(from, to, reason.c_str());
+    }
+
+    void Trouble(const char* from, const char* to, const char* why) {
+        STEP_LOG(context_, "  Trouble copying %s to %s: %s", from, to, why);
+        failed_ = true;
+    }
+    void TooLong(const char* name) {
+        STEP_LOG(context_, "  Trouble copying %s: path too long", name);
+        failed_ = true;
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    const StepContext& context_;
+    bool failed_ = false;
+};
+
+// Every entry the search yields but ".", ".." and sub-directories, which are
+// no files, is copied; existing files in the new theatre's plugin directory
+// are kept.
+void CopyPlugins(Copier& copier, const char* newWorldPath) {
     const RegistryInfoData& info = RegistryInfo;
     char pattern[platform::kPathSize];
-    if (!platform::JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) return;
+    if (!platform::JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) {
+        copier.TooLong("plugin\\*.*");
+        return;
+    }
     std::string name;
     platform::FindHandle* search = platform::FindFirst(pattern, &name);
     if (search == nullptr) return;
     do {
-        Copy({info.F18WorldPath, "plugin\\", name.c_str()},
-             {newWorldPath, "plugin\\", name.c_str()}, true);
+        if (name == "." || name == "..") continue;
+        copier.Copy({info.F18WorldPath, "plugin\\", name.c_str()},
+                    {newWorldPath, "plugin\\", name.c_str()}, true);
     } while (platform::FindNext(search, &name));
     platform::FindEnd(search);
 }
@@ -51,8 +100,7 @@ bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
     std::vector<Pair> pairs = {
         {{info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}},
         {{info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}}};
-    for (const char* palette :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"})
+    for (const char* palette : installation::kPalettes)
         pairs.push_back({{info.F18WorldPath, palette, ""}, {newWorldPath, palette, ""}});
     if (pluginsAndObjects) {
         pairs.push_back({{info.F18WorldPath, "plugin\\", ""}, {newWorldPath, "plugin\\", ""}});
@@ -65,8 +113,28 @@ bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
         const char* const* s = pair.source;
         const char* const* d = pair.destination;
         if (platform::JoinPath(from, {s[0], s[1], s[2]}) &&
-            platform::JoinPath(to, {d[0], d[1], d[2]}) && platform::SameFile(to, from)) {
-            STEP_LOG(context, "  %s is the same file as %s, which this step reads", to, from);
+            platform::JoinPath(to, {d[0], d[1], d[2]}) && IsItsOwnInput(context, to, from))
+            return true;
+    }
+    return false;
+}
+
+// True, after a detail line, when JF18's objects folder or the theatre's
+// backup folder, which the step writes into, leads out of the JF18 folder:
+// the object files and the originals kept would land among someone else's.
+// (The theatre and plug-in folders were checked at Step 2.)
+bool WritesThroughALink(const StepContext& context, const char* newWorldPath) {
+    char objects[platform::kPathSize], backup[platform::kPathSize];
+    const bool composed = platform::JoinPath(objects, {RegistryInfo.F18WorldPath, "objects\\"}) &&
+                          installation::BackupFolderOf(newWorldPath, backup);
+    if (!composed) return false;  // each copy reports its path as too long
+    for (const char* folder : {objects, backup}) {
+        // Every folder from JF18's down to it, where it lies in JF18's.
+        const bool inside = !installation::RelativeTo(RegistryInfo.F18Path, folder).empty();
+        if (platform::IsLink(folder) ||
+            (inside && !platform::ReachedWithoutLinks(RegistryInfo.F18Path, folder))) {
+            STEP_LOG(context, "  %s is a link; the converter writes only into JF18's own folders",
+                     folder);
             return true;
         }
     }
@@ -84,15 +152,19 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     STEP_LOG(context, "Step 4: Copy Unchanged Files");
     if (CopiesOntoItsSource(context, newWorldPath, theatreName, copyPluginsAndObjects == 1))
         return kCopyOntoItsSource;
+    if (copyPluginsAndObjects == 1 && WritesThroughALink(context, newWorldPath))
+        return kCopyFolderIsLink;
 
-    Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}, false);
+    Copier copier(context);
+    copier.Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"},
+                false);
     context.StepIt();
-    for (const char* palette :
-         {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx", "stormy.pcx"}) {
-        Copy({info.F18WorldPath, palette}, {newWorldPath, palette}, false);
+    for (const char* palette : installation::kPalettes) {
+        copier.Copy({info.F18WorldPath, palette}, {newWorldPath, palette}, false);
         context.StepIt();
     }
-    Copy({info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}, false);
+    copier.Copy({info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"},
+                false);
     context.StepIt();
 
     if (copyPluginsAndObjects == 1) {
@@ -101,24 +173,33 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
         char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
             pluginsTo[platform::kPathSize], objectsFrom[platform::kPathSize],
             objectsTo[platform::kPathSize];
-        std::strcpy(install, info.F18WorldPath);
-        if (!platform::CutToInstallDirectory(install)) install[0] = '\0';
+        installation::InstallFolderFromWorldPath(info.F18WorldPath, install);
         platform::JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
         platform::JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
         platform::JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
         platform::JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
         undo::RecordPluginCopies(install, newWorldPath, pluginsFrom, pluginsTo);
-        CopyPlugins(newWorldPath);
+        CopyPlugins(copier, newWorldPath);
         context.StepIt();
-        const std::vector<bool> mayCopy = undo::PrepareObjectCopies(
+        const std::vector<std::string> refused = undo::PrepareObjectCopies(
             install, newWorldPath, objectsFrom, objectsTo, ObjectFileNames, ObjectFileCount);
         for (int32_t i = 0; i < ObjectFileCount; ++i) {
-            if (mayCopy[i])
-                Copy({info.F15WorldPath, "objects\\", ObjectFileNames[i]},
-                     {info.F18WorldPath, "objects\\", ObjectFileNames[i]}, false);
+            const char* name = ObjectFileNames[i];
+            char from[platform::kPathSize], to[platform::kPathSize];
+            if (refused[i].empty())
+                copier.Copy({info.F15WorldPath, "objects\\", name},
+                            {info.F18WorldPath, "objects\\", name}, false);
+            else if (platform::JoinPath(from, {info.F15WorldPath, "objects\\", name}) &&
+                     platform::JoinPath(to, {info.F18WorldPath, "objects\\", name}))
+                copier.Trouble(from, to, refused[i].c_str());
+            else
+                copier.TooLong(name);
             context.StepIt();
         }
+        // The record names only what the copies made.
+        undo::ForgetFailedCopies(install, newWorldPath);
     }
+    if (copier.Failed()) return kCopyFailed;
 
     context.SetPos(ObjectFileCount + 11);
     STEP_LOG(context, "Step 4 complete");

@@ -3,17 +3,23 @@
 
 #include <cstdint>
 
-#include "converter/shell/StepContext.h"
+#include "converter/framework/StepContext.h"
 
-// Step 4. Copies the files that need no conversion; a failed copy does not
-// fail it. The plug-in directory and the object files are copied only when
-// copyPluginsAndObjects is exactly 1.
+// Step 4. Copies the files that need no conversion; a copy whose source is
+// there and that fails, or whose path does not fit, fails it (after the other
+// copies, one line for each that failed). The plug-in directory and the object files are copied
+// only when copyPluginsAndObjects is exactly 1.
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                            const char* theatreName, int32_t copyPluginsAndObjects);
 
 // Step 4's code: a copy's source and destination are one file or folder
 // (checked for every copy before the first is made).
 constexpr int32_t kCopyOntoItsSource = -401;
+// A copy that was to be made failed (its reason logged); the others were made.
+constexpr int32_t kCopyFailed = -402;
+// A folder the step writes into outside the new theatre (JF18's objects
+// folder, the theatre's backup folder) is a link: nothing was copied.
+constexpr int32_t kCopyFolderIsLink = -403;
 
 // What the converter passes: it always copies the plug-ins and object files.
 constexpr int32_t kCopyPluginsAndObjects = 1;

@@ -1,9 +1,10 @@
 #include <cstring>
 #include <string>
 
+#include "converter/framework/Theatre.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
-#include "converter/shell/Theatre.h"
+#include "installation/install_folder.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -63,8 +64,8 @@ int32_t GetRegistryInfo(const StepContext& context) {
 
     // F18's WorldPath may name either theatre; keep only the installation
     // directory and rebuild the path of JF18's own theatre from it.
-    std::strcpy(RegistryInfo.F18Path, RegistryInfo.F18WorldPath);
-    if (!platform::CutToInstallDirectory(RegistryInfo.F18Path)) return kF18WorldPathUnreadable;
+    if (!installation::InstallFolderFromWorldPath(RegistryInfo.F18WorldPath, RegistryInfo.F18Path))
+        return kF18WorldPathUnreadable;
     if (!platform::JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"}))
         return kF18WorldPathUnreadable;
     context.SetPos(40);

@@ -1,43 +1,37 @@
 #include "converter/install/PrepareRun.h"
 
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "converter/files/ObjectFileNames.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
-#include "converter/shell/Theatre.h"
-#include "converter/undo/BackupRecord.h"
+#include "installation/backup_record.h"
+#include "installation/install_folder.h"
+#include "installation/run_lock.h"
+#include "installation/theatre_layout.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
 bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
-    platform::RegKey* key = platform::RegOpen(kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return true;
-    char install[platform::kPathSize] = {};
-    const bool found = platform::RegReadString(key, "WorldPath", install, sizeof install);
-    platform::RegClose(key);
-    if (!found || !platform::CutToInstallDirectory(install)) return true;
+    char worldPath[platform::kPathSize], install[platform::kPathSize];
+    if (!installation::ReadJF18Installation(worldPath, install)) return true;
 
-    const platform::RunLock::Result result = lock->Acquire(install);
+    const platform::RunLock::Result result = lock->Acquire(install, installation::kRunLockName);
     if (result == platform::RunLock::Result::NoFolder) return true;
     if (result != platform::RunLock::Result::Locked) {
-        dialog.ShowMessage(platform::RunLockMessage(result, install).c_str());
+        dialog.ShowMessage(installation::RunLockMessage(result, install).c_str(),
+                           platform::MessageKind::Warning);
         return false;
     }
-    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them,
-    // with the files earlier versions replaced there through "<name>.XXXXXX".
-    const std::vector<std::string> outputs = TheatreOutputs(TheatreName);
-    const std::vector<std::string> objects(std::begin(ObjectFileNames), std::end(ObjectFileNames));
+    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them.
     char folder[platform::kPathSize];
     if (platform::JoinPath(folder, {install, TheatreName, "\\"}))
-        platform::RemoveTemporaryFiles(folder, outputs);
+        platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
         platform::RemoveTemporaryFiles(folder);
-    if (platform::JoinPath(folder, {install, TheatreName, "\\", undo::kBackupFolder}))
+    if (platform::JoinPath(folder, {install, TheatreName, "\\", installation::kBackupFolder}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
-        platform::RemoveTemporaryFiles(folder, objects);
+        platform::RemoveTemporaryFiles(folder);
     return true;
 }

@@ -2,7 +2,7 @@
 // its paths on, and the new theatre directory that Step 2 sets.
 #pragma once
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "platform/path_text.h"
 
 struct RegistryInfoData {
@@ -20,5 +20,5 @@ void ResetRegistryInfo();
 void ResetNewWorldPath();
 
 // The registry keys of the two games, under HKEY_LOCAL_MACHINE.
-using platform::kF15Key;
-using platform::kF18Key;
+using installation::kF15Key;
+using installation::kF18Key;

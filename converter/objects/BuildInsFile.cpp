@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/InstanceRecord.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/ThinningTable.h"
-#include "converter/shell/Theatre.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "platform/path_text.h"
@@ -202,12 +202,7 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "%s", newPath);
     STEP_LOG(context, "%s", sourcePath);
 
-    // "wb" would empty JF15's file before a record of it is read.
-    if (platform::SameFile(newPath, sourcePath)) {
-        STEP_LOG(context, "  %s is the same file as %s, which this step reads", newPath,
-                 sourcePath);
-        return kInsIsItsSource;
-    }
+    if (IsItsOwnInput(context, newPath, sourcePath)) return kInsIsItsSource;
     platform::Stream out(platform::OpenStream(newPath, "wb"));
     if (!out) return kInsCannotCreate;
     platform::Stream source(platform::OpenStream(sourcePath, "rb"));

@@ -11,6 +11,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/RoadFile.h"
+#include "installation/fingerprint.h"
 #include "platform/files.h"
 #include "platform/ordered_work.h"
 #include "platform/path_text.h"
@@ -147,15 +148,17 @@ struct Worker {
 // An entry whose last cell lies beyond the range is released at its end: it
 // is not needed here again.
 void FillBlockRows(int first, int end, Worker& worker, const platform::PositionedFile& out,
-                   BlockRowResult* results) {
+                   installation::WrittenSums& sums, BlockRowResult* results) {
     for (int a = first; a < end; ++a) {
         BlockRowResult& result = results[a];
         for (int b = 0; b < kBlocks && result.badBlock < 0; ++b)
             if (!worker.writer->FillBlock(a, b, worker.blockRow.data() + b * kBlockBytes))
                 result.badBlock = b;
         if (result.badBlock >= 0) break;
-        if (!out.WriteAt(static_cast<int64_t>(a) * static_cast<int64_t>(kBlockRowBytes),
-                         worker.blockRow.data(), kBlockRowBytes))
+        const int64_t at = static_cast<int64_t>(a) * static_cast<int64_t>(kBlockRowBytes);
+        if (out.WriteAt(at, worker.blockRow.data(), kBlockRowBytes))
+            sums.Add(at, worker.blockRow.data(), kBlockRowBytes);
+        else
             result.writeError = errno != 0 ? errno : EIO;
     }
     worker.writer->ReleaseAll();
@@ -165,8 +168,8 @@ void FillBlockRows(int first, int end, Worker& worker, const platform::Positione
 // a bad entry or a failed write stops the step, block by block on the calling
 // thread, as one pass meets them.
 int32_t WriteBlocks(const StepContext& context, CCat& catalogue, const char* cataloguePath,
-                    const platform::PositionedFile& out, int32_t rowOffset, int32_t columnOffset,
-                    int* writeError) {
+                    const platform::PositionedFile& out, installation::WrittenSums& sums,
+                    int32_t rowOffset, int32_t columnOffset, int* writeError) {
     // The first worker uses the step's own catalogue; one that cannot be
     // opened again is done without.
     const int wanted = platform::WorkerCount(kMaxWorkers);
@@ -193,7 +196,8 @@ int32_t WriteBlocks(const StepContext& context, CCat& catalogue, const char* cat
     int32_t status = 0;
     {
         platform::OrderedWork work(ranges, ranges, [&](int range, int w) {
-            FillBlockRows(firstOf(range), firstOf(range + 1), workers[w], out, results.data());
+            FillBlockRows(firstOf(range), firstOf(range + 1), workers[w], out, sums,
+                          results.data());
         });
         for (int a = 0; a < kBlocks && status == 0; ++a) {
             for (int range = 0; range < ranges; ++range)
@@ -232,15 +236,14 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     // The count is not needed (entries are found by their tile numbers); the
     // call stays so that the catalogue library sees the calls it always has.
     (void)catalogue.GetFileCount();
-    if (platform::SameFile(newPath, cataloguePath)) {
-        STEP_LOG(context, "  %s is the same file as %s, which this step reads", newPath,
-                 cataloguePath);
-        return kRduIsTheRdz;
-    }
+    // Whatever this process knew of the file's bytes is old from here on.
+    installation::ForgetWritten(newPath);
+    if (IsItsOwnInput(context, newPath, cataloguePath)) return kRduIsTheRdz;
     // Written in place: a run over an existing theatre frees no blocks.
     platform::PositionedFile out = platform::OpenForRewriting(newPath);
     if (!out) return kRduCannotCreate;
-    // The file as "wb" would have left it: created, and empty.
+    // A step that fails before its first write leaves its output created and
+    // empty, whatever an earlier run had left in it.
     if (rowOffset < 0 || rowOffset > kMaxOffset) {
         out.Truncate(0);
         return kRduRowOffsetOutside;
@@ -252,14 +255,17 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
 
     out.Reserve(static_cast<int64_t>(kFileBytes));
     int writeError = 0;
-    const int32_t status =
-        WriteBlocks(context, catalogue, cataloguePath, out, rowOffset, columnOffset, &writeError);
+    // The sums of what is written, for the completion mark.
+    installation::WrittenSums sums;
+    const int32_t status = WriteBlocks(context, catalogue, cataloguePath, out, sums, rowOffset,
+                                       columnOffset, &writeError);
     if (status == kRduWriteFailed) return LogWriteFailed(context, newPath, writeError, status);
     if (status != 0) return status;
     catalogue.Close();
     if (!out.Truncate(static_cast<int64_t>(kFileBytes)))
         return LogWriteFailed(context, newPath, errno, kRduWriteFailed);
     if (!out.Close()) return LogWriteFailed(context, newPath, errno, kRduWriteFailed);
+    installation::NoteWritten(newPath, sums.Whole(static_cast<int64_t>(kFileBytes)));
     STEP_LOG(context, "Step 9 complete");
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "converter/shell/StepContext.h"
+#include "converter/framework/StepContext.h"
 
 // Step 8. Writes NewWorldPath + TheatreName + ".ins" from JF15's ".ins".
 int32_t BuildInsFile(const StepContext& context, const char* newWorldPath, const char* theatreName,

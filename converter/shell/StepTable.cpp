@@ -2,14 +2,17 @@
 // the arguments it takes after its context.
 #include "converter/files/FilesSteps.h"
 #include "converter/files/LandPalette.h"
+#include "converter/framework/Driver.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Driver.h"
-#include "converter/shell/Theatre.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "converter/undo/Backup.h"
+#include "installation/backup_record.h"
+#include "installation/install_folder.h"
+#include "platform/path_text.h"
 
 const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
@@ -50,7 +53,19 @@ const DriverStep kConverterSteps[] = {
      [](const StepContext& c) {
          return BuildWorldLabelFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
      }},
-    {12, "SetRegistryInfo", [](const StepContext& c) { return SetRegistryInfo(c); }},
+    // Only a run that got this far is marked complete, with what it left.
+    {12, "SetRegistryInfo",
+     [](const StepContext& c) {
+         const int32_t status = SetRegistryInfo(c);
+         if (status != 0) return status;
+         char install[platform::kPathSize];
+         if (installation::InstallFolderFromWorldPath(NewWorldPath, install) &&
+             installation::MarkConversionComplete(install))
+             return status;
+         STEP_LOG(c, "  The conversion's end could not be recorded in %s%s", NewWorldPath,
+                  installation::kBackupFolder);
+         return kCompletionNotRecorded;
+     }},
 };
 const std::size_t kConverterStepCount = sizeof kConverterSteps / sizeof kConverterSteps[0];
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "converter/files/LandPalette.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
+#include "installation/fingerprint.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "platform/ordered_work.h"
@@ -38,6 +40,10 @@ constexpr int kStripCells = kSmpTilesPerSide * kTileCells;  // 8,640
 constexpr int kMaxWorkers = 8;
 constexpr int kStripsPerTask = 8;
 constexpr int kTasks = (kSmpTilesPerSide + kStripsPerTask - 1) / kStripsPerTask;
+
+struct FreeWith {
+    void operator()(void* p) const { std::free(p); }
+};
 
 // One raster: D values of data per side, K blocks of 86 per side.
 struct Raster {
@@ -86,7 +92,12 @@ public:
           columnAt_(raster.data) {
         for (int I = 0; I < raster.blocks; ++I)
             rowsLeft_[I] = std::clamp(raster.data - I * kBlockSide, 0, kBlockSide);
-        for (Slot& slot : slots_) slot.bytes = std::make_unique<uint8_t[]>(layers_ * rowBytes_);
+        // calloc's fresh pages: the workers fault them in as they fill them,
+        // where clearing them here kept every worker waiting.
+        for (Slot& slot : slots_) {
+            slot.bytes.reset(static_cast<uint8_t*>(std::calloc(layers_ * rowBytes_, 1)));
+            if (!slot.bytes) throw std::bad_alloc();
+        }
         // Raster row i samples cell row Sample(i); the rows of strip s are
         // those whose cell row lies in it.
         int i = 0;
@@ -152,10 +163,17 @@ public:
         return error;
     }
 
+    // Layer `l`'s file as its block rows' writes made it, once Finish has
+    // ended it: unknown unless they covered all of it.
+    installation::Fingerprint Written(int l) const {
+        return sums_[l].Whole(static_cast<int64_t>(raster_.blocks) *
+                              static_cast<int64_t>(rowBytes_));
+    }
+
 private:
     struct Slot {
         int owner = -1;  // the block row it holds, -1 when empty (all zero)
-        std::unique_ptr<uint8_t[]> bytes;
+        std::unique_ptr<uint8_t[], FreeWith> bytes;
     };
 
     uint8_t* Acquire(int I) {
@@ -176,7 +194,9 @@ private:
         // The last row of the block row: no one else touches the slot now.
         const int64_t at = static_cast<int64_t>(I) * static_cast<int64_t>(rowBytes_);
         for (int l = 0; l < layers_ && writeFailed_[I] == 0; ++l)
-            if (!files_[l]->WriteAt(at, slot.bytes.get() + l * rowBytes_, rowBytes_)) {
+            if (files_[l]->WriteAt(at, slot.bytes.get() + l * rowBytes_, rowBytes_)) {
+                sums_[l].Add(at, slot.bytes.get() + l * rowBytes_, rowBytes_);
+            } else {
                 writeFailed_[I] = errno != 0 ? errno : EIO;
                 writeFailedLayer_[I] = l;
             }
@@ -190,7 +210,8 @@ private:
     const std::size_t rowBytes_;  // one block row of one layer
     const int layers_;
     platform::PositionedFile* files_[2];
-    std::vector<int> rowsLeft_;  // guarded by mutex_
+    installation::WrittenSums sums_[2];  // what each layer's writes put in its file
+    std::vector<int> rowsLeft_;          // guarded by mutex_
     // Each entry set by the worker that wrote the block row.
     std::vector<int> writeFailed_;
     std::vector<int> writeFailedLayer_;
@@ -254,106 +275,96 @@ int StepThrough(const StepContext& context, const Raster& raster, const RasterRo
     return 0;
 }
 
-int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName) {
-    context.SetRange(kBarEnd);
-    context.SetPos(0);
-    context.SetStep(1);
-    STEP_LOG(context, "Step 7: Building CxU Files and sdefmape.bmp");
+// The four rasters, each opened for rewriting with its blocks reserved, after
+// the check that none of them is the .smp the step reads. 0, or the step's
+// code, with the rasters opened before a failing one left empty.
+struct Outputs {
+    platform::PositionedFile file[kOutputs];
+    char path[kOutputs][platform::kPathSize];
 
-    char path[platform::kPathSize];
-    platform::JoinPath(path, {newWorldPath, theatreName, ".smp"});
-    platform::PositionedFile smp = platform::OpenForReading(path);
-    if (!smp) return kCxuSmpCannotOpen;
-
-    // Every raster is checked before the first is opened for writing.
-    char smpPath[platform::kPathSize];
-    std::memcpy(smpPath, path, sizeof smpPath);
-    for (int o = 0; o < kOutputs; ++o) {
-        platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
-        if (platform::SameFile(path, smpPath)) {
-            STEP_LOG(context, "  %s is the same file as %s, which this step reads", path, smpPath);
-            return kCxuIsTheSmp;
-        }
+    void Empty(int count) {
+        for (int o = 0; o < count; ++o) file[o].Truncate(0);
     }
+};
 
-    // Written in place (a run over an existing theatre frees no blocks);
-    // when one cannot be opened, those opened before it are left empty.
-    platform::PositionedFile out[kOutputs];
-    char outPath[kOutputs][platform::kPathSize];
-    auto empty = [&](int count) {
-        for (int o = 0; o < count; ++o) out[o].Truncate(0);
-    };
+int32_t OpenOutputs(const StepContext& context, const char* newWorldPath, const char* theatreName,
+                    const char* smpPath, Outputs& out) {
+    // Every raster is checked before the first is opened for writing.
     for (int o = 0; o < kOutputs; ++o) {
-        platform::JoinPath(outPath[o], {newWorldPath, theatreName, kOutput[o].extension});
-        out[o] = platform::OpenForRewriting(outPath[o]);
-        if (!out[o]) {
-            empty(o);
+        platform::JoinPath(out.path[o], {newWorldPath, theatreName, kOutput[o].extension});
+        if (IsItsOwnInput(context, out.path[o], smpPath)) return kCxuIsTheSmp;
+    }
+    // Written in place (a run over an existing theatre frees no blocks).
+    for (int o = 0; o < kOutputs; ++o) {
+        out.file[o] = platform::OpenForRewriting(out.path[o]);
+        if (!out.file[o]) {
+            out.Empty(o);
             return kOutput[o].cannotCreate;
         }
     }
-
-    // The ring of each raster holds the block rows the strips in work can
-    // reach, with one to spare.
-    const int workers = platform::WorkerCount(kMaxWorkers);
-    auto slots = [&](const Raster& raster) {
-        const int cellRowsInWork = (workers + 1) * kStripsPerTask * kTileSide;
-        const int cellRowsPerBlockRow = kBlockSide * (kSmpSide - 1) / (raster.data - 1);
-        return 2 + (cellRowsInWork + cellRowsPerBlockRow - 1) / cellRowsPerBlockRow;
-    };
     for (int o = 0; o < kOutputs; ++o) {
         const Raster& raster = o == kOutC4u || o == kOutH4u ? kC4u : o == kOutC2u ? kC2u : kC1u;
-        out[o].Reserve(static_cast<int64_t>(raster.blocks) * raster.blocks *
-                       static_cast<int64_t>(kBlockBytes));
+        out.file[o].Reserve(static_cast<int64_t>(raster.blocks) * raster.blocks *
+                            static_cast<int64_t>(kBlockBytes));
     }
-    RasterRows c4u(kC4u, &out[kOutC4u], &out[kOutH4u], slots(kC4u));
-    RasterRows c2u(kC2u, &out[kOutC2u], nullptr, slots(kC2u));
-    RasterRows c1u(kC1u, &out[kOutC1u], nullptr, slots(kC1u));
-    RasterRows* const rasters[] = {&c4u, &c2u, &c1u};
-    std::unique_ptr<uint8_t[]> strips = std::make_unique<uint8_t[]>(workers * kStripBytes);
+    return 0;
+}
+
+// The ring of a raster holds the block rows the strips in work can reach,
+// with one to spare.
+int RingSlots(const Raster& raster, int workers) {
+    const int cellRowsInWork = (workers + 1) * kStripsPerTask * kTileSide;
+    const int cellRowsPerBlockRow = kBlockSide * (kSmpSide - 1) / (raster.data - 1);
+    return 2 + (cellRowsInWork + cellRowsPerBlockRow - 1) / cellRowsPerBlockRow;
+}
+
+// The workers' pass over the .smp, filling the three rasters; the reading's
+// bar steps, each once the cells it stands for are checked. True when a
+// cell names a texture with no colour (reported at the step it falls in).
+bool ReadSmp(const StepContext& context, const platform::PositionedFile& smp,
+             RasterRows* const* rasters, int workers) {
+    // Each strip is read whole before it is looked at (a short read's rest
+    // cleared), so the buffers need no clearing first.
+    std::unique_ptr<uint8_t[]> strips(new uint8_t[workers * kStripBytes]);
     std::vector<TaskResult> results(kTasks);
-    STEP_LOG(context, "  - Reading smp data");
     // A texture's colour, through its palette index.
     uint16_t textureColor[kTextureCount];
     for (int t = 0; t < kTextureCount; ++t) textureColor[t] = LandPalette565[TilColors[t]];
 
     bool badTexture = false;
-    {
-        std::atomic<bool> failed{false};
-        platform::OrderedWork work(kTasks, workers, [&](int task, int worker) {
-            TakeStrips(task * kStripsPerTask,
-                       std::min(kSmpTilesPerSide, (task + 1) * kStripsPerTask), smp,
-                       strips.get() + worker * kStripBytes, textureColor, rasters, 3, failed,
-                       results[task]);
-        });
-        // The reading's bar steps, each once the cells it stands for are
-        // checked, and the first bad texture at the step it falls in.
-        int waited = 0;
-        for (int step = 0; step < kReadSteps; ++step) {
-            const int64_t end =
-                std::min<int64_t>(static_cast<int64_t>(step + 1) * kReadStepCells, kSmpCellCount);
-            const int lastTask = static_cast<int>((end - 1) / kStripCells) / kStripsPerTask;
-            for (; waited <= lastTask; ++waited) work.Wait(waited);
-            context.StepIt();
-            for (int t = 0; t < waited && !badTexture; ++t)
-                badTexture = results[t].badCell >= 0 && results[t].badCell < end;
-            if (badTexture) break;
-        }
-        if (badTexture) {
-            for (RasterRows* r : rasters) r->Abandon();
-            work.Stop();
-        }
-        for (; waited < kTasks && !badTexture; ++waited) work.Wait(waited);
+    std::atomic<bool> failed{false};
+    platform::OrderedWork work(kTasks, workers, [&](int task, int worker) {
+        TakeStrips(task * kStripsPerTask, std::min(kSmpTilesPerSide, (task + 1) * kStripsPerTask),
+                   smp, strips.get() + worker * kStripBytes, textureColor, rasters, 3, failed,
+                   results[task]);
+    });
+    int waited = 0;
+    for (int step = 0; step < kReadSteps; ++step) {
+        const int64_t end =
+            std::min<int64_t>(static_cast<int64_t>(step + 1) * kReadStepCells, kSmpCellCount);
+        const int lastTask = static_cast<int>((end - 1) / kStripCells) / kStripsPerTask;
+        for (; waited <= lastTask; ++waited) work.Wait(waited);
+        context.StepIt();
+        for (int t = 0; t < waited && !badTexture; ++t)
+            badTexture = results[t].badCell >= 0 && results[t].badCell < end;
+        if (badTexture) break;
     }
     if (badTexture) {
-        // The outputs as "wb" left them: nothing was written yet.
-        empty(kOutputs);
-        return kCxuTextureTooLarge;
+        for (int r = 0; r < 3; ++r) rasters[r]->Abandon();
+        work.Stop();
     }
-    strips.reset();
+    for (; waited < kTasks && !badTexture; ++waited) work.Wait(waited);
+    return badTexture;
+}
 
+// The block walks of the three rasters, in the order the log tells them, and
+// their files ended and closed. 0, or kCxuWriteFailed after the line that
+// names the file.
+int32_t WriteRasters(const StepContext& context, RasterRows& c4u, RasterRows& c2u, RasterRows& c1u,
+                     const Outputs& out) {
     // Names the raster a write failed on, with the system's reason.
     const auto failed = [&](int o, int error) {
-        return LogWriteFailed(context, outPath[o], error, kCxuWriteFailed);
+        return LogWriteFailed(context, out.path[o], error, kCxuWriteFailed);
     };
     int layer = 0;
     STEP_LOG(context, "  - Creating .c4u and .h4u files");
@@ -373,6 +384,46 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     STEP_LOG(context, "  - Creating .c1u file");
     if (const int error = StepThrough(context, kC1u, c1u, &layer)) return failed(kOutC1u, error);
     if (const int error = c1u.Finish(0)) return failed(kOutC1u, error);
+    return 0;
+}
+
+int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName) {
+    context.SetRange(kBarEnd);
+    context.SetPos(0);
+    context.SetStep(1);
+    STEP_LOG(context, "Step 7: Building CxU Files and sdefmape.bmp");
+
+    char smpPath[platform::kPathSize];
+    platform::JoinPath(smpPath, {newWorldPath, theatreName, ".smp"});
+    platform::PositionedFile smp = platform::OpenForReading(smpPath);
+    if (!smp) return kCxuSmpCannotOpen;
+
+    Outputs out;
+    // Whatever this process knew of the rasters' bytes is old from here on.
+    for (int o = 0; o < kOutputs; ++o) {
+        char path[platform::kPathSize];
+        platform::JoinPath(path, {newWorldPath, theatreName, kOutput[o].extension});
+        installation::ForgetWritten(path);
+    }
+    if (const int32_t status = OpenOutputs(context, newWorldPath, theatreName, smpPath, out))
+        return status;
+
+    const int workers = platform::WorkerCount(kMaxWorkers);
+    RasterRows c4u(kC4u, &out.file[kOutC4u], &out.file[kOutH4u], RingSlots(kC4u, workers));
+    RasterRows c2u(kC2u, &out.file[kOutC2u], nullptr, RingSlots(kC2u, workers));
+    RasterRows c1u(kC1u, &out.file[kOutC1u], nullptr, RingSlots(kC1u, workers));
+    RasterRows* const rasters[] = {&c4u, &c2u, &c1u};
+    STEP_LOG(context, "  - Reading smp data");
+    if (ReadSmp(context, smp, rasters, workers)) {
+        // A failure before the first write leaves every raster empty.
+        out.Empty(kOutputs);
+        return kCxuTextureTooLarge;
+    }
+    if (const int32_t status = WriteRasters(context, c4u, c2u, c1u, out)) return status;
+    installation::NoteWritten(out.path[kOutC4u], c4u.Written(0));
+    installation::NoteWritten(out.path[kOutH4u], c4u.Written(1));
+    installation::NoteWritten(out.path[kOutC2u], c2u.Written(0));
+    installation::NoteWritten(out.path[kOutC1u], c1u.Written(0));
 
     context.SetPos(kBarEnd);
     STEP_LOG(context, "Step 7 complete.");

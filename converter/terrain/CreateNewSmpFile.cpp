@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/SmpTextureFlags.h"
 #include "converter/terrain/TerrainSteps.h"
+#include "installation/fingerprint.h"
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "platform/ordered_work.h"
@@ -42,16 +44,29 @@ struct TrnTileRows {
 // column order, and the highest height within two columns of each cell. A
 // cell's 5 x 5 peak then costs five reads.
 struct Strip {
-    uint8_t cells[kStripBytes];
+    uint8_t* cells;  // kStripBytes, in the range's stage (or its scratch strip)
     uint16_t heights[kTileSide][kSmpSide];
     uint16_t rowPeak[kTileSide][kSmpSide];
     bool badTexture[kTileSide];  // a cell of the row has no SmpTextureFlags entry
 };
 
+// A range writes its finished strips this many at a time, in one write of
+// about 1 MB: a new file's pages are then taken in large pieces, where a
+// write per strip (69 KB) took twice as long on a first run.
+constexpr int kStageStrips = 15;
+
 struct Working {
     Strip strips[3];
+    // Strips stage[0] .. stage[kStageStrips - 1] in file order, waiting for
+    // their write, and the strip read ahead of them.
+    uint8_t stage[kStageStrips + 1][kStripBytes];
+    uint8_t before[kStripBytes];  // the strip before the range, read for its peaks
     TrnTileRows tileRows;
     uint16_t peaks[kSmpSide];  // the 5 x 5 peaks of the row being finished
+};
+
+struct FreeWith {
+    void operator()(void* p) const { std::free(p); }
 };
 
 inline uint16_t Higher(uint16_t a, uint16_t b) { return a > b ? a : b; }
@@ -244,31 +259,58 @@ struct Ranges {
 };
 
 // Converts strips [first, end): finishes their rows in order in the window
-// of the strip before, the strip and the strip after, and writes each strip
-// as soon as its rows are done. Stops at the first bad row, or once `stop`
-// is set. `writeFailed` gets the reason (an errno value) for each strip that
-// could not be written.
+// of the strip before, the strip and the strip after, and writes the strips
+// it finished kStageStrips at a time (the rest when it stops). Stops at the
+// first bad row, or once `stop` is set. `writeFailed` gets the reason (an
+// errno value) for each strip that could not be written.
 void ConvertRange(int first, int end, Working& work, const platform::PositionedFile& trn,
-                  const platform::PositionedFile& smp, int32_t rowOffset, int32_t columnOffset,
-                  const std::atomic<bool>& stop, int* writeFailed, RangeResult& result) {
+                  const platform::PositionedFile& smp, installation::WrittenSums& sums,
+                  int32_t rowOffset, int32_t columnOffset, const std::atomic<bool>& stop,
+                  int* writeFailed, RangeResult& result) {
     Window window = {{&work.strips[0], &work.strips[1], &work.strips[2]}, 0};
+    int staged = first;  // the strip in stage[0]
     auto read = [&](int j, Strip* strip) {
+        strip->cells = j < first ? work.before : work.stage[j - staged];
         ReadTrnStrip(rowOffset + kTileSide * j, columnOffset, *strip, trn, work.tileRows);
+    };
+    // Writes the staged strips before `upTo`. When the one write fails, each
+    // strip is written again on its own, for the reason of each that fails.
+    auto flush = [&](int upTo) {
+        const int count = upTo - staged;
+        if (count <= 0) return;
+        if (smp.WriteAt(StripAt(staged), work.stage[0], count * kStripBytes)) {
+            sums.Add(StripAt(staged), work.stage[0], count * kStripBytes);
+            return;
+        }
+        for (int k = 0; k < count; ++k)
+            if (!smp.WriteAt(StripAt(staged + k), work.stage[k], kStripBytes))
+                writeFailed[staged + k] = errno != 0 ? errno : EIO;
     };
     if (first > 0) read(first - 1, window.strips[0]);
     read(first, window.strips[1]);
     if (first + 1 < kSmpTilesPerSide) read(first + 1, window.strips[2]);
     for (int j = first; j < end; ++j) {
-        if (stop.load(std::memory_order_relaxed)) return;
+        if (stop.load(std::memory_order_relaxed)) {
+            flush(j);
+            return;
+        }
         window.base = kTileSide * (j - 1);
         for (int r = kTileSide * j; r < kTileSide * (j + 1); ++r) {
             if (!FinishRow(window, r, work.peaks)) {
                 result.badRow = r;
+                flush(j);
                 return;
             }
         }
-        if (!smp.WriteAt(StripAt(j), window.strips[1]->cells, kStripBytes))
-            writeFailed[j] = errno != 0 ? errno : EIO;
+        if (j + 1 == end) {
+            flush(end);
+        } else if (j + 1 - staged == kStageStrips) {
+            // The strip read ahead moves to the front of the emptied stage.
+            flush(j + 1);
+            std::memcpy(work.stage[0], window.strips[2]->cells, kStripBytes);
+            window.strips[2]->cells = work.stage[0];
+            staged = j + 1;
+        }
         Strip* done = window.strips[0];
         window.strips[0] = window.strips[1];
         window.strips[1] = window.strips[2];
@@ -285,19 +327,20 @@ int StripsWrittenBefore(int r) {
                     std::max(0, (r - kNewestStripRow + kTileSide - 1) / kTileSide));
 }
 
-// The conversion proper, with both files open. A ".trn" whose size cannot be
-// known has `trnSize` -1 and is read as it comes. On a failure the ".smp" is
-// cut to what one pass through the rows would have left. A failed write's
-// reason goes to `writeError`: the workers' errno is their own.
-int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp,
-                 const platform::PositionedFile& trn, const char* trnPath, int64_t trnSize,
-                 int32_t rowOffset, int32_t columnOffset, int* writeError) {
+// The header, then the checks that the grid holds the cut: 0, or the step's
+// code with the ".smp" cut to its header.
+int32_t WriteHeaderAndCheckGrid(const StepContext& context, const platform::PositionedFile& smp,
+                                installation::WrittenSums& sums,
+                                const platform::PositionedFile& trn, const char* trnPath,
+                                int64_t trnSize, int32_t rowOffset, int32_t columnOffset,
+                                int* writeError) {
     uint8_t header[kSmpHeaderBytes];
     for (int w = 0; w < kSmpHeaderWords; ++w) PutU32(header + 4 * w, SmpHeader[w]);
     if (!smp.WriteAt(0, header, sizeof header)) {
         *writeError = errno;
         return kSmpWriteFailed;
     }
+    sums.Add(0, header, sizeof header);
     context.StepIt();
 
     // A grid cut short would give a map of zeros or of stale buffer bytes
@@ -328,14 +371,28 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
                  static_cast<long long>(needed));
         return kTrnTooShort;
     }
+    return 0;
+}
 
+// The workers' pass over the strips, with the bar, the first failure and its
+// point, row by row as one pass would meet them. 0, or the step's code: a bad
+// texture with the ".smp" cut to what one pass would have left, or a failed
+// write with its reason in `writeError` (the workers' errno is their own).
+int32_t ConvertStrips(const StepContext& context, const platform::PositionedFile& smp,
+                      installation::WrittenSums& sums, const platform::PositionedFile& trn,
+                      int64_t trnSize, int32_t rowOffset, int32_t columnOffset, int* writeError) {
     // Every cell the cut takes is in the file, so no strip depends on what
     // the reads before it left in a buffer, and the ranges are independent.
     // A file of unknown size is read in one range, in order.
     const int workers = trnSize < 0 ? 1 : platform::WorkerCount(kMaxWorkers);
     const Ranges ranges = {workers == 1 ? 1 : workers * kRangesPerWorker};
     smp.Reserve(static_cast<int64_t>(kSmpFileBytes));
-    std::unique_ptr<Working[]> scratch = std::make_unique<Working[]>(workers);
+    // Zeroed by calloc, whose large blocks come as fresh pages: each worker
+    // then takes its own pages as it first writes them, rather than the
+    // caller clearing megabytes before any worker starts.
+    std::unique_ptr<Working[], FreeWith> scratch(
+        static_cast<Working*>(std::calloc(static_cast<std::size_t>(workers), sizeof(Working))));
+    if (!scratch) throw std::bad_alloc();
     std::vector<RangeResult> results(ranges.count);
     std::vector<int> writeFailed(kSmpTilesPerSide, 0);
     context.StepIt();
@@ -346,12 +403,10 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
         std::atomic<bool> stop{false};
         platform::OrderedWork work(ranges.count, workers, [&](int range, int worker) {
             ConvertRange(ranges.StripsBefore(range), ranges.StripsBefore(range + 1),
-                         scratch[worker], trn, smp, rowOffset, columnOffset, stop,
+                         scratch[worker], trn, smp, sums, rowOffset, columnOffset, stop,
                          writeFailed.data(), results[range]);
         });
         context.StepIt();
-        // The bar, the first failure and its point, row by row as one pass
-        // would meet them.
         for (int range = 0; range < ranges.count && status == 0; ++range) {
             work.Wait(range);
             const int end = kTileSide * ranges.StripsBefore(range + 1);
@@ -379,12 +434,29 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
         return status;
     }
     if (status != 0) return status;
+    // The last strips' writes, which no row of the pass stands for.
     for (int j = kSmpTilesPerSide - kTileSide; j < kSmpTilesPerSide; ++j) {
         if (writeFailed[j]) {
             *writeError = writeFailed[j];
             return kSmpWriteFailed;
         }
     }
+    return 0;
+}
+
+// The conversion proper, with both files open. A ".trn" whose size cannot be
+// known has `trnSize` -1 and is read as it comes. A failed write's reason
+// goes to `writeError`.
+int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp,
+                 installation::WrittenSums& sums, const platform::PositionedFile& trn,
+                 const char* trnPath, int64_t trnSize, int32_t rowOffset, int32_t columnOffset,
+                 int* writeError) {
+    if (const int32_t status = WriteHeaderAndCheckGrid(context, smp, sums, trn, trnPath, trnSize,
+                                                       rowOffset, columnOffset, writeError))
+        return status;
+    if (const int32_t status =
+            ConvertStrips(context, smp, sums, trn, trnSize, rowOffset, columnOffset, writeError))
+        return status;
     // A file left longer by an earlier run, or by something else, ends here.
     if (!smp.Truncate(static_cast<int64_t>(kSmpFileBytes))) {
         *writeError = errno;
@@ -406,11 +478,9 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     char trnPath[platform::kPathSize];
     platform::JoinPath(smpPath, {newWorldPath, theatreName, ".smp"});
     platform::JoinPath(trnPath, {RegistryInfo.F15WorldPath, RegistryInfo.F15Name, ".trn"});
-    // "wb" would empty JF15's grid before a byte of it is read.
-    if (platform::SameFile(smpPath, trnPath)) {
-        STEP_LOG(context, "  %s is the same file as %s, which this step reads", smpPath, trnPath);
-        return kSmpIsTheTrn;
-    }
+    // Whatever this process knew of the file's bytes is old from here on.
+    installation::ForgetWritten(smpPath);
+    if (IsItsOwnInput(context, smpPath, trnPath)) return kSmpIsTheTrn;
     // Written in place: a run over an existing theatre frees no blocks.
     platform::PositionedFile smp = platform::OpenForRewriting(smpPath);
     if (!smp) return kSmpCannotCreate;
@@ -423,9 +493,12 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
 
     int32_t status;
     int writeError = 0;
+    // The sums of what is written, for the completion mark: every byte of
+    // the file, or no note.
+    installation::WrittenSums sums;
     try {
-        status =
-            WriteSmp(context, smp, trn, trnPath, trnSize, rowOffset, columnOffset, &writeError);
+        status = WriteSmp(context, smp, sums, trn, trnPath, trnSize, rowOffset, columnOffset,
+                          &writeError);
     } catch (const std::bad_alloc&) {
         status = kSmpNoMemory;
     }
@@ -434,6 +507,7 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     if (status == kSmpWriteFailed) return LogWriteFailed(context, smpPath, writeError, status);
     if (status != 0) return status;
     if (!closed) return LogWriteFailed(context, smpPath, errno, kSmpWriteFailed);
+    installation::NoteWritten(smpPath, sums.Whole(static_cast<int64_t>(kSmpFileBytes)));
 
     STEP_LOG(context, "Step 3 complete");
     context.SetPos(40);

@@ -74,8 +74,3 @@ constexpr uint32_t SmpHeader[kSmpHeaderWords] = {
 
 constexpr std::size_t kSmpFileBytes = kSmpHeaderBytes + kSmpTilesPerSide * kStripBytes;
 static_assert(kSmpFileBytes == 66355300, "the .smp is 66,355,300 bytes");
-
-// A whole cell as one little-endian 64-bit value: field n in bits 16n .. 16n + 15.
-inline unsigned CellField(uint64_t cell, std::size_t at) {
-    return static_cast<unsigned>(cell >> (8 * at)) & 0xFFFF;
-}

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "converter/shell/StepContext.h"
+#include "converter/framework/StepContext.h"
 #include "converter/terrain/SmpFormat.h"
 
 // Step 3. Cuts the 2880 x 2880 new map out of JF15's ".trn" at (rowOffset,

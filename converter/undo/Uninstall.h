@@ -8,6 +8,8 @@
 // all of them are back in place.
 #pragma once
 
+#include <string>
+
 #include "platform/dialog.h"
 #include "platform/run_lock.h"
 
@@ -27,6 +29,9 @@ constexpr const char* kUndoNoJF18Message =
 constexpr const char* kUndoActiveMessage =
     "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose ncape first. Nothing was changed.";
 // clang-format on
+// kUndoActiveMessage in the words of the players of the front end that runs
+// (installation/program_names.h): the Linux players type 'quintrel ncape'.
+std::string UndoActiveMessage();
 constexpr const char* kUndoPathTooLongMessage =
     "The JF18 folder's path is too long. Nothing was changed.";
 constexpr const char* kUndoDoneMessage = "JF18 is back as it was before the conversion.";

@@ -1,6 +1,8 @@
 // The file seam in a Wine prefix: Windows paths mapped to the host, and the
 // Windows rules kept where POSIX differs (read-only files refuse writes and
 // deletion even for root, directories are not files, "." and ".." are listed).
+// Whatever writes looks at a destination with lstat, never stat: a symbolic
+// link there leads to a file that is not ours.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -31,23 +33,7 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-std::optional<std::string> Host(const char* path) {
-    std::optional<std::string> host = posix::HostPath(path);
-    // A trailing separator names a directory; file calls get the bare name.
-    if (host && host->size() > 1 && host->back() == '/') host->pop_back();
-    return host;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+std::optional<std::string> Host(const char* path) { return posix::HostFilePath(path); }
 
 // Windows wildcards, ignoring case: '*' any run, '?' one character, and a
 // trailing ".*" also matching names without a dot ("*.*" matches everything).
@@ -79,34 +65,6 @@ bool MakeDirectory(const char* path) {
     return host && ::mkdir(host->c_str(), 0777) == 0;
 }
 
-// Copies `in` to `out` whole; false on any read or write error.
-// In the kernel where the file systems allow it, else through a buffer.
-static bool CopyContents(int in, int out) {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return true;
-        if (n < 0) break;  // not supported here: copy what is left by hand
-    }
-    char block[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(in, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (!WriteAll(out, block, static_cast<size_t>(n))) return false;
-    }
-}
-
-namespace {
-
-std::string FolderOf(const std::string& hostPath) {
-    const std::size_t slash = hostPath.rfind('/');
-    return slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
-}
-
-}  // namespace
-
 // Whether the file at `path` (status `st`) holds the same bytes as the open
 // file `in` (status `inSt`), which is read from its start.
 static bool SameContents(int in, const struct stat& inSt, const std::string& path,
@@ -126,7 +84,7 @@ static bool SameContents(int in, const struct stat& inSt, const std::string& pat
     return same;
 }
 
-bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
+bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
     std::optional<std::string> to = Host(destination);
     if (!from || !to) {
@@ -140,10 +98,13 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
         return false;
     }
     struct stat dst;
-    const bool replacing = ::stat(to->c_str(), &dst) == 0;
+    const bool replacing = ::lstat(to->c_str(), &dst) == 0;
+    // A link in the destination's place is replaced by the rename as a name;
+    // what it leads to is neither compared, nor its mode copied, nor written.
+    const bool link = replacing && S_ISLNK(dst.st_mode);
     if (replacing) {
         errno = failIfExists ? EEXIST : EACCES;
-        if (failIfExists || !S_ISREG(dst.st_mode) || IsReadOnly(dst)) return false;
+        if (failIfExists || (!link && (!S_ISREG(dst.st_mode) || IsReadOnly(dst)))) return false;
         errno = EINVAL;
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
     }
@@ -152,7 +113,7 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     // A destination that already is what the copy would make is left as it
     // is: putting a new file in its place would only free its blocks (which
     // some file systems discard there and then) and allocate them again.
-    if (replacing && !IsReadOnly(src) && SameContents(in, src, *to, dst)) {
+    if (replacing && !link && !IsReadOnly(src) && SameContents(in, src, *to, dst)) {
         ::close(in);
         return true;
     }
@@ -161,15 +122,15 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     // is killed leaves a temporary file for the next run to remove, never a
     // partial file that "never overwrite" would keep for good.
     std::string written;
-    const int out = posix::CreateTemporaryIn(FolderOf(*to), 0666, &written);
+    const int out = posix::CreateTemporaryIn(posix::FolderOf(*to), 0666, &written);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
         errno = saved;
         return false;
     }
-    if (replacing) ::fchmod(out, dst.st_mode & 07777);
-    bool ok = CopyContents(in, out);
+    if (replacing && !link) ::fchmod(out, dst.st_mode & 07777);
+    bool ok = posix::CopyAll(in, out);
     int saved = errno;
     // The copy takes the source's read-only attribute along, as on Windows.
     if (ok && IsReadOnly(src)) ::fchmod(out, src.st_mode & 07777);
@@ -186,9 +147,9 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     return posix::PutInPlace(written, *to, !failIfExists);
 }
 
-void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames) {
+void RemoveTemporaryFiles(const char* folder) {
     std::optional<std::string> host = Host(folder);
-    if (host) posix::RemoveTemporaryFilesIn(*host, ownNames);
+    if (host) posix::RemoveTemporaryFilesIn(*host);
 }
 
 bool RemoveFile(const char* path) {
@@ -201,39 +162,20 @@ bool RemoveFile(const char* path) {
 
 bool RemoveEmptyDirectory(const char* path) {
     std::optional<std::string> host = Host(path);
-    return host && ::rmdir(host->c_str()) == 0;
-}
-
-// Flushes a folder's entries, so that a name just put in place stays there.
-static void SyncFolderOf(const std::string& file) {
-    const std::string::size_type slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Puts the flushed temporary file `written` in place as `to`: a rename when
-// replacing, else a link, which fails rather than replace an existing name.
-static bool PutInPlace(const std::string& written, const std::string& to, bool replace) {
-    bool ok;
-    if (replace) {
-        struct stat dst;
-        ok = !(::stat(to.c_str(), &dst) == 0 && (!S_ISREG(dst.st_mode) || IsReadOnly(dst))) &&
-             ::rename(written.c_str(), to.c_str()) == 0;
-    } else {
-        ok = ::link(written.c_str(), to.c_str()) == 0;
+    struct stat st;
+    if (!host || ::lstat(host->c_str(), &st) != 0) return false;
+    // rmdir refuses a link too; said here so that no later change relies on it.
+    if (!S_ISDIR(st.st_mode)) {
+        errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        return false;
     }
-    ::unlink(written.c_str());
-    if (ok) SyncFolderOf(to);
-    return ok;
+    return ::rmdir(host->c_str()) == 0;
 }
 
 // A new temporary file beside `to`, of the form the next run recognises and
 // removes should this one be killed before the file is in place.
 static int OpenTemporary(const std::string& to, std::string* written) {
-    return posix::CreateTemporaryIn(FolderOf(to), 0600, written);
+    return posix::CreateTemporaryIn(posix::FolderOf(to), 0600, written);
 }
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace) {
@@ -250,14 +192,15 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace) {
         ::close(in);
         return false;
     }
-    bool ok = CopyContents(in, out) && ::fchmod(out, src.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    bool ok =
+        posix::CopyAll(in, out) && ::fchmod(out, src.st_mode & 07777) == 0 && ::fsync(out) == 0;
     if (::close(out) != 0) ok = false;
     ::close(in);
     if (!ok) {
         ::unlink(written.c_str());
         return false;
     }
-    return PutInPlace(written, *to, replace);
+    return posix::PutInPlaceDurably(written, *to, replace);
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
@@ -266,14 +209,14 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
     std::string written;
     const int out = OpenTemporary(*to, &written);
     if (out < 0) return false;
-    bool ok = ::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
-              WriteAll(out, static_cast<const char*>(data), size) && ::fsync(out) == 0;
+    bool ok = ::fchmod(out, 0666 & ~CurrentUmask()) == 0 && posix::WriteAll(out, data, size) &&
+              ::fsync(out) == 0;
     if (::close(out) != 0) ok = false;
     if (!ok) {
         ::unlink(written.c_str());
         return false;
     }
-    return PutInPlace(written, *to, true);
+    return posix::PutInPlaceDurably(written, *to, true);
 }
 
 uint32_t GetAttributes(const char* path) {
@@ -289,7 +232,12 @@ uint32_t GetAttributes(const char* path) {
 bool SetAttributes(const char* path, uint32_t attributes) {
     std::optional<std::string> host = Host(path);
     struct stat st;
-    if (!host || ::stat(host->c_str(), &st) != 0) return false;
+    if (!host || ::lstat(host->c_str(), &st) != 0) return false;
+    // chmod would follow a link and change the mode of the file it leads to.
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     mode_t mode = st.st_mode & 07777;
     if (attributes & kAttrReadOnly) {
         mode &= ~0222;
@@ -297,7 +245,22 @@ bool SetAttributes(const char* path, uint32_t attributes) {
         // Give write access back to whoever may read, as Wine does.
         mode |= 0200 | ((mode & 0044) >> 1);
     }
-    return ::chmod(host->c_str(), mode) == 0;
+    // Through a descriptor opened without following a link, so that a link
+    // put in the file's place meanwhile is refused too; a file this user may
+    // not open (root may open any) is changed by its name after the check.
+    const int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ELOOP && ::chmod(host->c_str(), mode) == 0;
+    const bool ok = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool IsLink(const char* path) {
+    std::optional<std::string> host = Host(path);
+    struct stat st;
+    // A drive's root is a link in dosdevices/, but no component of the path.
+    if (!host || path[3] == '\0' || ::lstat(host->c_str(), &st) != 0) return false;
+    return S_ISLNK(st.st_mode);
 }
 
 FindHandle* FindFirst(const char* pattern, std::string* name) {
@@ -343,19 +306,38 @@ void FindEnd(FindHandle* handle) { delete handle; }
 FILE* OpenStream(const char* path, const char* mode) {
     std::optional<std::string> host = Host(path);
     if (!host || mode == nullptr) return nullptr;
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     struct stat st;
-    if (::stat(host->c_str(), &st) == 0) {
+    // Reading follows a link; writing looks at the name itself.
+    if ((writes ? ::lstat(host->c_str(), &st) : ::stat(host->c_str(), &st)) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return nullptr;
         }
-        const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+        if (writes && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            return nullptr;
+        }
         if (writes && IsReadOnly(st)) {
             errno = EACCES;
             return nullptr;
         }
     }
-    return std::fopen(host->c_str(), mode);
+    if (!writes) return std::fopen(host->c_str(), mode);
+    // fopen's own flags, with O_NOFOLLOW: a link put there after the check
+    // (one leading nowhere too, which "w" would create) is refused.
+    int flags = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    const int fd = ::open(host->c_str(), flags | O_NOFOLLOW, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
 }
 
 bool SameFile(const char* a, const char* b) {

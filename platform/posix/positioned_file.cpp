@@ -14,15 +14,20 @@ namespace platform {
 namespace {
 
 // The host path of a file, and whether it may be opened as one: directories
-// are not files, and a read-only file refuses writes even for root.
+// are not files, a read-only file refuses writes even for root, and a link
+// is followed only for reading.
 std::optional<std::string> FilePath(const char* path, bool writes) {
     std::optional<std::string> host = posix::HostPath(path);
     if (!host) return host;
     if (host->size() > 1 && host->back() == '/') host->pop_back();
     struct stat st;
-    if (::stat(host->c_str(), &st) == 0) {
+    if ((writes ? ::lstat(host->c_str(), &st) : ::stat(host->c_str(), &st)) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
+            return std::nullopt;
+        }
+        if (writes && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
             return std::nullopt;
         }
         if (writes && (st.st_mode & 0222) == 0) {
@@ -37,7 +42,7 @@ PositionedFile Open(const char* path, bool writes) {
     if (path == nullptr) return PositionedFile();
     std::optional<std::string> host = FilePath(path, writes);
     if (!host) return PositionedFile();
-    const int fd = writes ? ::open(host->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)
+    const int fd = writes ? ::open(host->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
                           : ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
     return fd < 0 ? PositionedFile() : PositionedFile(fd);
 }
@@ -74,8 +79,11 @@ bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size)
 void PositionedFile::Reserve(int64_t size) const {
 #if defined(__linux__)
     // fallocate itself, not posix_fallocate, which writes zeros where the
-    // file system has no fallocate.
-    if (Size() < size) (void)::fallocate(static_cast<int>(handle_), 0, 0, static_cast<off_t>(size));
+    // file system has no fallocate. The size stays as the writes make it, so
+    // a run cut short leaves a short file, not one padded to its full size.
+    if (Size() < size)
+        (void)::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, 0,
+                          static_cast<off_t>(size));
 #else
     (void)size;
 #endif

@@ -101,15 +101,14 @@ bool UsePrefix(const std::string& dir, std::string* error) {
         return false;
     }
     const std::string reg = dir + "/system.reg";
-    FILE* f = std::fopen(reg.c_str(), "rb");
-    if (f == nullptr) {
-        *error = dir + " is not a Wine prefix: it has no system.reg";
+    // Read once, as a regular file only: a FIFO there would block for good.
+    std::string text;
+    if (!ReadWholeFile(reg, &text)) {
+        *error = errno == ENOENT ? dir + " is not a Wine prefix: it has no system.reg"
+                                 : "cannot read " + reg + ": " + std::strerror(errno);
         return false;
     }
-    char first[64] = {};
-    const bool got = std::fgets(first, sizeof first, f) != nullptr;
-    std::fclose(f);
-    if (!got || !IsWineRegistryHeader(first)) {
+    if (!IsWineRegistryHeader(text.substr(0, text.find('\n')))) {
         *error = reg + " is not a Wine registry file (its first line is not \"" +
                  std::string(kWineRegistryHeader) + "\")";
         return false;
@@ -127,11 +126,6 @@ bool UsePrefix(const std::string& dir, std::string* error) {
     if (std::string why = BrokenDriveC(dir); !why.empty()) {
         *error = "drive C: of the Wine prefix " + dir + " is broken: " + dir +
                  "/dosdevices/c: is there, but " + why;
-        return false;
-    }
-    std::string text;
-    if (!ReadWholeFile(reg, &text)) {
-        *error = "cannot read " + reg;
         return false;
     }
     unsigned codePage = AnsiCodePageOf(text);

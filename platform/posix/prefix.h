@@ -29,6 +29,14 @@ const std::string& CurrentPrefix();
 // the prefix's code page.
 std::optional<std::string> HostPath(const char* ansiPath);
 
+// HostPath for the file calls: a trailing separator names a folder, and they
+// get its bare name.
+inline std::optional<std::string> HostFilePath(const char* ansiPath) {
+    std::optional<std::string> host = HostPath(ansiPath);
+    if (host && host->size() > 1 && host->back() == '/') host->pop_back();
+    return host;
+}
+
 // True while a wineserver runs for the current prefix, with a sentence in `why`.
 bool PrefixBusy(std::string* why);
 

@@ -82,6 +82,19 @@ bool RegWriteString(RegKey* key, const char* name, const char* text) {
     return posix::ReplaceFileAtomically(SystemRegPath(), updated);
 }
 
+bool RegRemoveValue(RegKey* key, const char* name) {
+    if (key == nullptr || key->access != RegAccess::ReadWrite || name == nullptr) return false;
+    if (posix::PrefixBusy(nullptr)) return false;
+    std::string file;
+    if (!Load(&file)) return false;
+    std::optional<posix::RegSection> section = posix::FindKey(file, key->path);
+    if (!section) return false;
+    std::optional<posix::RegValueLine> value = posix::FindValue(file, *section, name);
+    if (!value) return true;
+    file.erase(value->begin, value->end - value->begin);
+    return posix::ReplaceFileAtomically(SystemRegPath(), file);
+}
+
 void RegClose(RegKey* key) { delete key; }
 
 unsigned AnsiCodePage() { return posix::CurrentAnsiCodePage(); }

@@ -19,10 +19,20 @@ Opened Open(const char* directory, const char* path, intptr_t* handle) {
         return Opened::NoFolder;
     const std::optional<std::string> host = posix::HostPath(path);
     if (!host) return Opened::NoFolder;
-    const int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link in its place would have the file made, or locked, wherever it points.
+    const int fd =
+        ::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) return Opened::Failed;
     *handle = fd;
     return Opened::Yes;
+}
+
+bool StillNamed(intptr_t handle, const char* path) {
+    const std::optional<std::string> host = posix::HostPath(path);
+    struct stat held, named;
+    return host && ::fstat(static_cast<int>(handle), &held) == 0 && held.st_nlink > 0 &&
+           ::lstat(host->c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // An open-file-description lock: two runs in one process (the tests) exclude

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace platform::posix {
 namespace {
@@ -303,37 +305,52 @@ unsigned AnsiCodePageOf(const std::string& text) {
     return codePage;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::string* text) {
     text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit)) {
+        ok = false;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (ok) text->reserve(static_cast<std::size_t>(st.st_size));
     char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) text->append(block, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    while (ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        // A file that grows while it is read is held to the same bound.
+        ok = text->size() + static_cast<std::size_t>(n) <= limit;
+        if (ok)
+            text->append(block, static_cast<std::size_t>(n));
+        else
+            errno = EFBIG;
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
     return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    return ReadRegularFile(path, kRegistryFileLimit, text);
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder = FolderOf(path);
     // What a run killed at this point left behind goes first.
-    RemoveTemporaryFilesIn(folder, {path.substr(slash == std::string::npos ? 0 : slash + 1)});
+    RemoveTemporaryFilesIn(folder);
     std::string temp;
     int fd = CreateTemporaryIn(folder, 0666, &temp);
     if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t at = 0; ok && at < text.size();) {
-        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            at += static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAll(fd, text.data(), text.size());
     if (ok && existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     int saved = errno;
@@ -346,7 +363,9 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
         errno = saved;
         return false;
     }
-    return PutInPlace(temp, path, true);
+    if (!PutInPlace(temp, path, true)) return false;
+    SyncFolderOf(path);
+    return true;
 }
 
 }  // namespace platform::posix

@@ -50,6 +50,13 @@ std::string WithStringValue(const std::string& text, const RegSection& section,
 // System\CurrentControlSet\Control\Nls\CodePage where Wine keeps it; 0 when the file has none.
 unsigned AnsiCodePageOf(const std::string& text);
 
+// The whole of `path` when it is a regular file of at most `limit` bytes.
+// Prefixes hold what their players and launchers put there: a FIFO in a
+// file's place would block the open or the read for good, a device never end.
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::string* text);
+
+// The whole of a registry file (Wine's are a few MB; 256 MiB bounds it).
+constexpr std::size_t kRegistryFileLimit = std::size_t{256} << 20;
 bool ReadWholeFile(const std::string& path, std::string* text);
 // Temporary file in the same folder, flushed to disk, renamed over `path`.
 bool ReplaceFileAtomically(const std::string& path, const std::string& text);

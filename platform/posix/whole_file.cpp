@@ -59,13 +59,76 @@ bool PutInPlace(const std::string& temporary, const std::string& destination, bo
     return ok;
 }
 
-void RemoveTemporaryFilesIn(const std::string& folder, const std::vector<std::string>& ownNames) {
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CopyAll(int in, int out) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return true;
+        if (n < 0) break;  // not supported here: copy what is left by hand
+    }
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(out, block, static_cast<std::size_t>(n))) return false;
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+void SyncFolderOf(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool MayReplace(const std::string& destination) {
+    struct stat st;
+    if (::lstat(destination.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return false;
+}
+
+bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace) {
+    // A link never replaces an existing name, a symbolic link included. The
+    // temporary name goes in every case (after a rename, a call that finds
+    // nothing), so that the calls are the same whatever happened.
+    const bool ok =
+        replace ? MayReplace(destination) && ::rename(temporary.c_str(), destination.c_str()) == 0
+                : ::link(temporary.c_str(), destination.c_str()) == 0;
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    if (ok) SyncFolderOf(destination);
+    return ok;
+}
+
+void RemoveTemporaryFilesIn(const std::string& folder) {
     const int saved = errno;
     DIR* dir = ::opendir(folder.c_str());
     if (dir != nullptr) {
         const int fd = ::dirfd(dir);
         while (dirent* entry = ::readdir(dir)) {
-            if (!IsLeftover(entry->d_name, ownNames)) continue;
+            if (!IsTemporaryName(entry->d_name)) continue;
             struct stat st;
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
                 ::unlinkat(fd, entry->d_name, 0);

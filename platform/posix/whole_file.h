@@ -1,11 +1,13 @@
-// Files put in place whole on the host: written under a temporary name in the
-// destination's folder, then renamed (or linked, where nothing may be replaced).
+// Files put in place whole on the host, the one way every file the programs
+// create or replace is written: under a temporary name in the destination's
+// folder, written or copied, flushed, then renamed (or, where nothing may be
+// replaced, given the name only if it is free), and the folder synced.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace platform::posix {
 
@@ -18,9 +20,32 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
 // gone afterwards either way; errno tells why a call failed.
 bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace);
 
-// Removes every temporary file of our form in host folder `folder`, and of
-// the earlier form beside each of `ownNames`.
-void RemoveTemporaryFilesIn(const std::string& folder,
-                            const std::vector<std::string>& ownNames = {});
+// Writes all `size` bytes of `data` to `fd`; false on a write error.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+// Copies `in` to `out` from their current offsets to the end of `in`: in the
+// kernel where the file systems allow it, else through a buffer.
+bool CopyAll(int in, int out);
+
+// The folder of host path `path`, ending in '/' ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
+// Flushes the entries of the folder holding `path`, so that a name just put
+// in place stays there.
+void SyncFolderOf(const std::string& path);
+
+// Whether `destination` may be replaced as a name: nothing there, a link
+// (replaced itself, never looked through) or a writable regular file. False
+// with errno EISDIR or EACCES.
+bool MayReplace(const std::string& destination);
+
+// PutInPlace for the files written whole and flushed (CopyFileWhole,
+// WriteFileWhole): a replaced destination must be one MayReplace allows, a
+// new name is made by a link, and the folder is synced once it is in place.
+bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace);
+
+// Removes every regular file named in our temporary form in host folder
+// `folder`; a link or a folder of that name stays.
+void RemoveTemporaryFilesIn(const std::string& folder);
 
 }  // namespace platform::posix

@@ -1,4 +1,9 @@
 // The file system through the A functions and the C library.
+//
+// Links under Wine: a host symbolic link to a file shows no reparse point (a
+// link to a folder does), yet DeleteFile, SetFileAttributes, RemoveDirectory
+// and every open act on what it leads to. IsLink therefore also asks where
+// the open file really is; each call that changes a file asks IsLink first.
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -13,12 +18,96 @@
 #include "platform/win32/ansi_text.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/whole_file.h"
 
 namespace platform {
 
 struct FindHandle {
     HANDLE handle;
 };
+
+namespace {
+
+// `path` without its trailing backslashes, a drive's root ("C:\") kept whole.
+std::string WithoutTrailingSeparator(const char* path) {
+    std::string text = path;
+    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+    return text;
+}
+
+using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// GetFinalPathNameByHandleW, from Vista on; nullptr before.
+FinalPathFunction FinalPathNameFunction() {
+    static const FinalPathFunction function =
+        reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+    return function;
+}
+
+// Where the file or folder `path` really is, every link on the way followed.
+bool FinalPath(const std::wstring& path, std::wstring* final) {
+    const FinalPathFunction function = FinalPathNameFunction();
+    if (function == nullptr) return false;
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::wstring text(1024, L'\0');
+    DWORD n = function(handle, &text[0], static_cast<DWORD>(text.size()), 0);
+    if (n >= text.size()) {
+        text.assign(n + 1, L'\0');
+        n = function(handle, &text[0], static_cast<DWORD>(text.size()), 0);
+    }
+    CloseHandle(handle);
+    if (n == 0 || n >= text.size()) return false;
+    text.resize(n);
+    *final = text;
+    return true;
+}
+
+// Whether the existing `path` (no trailing backslash) really is the entry of
+// that name in its folder: a link's final path is where it leads instead.
+bool LeadsElsewhere(const std::string& path) {
+    std::wstring wide;
+    if (!win32::Widen(path.c_str(), &wide)) return false;
+    wide.resize(std::wcslen(wide.c_str()));
+    const std::size_t slash = wide.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 >= wide.size()) return false;
+    // The folder's own final path, so that links above the entry count alike.
+    std::wstring folder = wide.substr(0, slash);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    std::wstring file, parent;
+    if (!FinalPath(wide, &file) || !FinalPath(folder, &parent)) return false;
+    // The entry's name as the folder lists it (its long name).
+    std::wstring name = wide.substr(slash + 1);
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(wide.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        name = data.cFileName;
+        FindClose(find);
+    }
+    if (!parent.empty() && parent.back() != L'\\') parent += L'\\';
+    return lstrcmpiW(file.c_str(), (parent + name).c_str()) != 0;
+}
+
+// Refuses a link for a call that would otherwise act on what it leads to.
+bool RefusedAsLink(const char* path) {
+    if (!IsLink(path)) return false;
+    errno = ELOOP;
+    return true;
+}
+
+}  // namespace
+
+bool IsLink(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    const std::string name = WithoutTrailingSeparator(path);
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+    return LeadsElsewhere(name);
+}
 
 bool MakeDirectory(const char* path) {
     if (CreateDirectoryA(path, nullptr)) return true;
@@ -31,34 +120,6 @@ namespace {
 std::string FolderOf(const char* path) {
     const char* slash = std::strrchr(path, '\\');
     return slash == nullptr ? std::string() : std::string(path, slash + 1);
-}
-
-// Seeds for temporary names: unlike between processes and between calls.
-uint64_t NextTemporarySeed() {
-    static uint64_t counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return ((static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
-            static_cast<uint64_t>(now.QuadPart) * 1000000007ull) +
-           counter++;
-}
-
-// Copies `source` to a new temporary file in `folder`; its path in `temporary`.
-bool CopyToTemporary(const char* source, const std::string& folder, std::string* temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = folder + TemporaryName(NextTemporarySeed());
-        if (CopyFileA(source, temporary->c_str(), TRUE)) return true;
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-    }
-    return false;
-}
-
-void RemoveQuietly(const std::string& path) {
-    const DWORD error = GetLastError();
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
-    SetLastError(error);
 }
 
 }  // namespace
@@ -89,15 +150,20 @@ static bool SameContents(const char* a, const char* b) {
     return same;
 }
 
-bool CopyFileTo(const char* source, const char* destination, bool failIfExists) {
+bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
     const DWORD existing = GetFileAttributesA(destination);
+    // A link is replaced as a name by the move; the attributes shown are
+    // those of what it leads to, which the copy never touches.
+    const bool link = existing != INVALID_FILE_ATTRIBUTES && IsLink(destination);
     if (existing != INVALID_FILE_ATTRIBUTES) {
         // CopyFileA refuses a read-only destination; MoveFileEx would not.
         if (failIfExists) {
             errno = EEXIST;
             return false;
         }
-        if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+        const DWORD refused =
+            link ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+        if (existing & refused) {
             errno = EACCES;
             return false;
         }
@@ -114,37 +180,38 @@ bool CopyFileTo(const char* source, const char* destination, bool failIfExists) 
     // A destination that already is what the copy would make (the same
     // bytes and attributes) is left as it is.
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (existing != INVALID_FILE_ATTRIBUTES && (sourceAttributes & kept) == (existing & kept) &&
-        SameContents(source, destination))
+    if (existing != INVALID_FILE_ATTRIBUTES && !link &&
+        (sourceAttributes & kept) == (existing & kept) && SameContents(source, destination))
         return true;
     // CopyFileA would write the destination in place: a full disk or a kill
     // would leave it cut short (and with failIfExists kept for good). The copy
     // goes to a new file in the same folder and takes the real name only whole.
-    const std::string folder = FolderOf(destination);
     std::string temporary;
-    if (folder.empty() || !CopyToTemporary(source, folder, &temporary)) {
+    if (FolderOf(destination).empty() ||
+        !win32::NewTemporaryBeside(destination, source, &temporary)) {
         win32::SetErrnoFromLastError();
-        if (!temporary.empty()) RemoveQuietly(temporary);
+        if (!temporary.empty()) win32::Discard(temporary);
         return false;
     }
     const DWORD flags = failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING;
     if (MoveFileExA(temporary.c_str(), destination, flags)) return true;
     win32::SetErrnoFromLastError();
-    RemoveQuietly(temporary);
+    win32::Discard(temporary);
     return false;
 }
 
-void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ownNames) {
+void RemoveTemporaryFiles(const char* folder) {
     const int saved = errno;
     const std::string pattern = std::string(folder) + "*";
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            !IsLeftover(data.cFileName, ownNames))
+        if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !IsTemporaryName(data.cFileName))
             continue;
         const std::string path = std::string(folder) + data.cFileName;
+        if (IsLink(path.c_str())) continue;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
     } while (FindNextFileA(find, &data));
@@ -153,86 +220,35 @@ void RemoveTemporaryFiles(const char* folder, const std::vector<std::string>& ow
 }
 
 bool RemoveFile(const char* path) {
+    if (RefusedAsLink(path)) return false;
     if (DeleteFileA(path)) return true;
     win32::SetErrnoFromLastError();
     return false;
 }
 
-bool RemoveEmptyDirectory(const char* path) { return RemoveDirectoryA(path) != FALSE; }
-
-namespace {
-
-// A new empty temporary file in the folder of `destination`, of the form the
-// next run recognises and removes should this one be killed meanwhile.
-bool TemporaryBeside(const char* destination, char (&temporary)[MAX_PATH]) {
-    const char* slash = std::strrchr(destination, '\\');
-    if (slash == nullptr) return false;
-    const std::string folder(destination, slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = folder + TemporaryName(NextTemporarySeed());
-        if (name.size() >= MAX_PATH) return false;
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            std::memcpy(temporary, name.c_str(), name.size() + 1);
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-    }
+bool RemoveEmptyDirectory(const char* path) {
+    if (RefusedAsLink(path)) return false;
+    if (RemoveDirectoryA(path)) return true;
+    win32::SetErrnoFromLastError();
     return false;
 }
-
-void Discard(const char* temporary) {
-    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(temporary);
-}
-
-// Flushes the temporary file and moves it to `destination`; without
-// `replace` the move fails on an existing name.
-bool PutInPlace(const char* temporary, const char* destination, bool replace) {
-    const DWORD attributes = GetFileAttributesA(temporary);
-    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE;
-    if (ok) {
-        ok = FlushFileBuffers(file) != FALSE;
-        CloseHandle(file);
-    }
-    if (ok && attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(temporary, attributes);
-    if (ok && replace) {
-        const DWORD existing = GetFileAttributesA(destination);
-        if (existing != INVALID_FILE_ATTRIBUTES &&
-            (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-            ok = false;
-    }
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    ok = ok && MoveFileExA(temporary, destination, flags) != FALSE;
-    if (!ok) Discard(temporary);
-    return ok;
-}
-
-}  // namespace
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace) {
     const DWORD attributes = GetFileAttributesA(source);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    char temporary[MAX_PATH];
-    if (!TemporaryBeside(destination, temporary)) return false;
-    if (CopyFileA(source, temporary, FALSE) == FALSE) {
-        Discard(temporary);
+    std::string temporary;
+    if (!win32::NewTemporaryBeside(destination, source, &temporary)) {
+        if (!temporary.empty()) win32::Discard(temporary);
         return false;
     }
-    return PutInPlace(temporary, destination, replace);
+    return win32::PutInPlace(temporary.c_str(), destination, replace);
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
-    char temporary[MAX_PATH];
-    if (!TemporaryBeside(path, temporary)) return false;
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    std::string temporary;
+    if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) return false;
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;
     if (ok) {
@@ -242,10 +258,10 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
         CloseHandle(file);
     }
     if (!ok) {
-        Discard(temporary);
+        win32::Discard(temporary);
         return false;
     }
-    return PutInPlace(temporary, path, true);
+    return win32::PutInPlace(temporary.c_str(), path, true);
 }
 
 uint32_t GetAttributes(const char* path) {
@@ -254,6 +270,7 @@ uint32_t GetAttributes(const char* path) {
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {
+    if (RefusedAsLink(path)) return false;
     if (SetFileAttributesA(path, attributes)) return true;
     win32::SetErrnoFromLastError();
     return false;
@@ -302,15 +319,38 @@ void FindEnd(FindHandle* handle) {
 
 // Windows refuses to write a read-only file; Wine running as root would not,
 // since the host's permission bits do not stop root, so the attribute is
-// checked here for every mode that writes.
+// checked here for every mode that writes. A link is refused for writing.
 FILE* OpenStream(const char* path, const char* mode) {
-    if (path == nullptr || path[0] == '\0') return nullptr;
+    if (path == nullptr || path[0] == '\0' || mode == nullptr) return nullptr;
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     if (writes) {
         const DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && IsLink(path)) {
+            errno = ELOOP;
+            return nullptr;
+        }
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
             errno = EACCES;
             return nullptr;
+        }
+        // Wine shows no link that leads nowhere, and fopen would create the
+        // file it names elsewhere: a new file is made here first, which an
+        // exclusive create refuses to make through any link.
+        if (attributes == INVALID_FILE_ATTRIBUTES && (mode[0] == 'w' || mode[0] == 'a')) {
+            const HANDLE made = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (made == INVALID_HANDLE_VALUE) {
+                win32::SetErrnoFromLastError();
+                return nullptr;
+            }
+            CloseHandle(made);
+            FILE* file = std::fopen(path, mode);
+            if (file == nullptr) {
+                const int saved = errno;
+                DeleteFileA(path);
+                errno = saved;
+            }
+            return file;
         }
     }
     return std::fopen(path, mode);
@@ -352,6 +392,9 @@ bool StreamSize(FILE* file, int64_t* size) {
     return true;
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+// msvcrt has no text for ELOOP (a refused link); glibc's is used.
+std::string LastErrorText() {
+    return errno == ELOOP ? "Too many levels of symbolic links" : std::strerror(errno);
+}
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
+#include "platform/files.h"
 #include "platform/win32/error_text.h"
 
 namespace platform {
@@ -21,9 +24,19 @@ PositionedFile Open(const char* path, bool writes) {
         win32::SetErrnoFromLastError();
         return PositionedFile();
     }
+    // Writing never goes through a link (platform/files.h). A missing file is
+    // made with an exclusive create, which also refuses a link that leads
+    // nowhere (Wine shows none) rather than create the file it names.
+    if (writes && attributes != INVALID_FILE_ATTRIBUTES && IsLink(path)) {
+        errno = ELOOP;
+        return PositionedFile();
+    }
+    const DWORD disposition = !writes                                 ? OPEN_EXISTING
+                              : attributes == INVALID_FILE_ATTRIBUTES ? CREATE_NEW
+                                                                      : OPEN_EXISTING;
     const HANDLE h =
         CreateFileA(path, writes ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, writes ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         win32::SetErrnoFromLastError();
         return PositionedFile();

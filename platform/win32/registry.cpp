@@ -85,6 +85,13 @@ bool RegWriteString(RegKey* key, const char* name, const char* text) {
                           reinterpret_cast<const BYTE*>(wideText.c_str()), bytes) == ERROR_SUCCESS;
 }
 
+bool RegRemoveValue(RegKey* key, const char* name) {
+    std::wstring wideName;
+    if (key == nullptr || !Widen(name, &wideName)) return false;
+    const LONG result = RegDeleteValueW(key->handle, wideName.c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
 void RegClose(RegKey* key) {
     if (key == nullptr) return;
     RegCloseKey(key->handle);

@@ -11,15 +11,60 @@ Opened Open(const char* directory, const char* path, intptr_t* handle) {
     const DWORD folder = GetFileAttributesA(directory);
     if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return Opened::NoFolder;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        win32::SetErrnoFromLastError();
+    // A link in its place would have the file made, or locked, wherever it
+    // points. Windows shows one as a reparse point; Wine does not, but it
+    // makes a new file with O_EXCL, which a dangling host link refuses.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        errno = EACCES;  // the C library here has no text for ELOOP
         return Opened::Failed;
+    }
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    // Made by another run between the two tries is met the second time round.
+    for (int attempt = 0; attempt < 2 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, flags,
+                           nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+        error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) break;
+        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, flags,
+                           nullptr);
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        SetLastError(error);
+        win32::SetErrnoFromLastError();
+        // Something there that is neither openable nor absent: a link to nowhere.
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) errno = EACCES;
+        // A file removed while others still hold it keeps its name, and
+        // refuses every open, until the last of them lets go.
+        return error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING ? Opened::Removing
+                                                                             : Opened::Failed;
     }
     *handle = reinterpret_cast<intptr_t>(file);
     return Opened::Yes;
+}
+
+bool StillNamed(intptr_t handle, const char* path) {
+    BY_HANDLE_FILE_INFORMATION held, named;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &held) ||
+        held.nNumberOfLinks == 0)
+        return false;
+    // The name opened afresh (no access asked, every share allowed): a file
+    // that is being removed refuses even that.
+    HANDLE fresh = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (fresh == INVALID_HANDLE_VALUE) return false;
+    const bool same = GetFileInformationByHandle(fresh, &named) &&
+                      held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == named.nFileIndexHigh &&
+                      held.nFileIndexLow == named.nFileIndexLow;
+    CloseHandle(fresh);
+    return same;
 }
 
 bool TryLock(intptr_t handle, bool* busy) {

@@ -2,16 +2,14 @@
 
 #include <windows.h>
 
-#include "platform/game_keys.h"
+#include <cstring>
+
+#include "platform/win32/ansi_text.h"
 
 namespace platform::win32 {
 namespace {
 
-// JF18's key without its leading "Software\\".
-constexpr const char* kF18KeyName = platform::kF18Key + 9;
-static_assert(platform::kF18Key[8] == '\\');
-
-// Where Windows keeps a virtualized HKLM\Software\...\F18 for the user: under
+// Where Windows keeps a virtualized HKLM\Software\... key for the user: under
 // WOW6432Node for a 32-bit program on 64-bit Windows, else without it.
 constexpr const char* kVirtualKeyFolders[] = {
     "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\",
@@ -24,31 +22,6 @@ constexpr std::size_t kMaxListed = 12;
 std::wstring Widen(const std::string& text) {
     // The names are our own, plain ASCII.
     return std::wstring(text.begin(), text.end());
-}
-
-// JF18's folder, as the swapper and Step 1 cut it from its WorldPath: the
-// theatre's folder name and its backslash removed ("C:\Games\F18\").
-bool Jf18Folder(std::wstring* folder) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(platform::kF18Key).c_str(), 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS)
-        return false;
-    wchar_t value[1024] = {};
-    DWORD bytes = sizeof value - sizeof value[0];
-    DWORD type = 0;
-    const LONG read =
-        RegQueryValueExW(key, L"WorldPath", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
-    RegCloseKey(key);
-    if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-    std::wstring path(value);
-    std::size_t cut = path.rfind(L'\\');
-    if (cut == std::wstring::npos) return false;
-    path.resize(cut);
-    cut = path.rfind(L'\\');
-    if (cut == std::wstring::npos) return false;
-    path.resize(cut + 1);
-    *folder = path;
-    return true;
 }
 
 // %LOCALAPPDATA%\VirtualStore\ followed by the folder without its drive:
@@ -89,9 +62,10 @@ void FindFiles(const std::wstring& mirror, const std::vector<std::string>& entri
     }
 }
 
-void FindValues(const std::vector<std::string>& values, std::vector<std::wstring>* found) {
+void FindValues(const std::string& keyName, const std::vector<std::string>& values,
+                std::vector<std::wstring>* found) {
     for (const char* folder : kVirtualKeyFolders) {
-        const std::wstring subKey = Widen(std::string(folder) + kF18KeyName);
+        const std::wstring subKey = Widen(std::string(folder) + keyName);
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &key) !=
             ERROR_SUCCESS)
@@ -114,10 +88,15 @@ void FindValues(const std::vector<std::string>& values, std::vector<std::wstring
 std::vector<std::wstring> FindVirtualStoreCopies(const VirtualStoreQuery& query) {
     std::vector<std::wstring> found;
     std::wstring folder;
-    if (!Jf18Folder(&folder)) return found;
+    if (query.folder.empty() || !platform::win32::Widen(query.folder.c_str(), &folder))
+        return found;
+    folder.resize(folder.size() - 1);  // its NUL
     std::wstring mirror;
     if (MirrorOf(folder, &mirror)) FindFiles(mirror, query.entries, &found);
-    FindValues(query.values, &found);
+    // The key's copy is kept under its name without the leading "Software\".
+    constexpr const char* kSoftware = "Software\\";
+    if (query.key.compare(0, std::strlen(kSoftware), kSoftware) == 0)
+        FindValues(query.key.substr(std::strlen(kSoftware)), query.values, &found);
     return found;
 }
 
@@ -131,11 +110,12 @@ void WarnAboutVirtualStore(const wchar_t* caption, const VirtualStoreQuery& quer
     if (copies.size() > kMaxListed)
         text += L"... and " + std::to_wstring(copies.size() - kMaxListed) +
                 L" more in the same folders\n";
-    text +=
-        L"\nJF18 is shown these copies in place of what this program writes, so it would not "
-        L"see the change. When this program has finished, close JF18 and delete the files and "
-        L"folders named here, and in the registry key only the values named. README.htm "
-        L"(\"VirtualStore\") says how.";
+    text += L"\n" + query.game +
+            L" is shown these copies in place of what this program writes, so it would not "
+            L"see the change. When this program has finished, close " +
+            query.game +
+            L" and delete the files and folders named here, and in the registry key only the "
+            L"values named. README.htm (\"VirtualStore\") says how.";
     MessageBoxW(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 

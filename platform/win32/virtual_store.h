@@ -1,6 +1,6 @@
-// The player's VirtualStore copies of what a program writes into the JF18
-// folder and JF18's registry key. The programs run elevated and write past
-// them, but JF18, an old program that Windows virtualizes, is shown the copies
+// The player's VirtualStore copies of what a program writes into a game's
+// folder and its registry key. The programs run elevated and write past them,
+// but the game, an old program that Windows virtualizes, is shown the copies
 // in place of the real files and values: they would hide the change.
 #pragma once
 
@@ -10,15 +10,20 @@
 namespace platform::win32 {
 
 struct VirtualStoreQuery {
-    // Relative to the JF18 folder. A name ending in a backslash is a folder,
+    // Relative to the game's folder. A name ending in a backslash is a folder,
     // found when it holds anything.
     std::vector<std::string> entries;
-    // Values of JF18's key; the key's copy is found when it holds one of them.
+    // Values of the game's key; the key's copy is found when it holds one of them.
     std::vector<std::string> values;
+    // The game's folder ("C:\Games\F18\", ANSI, ending in a backslash) and
+    // its key under HKEY_LOCAL_MACHINE ("Software\..."), given by the caller.
+    std::string folder;
+    std::string key;
+    std::wstring game;  // its name, as the warning gives it ("JF18")
 };
 
 // The copies found, one line each: a file or folder path, or the key's path
-// with the values it holds. Empty when JF18's WorldPath cannot be read.
+// with the values it holds. Empty when the query names no folder.
 std::vector<std::wstring> FindVirtualStoreCopies(const VirtualStoreQuery& query);
 
 // When copies exist, names them in a message box with `caption` that says

@@ -1,9 +1,13 @@
 #include "swapper/cli/StatusReport.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/posix/ansi_text.h"
+#include "terminal/host_paths.h"
 #include "platform/registry.h"
 #include "swapper/SideNames.h"
 #include "swapper/Theatres.h"
@@ -25,6 +29,21 @@ const char* SideNamesText(SideNameState state) {
         return "cannot be read";
     }
     return "";
+}
+
+// The folder of a Windows path (ANSI) as the player finds it on the host,
+// in the status's ANSI text: the host path in the prefix's code page.
+std::string HostFolderOf(const std::string& windowsPath) {
+    const std::string folder = windowsPath.substr(0, windowsPath.rfind('\\') + 1);
+    const std::optional<std::string> host = terminal::HostPathToShow(folder);
+    if (!host) return folder;
+    return platform::posix::Utf8ToAnsi(*host).value_or(folder);
+}
+
+// A data file the theatre lacks comes from elsewhere, placed by hand.
+void WriteMissing(FILE* out, const char* name, const std::string& source, const char* then) {
+    std::fprintf(out, "  %-12s missing from the theatre: place %s by hand into %s%s\n", "", name,
+                 HostFolderOf(source).c_str(), then);
 }
 
 }  // namespace
@@ -66,6 +85,7 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
         case FileState::NoSource:
             std::fprintf(out, "  %-12s does not match: %s is missing\n", file.name,
                          file.source.c_str());
+            WriteMissing(out, file.name, file.source, ", then run quintrel again");
             break;
         case FileState::NoData:
             std::fprintf(out, "  %-12s does not match: %s is missing\n", file.name,
@@ -78,16 +98,18 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
     std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
                  match ? "matches" : "does not match");
     const std::string convertedFolder = status.installDirectory + kIraqTheatre + "\\";
-    const std::vector<std::string> gaps = Gaps(status.converted);
-    if (gaps.empty()) {
-        std::fprintf(out, "  %-12s %s: complete, %d files at their sizes\n", "converted",
-                     convertedFolder.c_str(), static_cast<int>(status.converted.size()));
-    } else {
-        std::string list;
-        for (const std::string& gap : gaps) list += (list.empty() ? "" : ", ") + gap;
+    if (status.convertedComplete)
+        std::fprintf(out, "  %-12s %s: complete, as the conversion left it\n", "converted",
+                     convertedFolder.c_str());
+    else
         std::fprintf(out, "  %-12s %s: not complete (%s); run zrv-iraq\n", "converted",
-                     convertedFolder.c_str(), list.c_str());
-    }
+                     convertedFolder.c_str(), status.convertedWhy.c_str());
+    // With ncape active the converted theatre's own data files are still
+    // to be checked: a switch to it would leave JF18's in their place.
+    if (!IsIraq(theatre) && status.convertedComplete)
+        for (const char* name : kDataFiles)
+            if (!platform::IsFile((convertedFolder + name).c_str()))
+                WriteMissing(out, name, convertedFolder + name, " before 'quintrel iraq'");
     const BackupStatus& backup = status.backup;
     if (backup.found)
         std::fprintf(out,

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "installation/program_names.h"
 #include "platform/posix/prefix.h"
-#include "platform/posix/prefix_search.h"
+#include "terminal/prefix_search.h"
 #include "terminal/terminal_dialog.h"
 #include "swapper/Swap.h"
 #include "swapper/Theatres.h"
@@ -96,6 +97,7 @@ bool OutputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
     // A reader that goes away (quintrel --status | head -1) must not stop a
     // switch half way; a failed write is reported instead.
     std::signal(SIGPIPE, SIG_IGN);
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
     };
     terminal::NameProgram(kProgram, argv);
+    installation::SetPrograms(installation::kLinuxProgramNames);
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -140,16 +143,7 @@ int main(int argc, char** argv) {
         return OutputWritten() ? kExitOk : kExitMessage;
     }
 
-    if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, false);
-        !elsewhere.empty()) {
-        std::fprintf(stderr, "quintrel: %s\n", elsewhere.c_str());
-        return kExitUsage;
-    }
-    std::string error;
-    if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
-        std::fprintf(stderr, "quintrel: %s\n", error.c_str());
-        return kExitUsage;
-    }
+    if (!terminal::TakeGamePrefix("quintrel", prefixArg, false)) return kExitUsage;
 
     if (mode == Mode::Status) {
         const swapper::TheatreStatus status = swapper::ReadTheatreStatus();

@@ -5,7 +5,7 @@ namespace swapper_win32 {
 
 // The About box has no code of its own: its buttons close it.
 void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-    platform::win32::ModalDialog(instance, IDD_ABOUTBOX).RunModal(owner);
+    platform::win32::TemplateDialog(instance, IDD_ABOUTBOX).RunModal(owner);
 }
 
 }  // namespace swapper_win32

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/dialog.h"
+#include "platform/win32/message_icon.h"
 
 namespace swapper_win32 {
 
@@ -19,8 +20,8 @@ public:
     void SetPos(int, int) override {}
     void SetStep(int, int) override {}
     void StepIt(int) override {}
-    void ShowMessage(const char* text) override {
-        MessageBoxA(window_, text, kMessageCaption, MB_OK);
+    void ShowMessage(const char* text, platform::MessageKind kind) override {
+        MessageBoxA(window_, text, kMessageCaption, MB_OK | platform::win32::MessageIcon(kind));
     }
     void EnableControl(int controlId, bool enable) override {
         EnableWindow(GetDlgItem(window_, controlId), enable ? TRUE : FALSE);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/modal_dialog.h"
+#include "platform/win32/template_dialog.h"
 
 namespace swapper_win32 {
 

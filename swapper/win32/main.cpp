@@ -1,6 +1,9 @@
 // Quintrel.exe: one modal dialog; the program ends when it closes.
 #include <string>
 
+#include "installation/game_keys.h"
+#include "installation/install_folder.h"
+#include "platform/path_text.h"
 #include "platform/win32/virtual_store.h"
 #include "swapper/Theatres.h"
 #include "swapper/win32/SwapperDialog.h"
@@ -11,6 +14,11 @@ namespace {
 // JF18's key.
 platform::win32::VirtualStoreQuery SwapperWrites() {
     platform::win32::VirtualStoreQuery query;
+    char worldPath[platform::kPathSize];
+    char install[platform::kPathSize];
+    if (installation::ReadJF18Installation(worldPath, install)) query.folder = install;
+    query.key = installation::kF18Key;
+    query.game = L"JF18";
     for (const char* name : swapper::kDataFiles)
         query.entries.push_back(std::string("data\\") + name);
     query.entries.push_back("wrapper.dll");

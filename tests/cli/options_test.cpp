@@ -1,8 +1,11 @@
 // Every program's options the way getopt_long users expect them: --version,
 // --help in one pattern, and bad usage named on one line with the usage and
 // exit status 2.
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,14 +26,52 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 class EveryProgram : public ::testing::TestWithParam<const char*> {};
 
+// The source folder, where ctest runs the suites from.
+std::string SourceDir() {
+    const char* env = std::getenv("ZRV_SOURCE_DIR");
+    return env != nullptr ? env : ".";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A value of the CPack configuration the build wrote: what the packages are named for.
+std::string CPackValue(const std::string& name) {
+    const std::string config = ReadAll(testsupport::ProgramPath("../CPackConfig.cmake"));
+    const std::string key = "set(" + name + " \"";
+    const std::size_t at = config.find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + key.size();
+    return config.substr(start, config.find('"', start) - start);
+}
+
 TEST_P(EveryProgram, PrintsItsVersionWithEitherOption) {
     const std::string name = GetParam();
+    // The GNU form: the program, the product in brackets, the version; then
+    // the copyright line of the package's copyright file.
+    const std::string version = CPackValue("CPACK_PACKAGE_VERSION");
+    ASSERT_FALSE(version.empty());
+    const std::string copyright = "Copyright (C) 2026 Zorvane. All rights reserved.";
+    EXPECT_NE(ReadAll(SourceDir() + "/docs/copyright").find(" " + copyright + "\n"),
+              std::string::npos);
     for (const char* option : {"--version", "-V"}) {
         const Outcome run = RunProgram(name, {option});
         EXPECT_EQ(run.status, 0) << option;
-        EXPECT_EQ(run.out, name + " " ZRV_VERSION_TEXT "\n") << option;
+        EXPECT_EQ(run.out, name + " (Zorvane theatre tools) " + version + "\n" + copyright + "\n")
+            << option;
         EXPECT_EQ(run.err, "") << option;
     }
+}
+
+// The release that project(VERSION) gives, the way the players' texts have it,
+// and every package named for it.
+TEST(Version, ThePackagesAreNamedForTheProgramsVersion) {
+    EXPECT_STREQ(ZRV_VERSION_TEXT, "2.00.01");
+    EXPECT_EQ(CPackValue("CPACK_PACKAGE_VERSION"), ZRV_VERSION_TEXT);
+    EXPECT_EQ(CPackValue("CPACK_PACKAGE_FILE_NAME"),
+              "zorvane-theatre-tools-" ZRV_VERSION_TEXT "-linux-x86_64");
 }
 
 TEST_P(EveryProgram, HelpFollowsTheCommonPattern) {
@@ -90,6 +131,44 @@ TEST_P(EveryProgram, ManPageRendersAndNamesEveryOptionOfTheHelp) {
     }
     for (const char* option : {"--help", "--version"})
         EXPECT_NE(shown.find(option), std::string::npos) << name << "(1) lacks " << option;
+    // Every exit status the help names has its entry under EXIT STATUS.
+    const std::size_t statusAt = help.find("Exit status:");
+    ASSERT_NE(statusAt, std::string::npos);
+    const std::size_t section = shown.find("\nEXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos) << name << "(1) has no EXIT STATUS";
+    // The section ends where the next heading begins, at the line's start.
+    std::size_t end = section + 1;
+    while ((end = shown.find('\n', end + 1)) != std::string::npos && end + 1 < shown.size() &&
+           !std::isupper(static_cast<unsigned char>(shown[end + 1]))) {
+    }
+    const std::string statuses = shown.substr(section, end - section);
+    const std::string listed = help.substr(statusAt);
+    for (char status = '0'; status <= '9'; ++status) {
+        const bool inHelp = listed.find(std::string(" ") + status + " ") != std::string::npos ||
+                            listed.find(std::string("\n") + status + " ") != std::string::npos;
+        const bool inPage =
+            statuses.find(std::string("\n       ") + status + "      ") != std::string::npos;
+        EXPECT_EQ(inPage, inHelp) << name << "(1) and --help differ on exit status " << status;
+    }
+}
+
+// What the two programs players use write and need besides their options:
+// the converter's files in the JF18 folder, and the three data files that
+// the player places by hand and the swapper copies.
+TEST(ManPages, NameTheFilesAndTheDataFilesPlacedByHand) {
+    const auto shown = [](const std::string& name) {
+        return Shell("groff -man -Tascii -P-cbou '" +
+                     testsupport::ProgramPath("../man/" + name + ".1") + "' | tr -s ' \n' '  '");
+    };
+    const std::string converter = shown("zrv-iraq");
+    for (const char* text :
+         {" FILES ", "Zorvane.lock", "iraq\\backup\\record.txt", "iraqMission\\", "49 object files",
+          "ncape\\objects\\", "does not make them", "drive_c/.../JF18/iraq/"})
+        EXPECT_NE(converter.find(text), std::string::npos) << "zrv-iraq(1) lacks " << text;
+    const std::string swapper = shown("quintrel");
+    for (const std::string& page : {converter, swapper})
+        for (const char* file : {"fence.dat", "ncapelab.dat", "sdefmape.bmp", "by hand"})
+            EXPECT_NE(page.find(file), std::string::npos) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram, ::testing::ValuesIn(kPrograms),
@@ -166,16 +245,24 @@ class Completion : public ::testing::TestWithParam<CompletionCase> {};
 
 TEST_P(Completion, OffersTheOptionsAndTheTheatres) {
     const CompletionCase& c = GetParam();
-    const char* env = std::getenv("ZRV_SOURCE_DIR");
-    const std::string source = env != nullptr ? env : ".";
+    const std::string source = SourceDir();
+    // The words as bash splits the line ("=" a word of its own), and the line.
     std::string words = testsupport::ProgramPath(c.program);
-    for (const std::string& w : c.words) words += " '" + w + "'";
+    std::string line = words;
+    for (std::size_t i = 0; i < c.words.size(); ++i) {
+        const std::string& w = c.words[i];
+        words += " '" + w + "'";
+        line += (w == "=" || (i > 0 && c.words[i - 1] == "=") ? "" : " ") + w;
+    }
     const std::string function = c.program == std::string("quintrel") ? "_quintrel" : "_zrv_iraq";
-    // Run in the source folder, where "doc" completes to "docs" alone.
+    // Run in the source folder, where "doc" completes to "docs" alone, on
+    // bash-completion's helpers as an interactive shell has them.
     const std::string command =
-        "cd '" + source + "' && bash -c 'source \"$0\"; " +
-        "eval \"COMP_WORDS=($1)\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " + function +
-        "; echo ${COMPREPLY[@]}' docs/completion/" + c.program + " \"" + words + "\"";
+        "cd '" + source + "' && bash -c 'source /usr/share/bash-completion/bash_completion; " +
+        "source \"$0\"; eval \"COMP_WORDS=($1)\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+        "COMP_LINE=$2; COMP_POINT=${#COMP_LINE}; " + function +
+        "; echo ${COMPREPLY[@]}' docs/completion/" + c.program + " \"" + words + "\" \"" + line +
+        "\"";
     EXPECT_EQ(Shell(command), std::string(c.expected) + "\n");
 }
 
@@ -191,6 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
             "zrv-iraq",
             {"-"},
             "-p --prefix -q --quiet --uninstall --find-prefixes --about -h --help -V --version"},
-        CompletionCase{"zrv-iraq", {"-p", "doc"}, "docs"}));
+        CompletionCase{"zrv-iraq", {"-p", "doc"}, "docs"},
+        CompletionCase{"zrv-iraq", {"--prefix", "=", "doc"}, "docs"},
+        CompletionCase{"zrv-iraq", {"--prefix", "=", "tests/e"}, "tests/e2e"},
+        CompletionCase{"quintrel", {"--prefix", "=", "doc"}, "docs"},
+        // A theatre is named once.
+        CompletionCase{"quintrel", {"iraq", ""}, ""},
+        CompletionCase{"quintrel", {"-p", "tests", "ncape", "i"}, ""},
+        CompletionCase{"quintrel", {"--prefix", "=", "tests", ""}, "iraq ncape"}));
 
 }  // namespace

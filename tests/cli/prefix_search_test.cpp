@@ -1,5 +1,6 @@
 // Finding the games in the prefixes of game launchers when ~/.wine lacks them:
 // a fake home with a few launchers' layouts, and the programs run on it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,22 @@ TEST_F(FakeHome, TheProgramsNameWhatTheyFoundAndRunNothing) {
                             "\nJF18 in " + steam().string() + "\n");
 }
 
+// The prefix a run is given is read the same way: a FIFO there is no registry.
+TEST_F(FakeHome, AFifoAsTheGivenPrefixsRegistryIsNoPrefix) {
+    fs::create_directories(home_ / ".wine/drive_c");
+    fs::create_directories(home_ / ".wine/dosdevices");
+    fs::create_directory_symlink("../drive_c", home_ / ".wine/dosdevices/c:");
+    ASSERT_EQ(::mkfifo((home_ / ".wine/system.reg").c_str(), 0600), 0);
+    testsupport::RunOptions options;
+    options.env = {"HOME=" + home_.string(), "WINEPREFIX", "XDG_DATA_HOME"};
+    options.wrapper = {"timeout", "30"};
+    for (const char* program : {"zrv-iraq", "quintrel"}) {
+        const Outcome run =
+            testsupport::RunProgram(program, {"-p", (home_ / ".wine").string()}, options);
+        EXPECT_EQ(run.status, 2) << program << ": " << run.err;
+    }
+}
+
 TEST_F(FakeHome, SteamLibrariesOnOtherDisksAreSearched) {
     // Steam's own library, one on another disk (a name with a space and a
     // quote, escaped as Steam writes it) and one whose disk is not mounted.
@@ -123,6 +140,25 @@ TEST_F(FakeHome, AWinePrefixGivenOrAtHomeIsUsedWithoutSearching) {
     EXPECT_EQ(atHome.out.rfind("Hello, from Zorvane\n", 0), 0u) << atHome.out;
     const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
     EXPECT_EQ(list.out.rfind("JF18 and JF15 in " + home_.string() + "/.wine\n", 0), 0u) << list.out;
+}
+
+// What is no regular file in a registry's or a Steam list's place is passed
+// over, however it reads: a FIFO nobody writes to, an endless device.
+TEST_F(FakeHome, AFifoOrADeviceInAFilesPlaceIsPassedOver) {
+    Launchers();
+    fs::create_directories(home_ / "Games/x");
+    ASSERT_EQ(::mkfifo((home_ / "Games/x/system.reg").c_str(), 0600), 0);
+    fs::create_directories(home_ / ".wine");
+    ASSERT_EQ(::mkfifo((home_ / ".wine/system.reg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", home_ / ".local/share/Steam/steamapps/libraryfolders.vdf");
+
+    testsupport::RunOptions options;
+    options.env = {"HOME=" + home_.string(), "WINEPREFIX", "XDG_DATA_HOME"};
+    options.wrapper = {"timeout", "30"};
+    const Outcome list = testsupport::RunProgram("zrv-iraq", {"--find-prefixes"}, options);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "JF18 and JF15 in " + lutris().string() + "\nJF15 in " + bottle().string() +
+                            "\nJF18 in " + steam().string() + "\n");
 }
 
 TEST_F(FakeHome, NothingFoundKeepsTheMessageAboutWineHome) {

@@ -62,13 +62,26 @@ std::string Unescape(const std::string& literal) {
     return text;
 }
 
+// The text of adjacent string literals ("a" "b"), as the compiler joins them.
+std::string Joined(const std::string& literals) {
+    static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+    std::string text;
+    for (std::sregex_iterator it(literals.begin(), literals.end(), literal), end; it != end; ++it)
+        text += (*it)[1].str();
+    return text;
+}
+
 // The message texts of the converter and the swapper as their sources spell
-// them: a literal handed whole to ShowMessage, a named k...Message, and the
-// "Trouble -00N" texts of the swapper's registry writes.
+// them: a literal handed whole to ShowMessage, a named k...Message (its
+// literals joined), and the "Trouble -00N" texts of the swapper's registry
+// writes.
 std::set<std::string> MessageTexts() {
     static const std::regex patterns[] = {
-        std::regex(R"re(ShowMessage\(\s*"((?:[^"\\]|\\.)*)"\s*\))re"),
-        std::regex(R"re(constexpr\s+const\s+char\s*\*\s*k\w*Message\s*=\s*"((?:[^"\\]|\\.)*)")re"),
+        // The text, then the box's kind where the call gives one.
+        std::regex(
+            R"re(ShowMessage\(\s*"((?:[^"\\]|\\.)*)"\s*(?:,\s*platform::MessageKind::\w+\s*)?\))re"),
+        std::regex(
+            R"re(constexpr\s+const\s+char\s*\*\s*k\w*Message\s*=\s*((?:"(?:[^"\\]|\\.)*"\s*)+);)re"),
         std::regex(R"re("(Trouble -\d{3})")re"),
     };
     std::set<std::string> texts;
@@ -77,8 +90,10 @@ std::set<std::string> MessageTexts() {
             const std::string text = ReadText(source);
             for (const std::regex& pattern : patterns)
                 for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end;
-                     ++it)
-                    texts.insert(Unescape((*it)[1]));
+                     ++it) {
+                    const std::string found = (*it)[1].str();
+                    texts.insert(Unescape(&pattern == &patterns[1] ? Joined(found) : found));
+                }
         }
     }
     return texts;

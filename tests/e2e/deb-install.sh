@@ -46,8 +46,8 @@ fi
 files=$(dpkg -L "$package")
 version=$(dpkg-query -W -f='${Version}' "$package")
 for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
-  said=$("/usr/bin/$p" --version 2>&1)
-  [ "$said" = "$p $version" ] && pass "/usr/bin/$p --version: $said" ||
+  said=$("/usr/bin/$p" --version 2>&1 | head -1)
+  [ "$said" = "$p (Zorvane theatre tools) $version" ] && pass "/usr/bin/$p --version: $said" ||
     fail "/usr/bin/$p --version: $said"
 done
 [ "$(man -w zrv-iraq 2>/dev/null)" = /usr/share/man/man1/zrv-iraq.1.gz ] &&
@@ -58,6 +58,13 @@ echo "$shown" | grep -q "zorvane-theatre-tools $version" && echo "$shown" | grep
   pass "man zrv-iraq shows the compressed page" || fail "man zrv-iraq shows: $(echo "$shown" | head -3)"
 [ -f /usr/share/doc/$package/copyright ] && pass "/usr/share/doc/$package/copyright is installed" ||
   fail "no /usr/share/doc/$package/copyright"
+# The players' guide to the Linux programs, not the developers' README.
+if grep -qx "Version $version" /usr/share/doc/$package/LINUX-PLAYERS.txt 2>/dev/null &&
+   [ ! -e /usr/share/doc/$package/README.md ]; then
+  pass "/usr/share/doc/$package/LINUX-PLAYERS.txt is the guide for version $version"
+else
+  fail "/usr/share/doc/$package: $(ls /usr/share/doc/$package 2>/dev/null | tr '\n' ' ')"
+fi
 
 if apt_ purge "$package" >"$(dirname "$deb")/apt-purge.log" && ! installed; then
   pass "apt purge $package"

@@ -18,6 +18,8 @@
 //                       text), each line as "text: LINE"
 //   message             wait for a message box owned by the window, print
 //                       "message: TEXT", press its OK and wait until it closes
+//   box                 wait for a message box owned by the window and print
+//                       "box: TEXT", leaving it open (a later "message" closes it)
 //   rect                print "rect X Y WIDTH HEIGHT" of the window on screen
 //   gone                wait until the window has closed
 //   sleep MS            wait
@@ -204,15 +206,26 @@ bool CmdText() {
     return true;
 }
 
-bool CmdMessage() {
-    if (!NeedWindow()) return false;
+// Waits for the message box the window owns and prints its text after `label`.
+HWND ShownBox(const char* label) {
     HWND box = nullptr;
-    if (!WaitFor([&] { return (box = FindTopLevel(nullptr, g_window)) != nullptr; }))
-        return Fail("%s", "no message box appeared");
+    if (!WaitFor([&] { return (box = FindTopLevel(nullptr, g_window)) != nullptr; })) {
+        Fail("%s", "no message box appeared");
+        return nullptr;
+    }
     QueryPerformanceCounter(&g_messageSeen);
     std::string text;
     EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
-    std::printf("message: %s\n", text.c_str());
+    std::printf("%s: %s\n", label, text.c_str());
+    return box;
+}
+
+bool CmdBox() { return NeedWindow() && ShownBox("box") != nullptr; }
+
+bool CmdMessage() {
+    if (!NeedWindow()) return false;
+    HWND box = ShownBox("message");
+    if (box == nullptr) return false;
     HWND ok = GetDlgItem(box, IDOK);
     if (ok == nullptr) return Fail("%s", "the message box has no OK button");
     PostMessageA(ok, BM_CLICK, 0, 0);
@@ -280,6 +293,8 @@ int main(int argc, char** argv) {
             ok = CmdText();
         } else if (std::strcmp(command, "message") == 0) {
             ok = CmdMessage();
+        } else if (std::strcmp(command, "box") == 0) {
+            ok = CmdBox();
         } else if (std::strcmp(command, "elapsed") == 0) {
             ok = CmdElapsed();
         } else if (std::strcmp(command, "rect") == 0) {

@@ -33,8 +33,13 @@ zip=$(package win32 '*.zip') || exit 1
 (cd "$out/windows" && cmake -E tar xf "$zip") || fail "the ZIP does not unpack"
 # One folder of its own, so that nothing lands beside JF18's own skunkcmp.dll
 # when a player unpacks it into the game's folder.
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$source_dir/build/win32/CPackConfig.cmake")
+cpack_version() {  # cpack_version PRESET: the version the packages are named for
+  sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$source_dir/build/$1/CPackConfig.cmake"
+}
+version=$(cpack_version win32)
 folder="ZRV_Iraq-$version"
+[ "$(basename "$zip")" = "$folder.zip" ] && pass "the ZIP is named $folder.zip" ||
+  fail "the ZIP is named $(basename "$zip"), not $folder.zip"
 top=$(cd "$out/windows" && find . -mindepth 1 -maxdepth 1 | sed 's|^\./||')
 if [ "$top" = "$folder" ]; then
   pass "the ZIP unpacks into $folder/ alone"
@@ -48,8 +53,9 @@ if [ "$(listing "$out/windows")" = "$expected" ]; then
 else
   fail "the ZIP holds: $(listing "$out/windows" | tr '\n' ' ')"
 fi
-if tr -d '\r' <"$win/README.txt" | cmp -s - "$source_dir/docs/PLAYERS.txt" &&
-   grep -q $'\r$' "$win/README.txt"; then
+if tr -d '\r' <"$win/README.txt" |
+     cmp -s - <(sed "s/@ZRV_VERSION_TEXT@/$version/g" "$source_dir/docs/PLAYERS.txt") &&
+   grep -q $'\r$' "$win/README.txt" && grep -qx "Version $version"$'\r' "$win/README.txt"; then
   pass "README.txt is docs/PLAYERS.txt with Windows line ends"
 else
   fail "README.txt is not docs/PLAYERS.txt with Windows line ends"
@@ -76,6 +82,30 @@ for f in ZRV_Iraq.exe Quintrel.exe skunkcmp.dll; do
     fail "$f imports $(echo "$imports" | tr '\n' ' ')"
   fi
 done
+# Stripped: no symbol table and no .debug_* sections in what players get.
+for f in ZRV_Iraq.exe Quintrel.exe skunkcmp.dll; do
+  [ -f "$win/$f" ] || continue
+  sections=$(i686-w64-mingw32-objdump -h "$win/$f" | awk '$2 ~ /^\.debug_/ { print $2 }')
+  symbols=$(i686-w64-mingw32-objdump -f "$win/$f" | grep -c 'HAS_SYMS')
+  if [ -z "$sections" ] && [ "$symbols" -eq 0 ]; then
+    pass "$f is stripped"
+  else
+    fail "$f carries $(echo $sections) $( [ "$symbols" -gt 0 ] && echo 'a symbol table')"
+  fi
+done
+# The converter imports CCat's members from skunkcmp.dll by name, through its
+# delay-import table (bound at its start): each name it holds is one that
+# the library beside it exports.
+wanted=$(strings "$win/ZRV_Iraq.exe" 2>/dev/null | grep -x '_ZN4CCat[A-Za-z0-9_]*' | LC_ALL=C sort -u)
+exported=$(i686-w64-mingw32-objdump -p "$win/skunkcmp.dll" 2>/dev/null |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/\[/ && NF == 3 { print $3 }')
+missing=$(comm -23 <(echo "$wanted") <(echo "$exported" | LC_ALL=C sort -u))
+if [ "$(echo "$wanted" | grep -c .)" -ge 5 ] && [ -z "$missing" ] &&
+   strings "$win/ZRV_Iraq.exe" | grep -qx skunkcmp.dll; then
+  pass "ZRV_Iraq.exe imports $(echo "$wanted" | grep -c .) members of CCat by name, all exported by skunkcmp.dll"
+else
+  fail "ZRV_Iraq.exe's CCat imports: $(echo $wanted); not exported: $(echo $missing)"
+fi
 # The manifest resource (type 24, id 1) as the program carries it, read back
 # with windres: its rc form quotes the XML line by line.
 manifest_of() {  # manifest_of EXE: the XML text
@@ -95,8 +125,8 @@ for f in ZRV_Iraq.exe Quintrel.exe; do
   [ -f "$win/$f" ] || continue
   # Resource types 16 (version) and 24 (manifest); the version texts.
   types=$(i686-w64-mingw32-objdump -p "$win/$f" | sed -n '/Type Table/,/^$/p' | grep -c -E '^0[0-9a-f]+ +Entry: ID: 0x0000(10|18),')
-  if [ "$types" -eq 2 ] && strings -el "$win/$f" | grep -A1 -x FileVersion | grep -qx '2.00'; then
-    pass "$f carries version 2.00 and a manifest"
+  if [ "$types" -eq 2 ] && strings -el "$win/$f" | grep -A1 -x FileVersion | grep -qxF "$version"; then
+    pass "$f carries version $version and a manifest"
   else
     fail "$f lacks its version resource or its manifest"
   fi
@@ -123,15 +153,16 @@ tgz=$(package native '*.tar.gz') || exit 1
 [ -n "$tgz" ] || { echo "packages: cpack made no .tar.gz" >&2; exit 1; }
 tar xzf "$tgz" -C "$out/linux" || fail "the .tar.gz does not unpack"
 top=$(ls -d "$out/linux"/*/ | head -1)
-# The private libraries in a folder of their own, under their SONAME.
+# The private libraries in a folder of their own, under their SONAME; the
+# file names carry project(VERSION) as it stands.
 private=lib/zorvane-theatre-tools
+so_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$source_dir/build/native/CMakeCache.txt")
 linux_files() {  # linux_files PREFIX: what both Linux packages hold below PREFIX
   printf "$1%s\n" bin/ccat bin/quintrel bin/theatre-preview bin/theatre-sample bin/zrv-iraq \
-    $private/libplatform.so.2 $private/libplatform.so.2.0.0 \
-    $private/libskunkcmp.so.2 $private/libskunkcmp.so.2.0.0 \
+    $private/libplatform.so.2 $private/libplatform.so.$so_version \
+    $private/libskunkcmp.so.2 $private/libskunkcmp.so.$so_version \
     share/bash-completion/completions/quintrel share/bash-completion/completions/zrv-iraq \
-    share/doc/zorvane-theatre-tools/PLAYERS.txt share/doc/zorvane-theatre-tools/README.md \
-    share/doc/zorvane-theatre-tools/copyright \
+    share/doc/zorvane-theatre-tools/LINUX-PLAYERS.txt share/doc/zorvane-theatre-tools/copyright \
     share/man/man1/ccat.1.gz share/man/man1/quintrel.1.gz share/man/man1/theatre-preview.1.gz \
     share/man/man1/theatre-sample.1.gz share/man/man1/zrv-iraq.1.gz | LC_ALL=C sort
 }
@@ -146,9 +177,25 @@ for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
   if [ -x "$top/bin/$p" ] && "$top/bin/$p" --version >"$out/$p.version" 2>&1 &&
      ! ldd "$top/bin/$p" | grep -q "$source_dir/build/native/" &&
      ! ldd "$top/bin/$p" | grep -q 'not found'; then
-    pass "$p from the package: $(cat "$out/$p.version")"
+    pass "$p from the package: $(head -1 "$out/$p.version")"
   else
     fail "$p from the package does not start on its own: $(cat "$out/$p.version" 2>/dev/null)"
+  fi
+done
+# One version everywhere: each program's --version (the GNU form), the ZIP's
+# and the tarball's names, and below the .deb's name and control.
+linux_version=$(cpack_version native)
+[ "$linux_version" = "$version" ] && pass "both builds package version $version" ||
+  fail "the Linux packages say $linux_version, the ZIP $version"
+[ "$(basename "$tgz")" = "zorvane-theatre-tools-$linux_version-linux-$(uname -m).tar.gz" ] &&
+  pass "$(basename "$tgz") is named for version $linux_version" ||
+  fail "the tarball is named $(basename "$tgz")"
+for p in zrv-iraq quintrel ccat theatre-sample theatre-preview; do
+  said=$(cat "$out/$p.version" 2>/dev/null)
+  if [ "$said" = "$p (Zorvane theatre tools) $linux_version"$'\n'"Copyright (C) 2026 Zorvane. All rights reserved." ]; then
+    pass "$p --version names version $linux_version"
+  else
+    fail "$p --version: $said"
   fi
 done
 # The manual pages as gzip -9n makes them: the header's flags name no file, its
@@ -172,7 +219,14 @@ if head -1 "$copyright" 2>/dev/null | grep -qx 'Format: https://www.debian.org/d
 else
   fail "the copyright file: $(head -3 "$copyright" 2>/dev/null | tr '\n' ' ')"
 fi
-for f in bin/zrv-iraq $private/libplatform.so.2.0.0; do
+guide=$top/share/doc/zorvane-theatre-tools/LINUX-PLAYERS.txt
+if cmp -s "$guide" <(sed "s/@ZRV_VERSION_TEXT@/$linux_version/g" "$source_dir/docs/LINUX-PLAYERS.txt") &&
+   grep -qx "Version $linux_version" "$guide"; then
+  pass "LINUX-PLAYERS.txt is the players' guide for version $linux_version"
+else
+  fail "LINUX-PLAYERS.txt is not docs/LINUX-PLAYERS.txt for version $linux_version"
+fi
+for f in bin/zrv-iraq $private/libplatform.so.$so_version; do
   if [ -f "$top/$f" ] && ! readelf -S "$top/$f" | grep -q '\.symtab'; then
     pass "$f is stripped"
   else
@@ -184,8 +238,7 @@ runpath=$(readelf -d "$top/bin/zrv-iraq" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/
   fail "zrv-iraq's RUNPATH is '$runpath'"
 
 deb=$(ls "$out/cpack-native"/*.deb 2>/dev/null | head -1)
-version=$(cat "$out/zrv-iraq.version" 2>/dev/null)
-version=${version#zrv-iraq }
+version=$(cpack_version native)
 if [ -z "$deb" ]; then
   fail "cpack made no .deb"
 else

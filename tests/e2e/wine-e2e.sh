@@ -50,7 +50,7 @@ quiet() { "$@" </dev/null >/dev/null 2>&1; }
 
 if [ -z "${ZRV_E2E_DISPLAY:-}" ]; then
   for f in "$native/theatre-sample" "$native/zrv-iraq" "$native/quintrel" "$win32/ZRV_Iraq.exe" \
-           "$win32/Quintrel.exe" "$win32/skunkcmp.dll" "$win32/dialog_driver.exe"; do
+           "$win32/Quintrel.exe" "$win32/skunkcmp.dll" "$win32/dialog_driver.exe" "$win32/not_skunkcmp.dll"; do
     if [ ! -f "$f" ]; then
       echo "wine-e2e: $f is missing: build the native and win32 presets first" >&2
       exit 1
@@ -205,7 +205,11 @@ if [ -n "$timing" ]; then
 fi
 
 # --- the swapper before the converter: refused, with nothing changed --------
-refused="JF18's theatre was not changed: C:\\Games\\JF18\\iraq\\ does not exist. Run ZRV_Iraq first."
+# The Linux program names its own commands, and the host folder beside the
+# Windows one, on a line of its own.
+refused="JF18's theatre was not changed:
+C:\\Games\\JF18\\iraq\\ ($work/native/drive_c/Games/JF18/iraq/)
+does not exist. Run zrv-iraq first."
 status=0
 "$native/quintrel" --prefix "$work/native" iraq 2>"$work/quintrel-early.err" || status=$?
 if [ "$status" -eq 1 ] && [ "$(cat "$work/quintrel-early.err")" = "$refused" ]; then
@@ -218,7 +222,11 @@ wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-early.out" 2>&1 &
 swapper=$!
 driver "$work/swapper-early" window "$swapper_title" select 1001 iraq enabled 1 1 click 1
 driver "$work/swapper-early-message" window "$swapper_title" message gone
-if grep -qxF "message: $refused" "$work/swapper-early-message.txt"; then
+# The Windows program names its own, and the path stands on a line of its own.
+win_refused="JF18's theatre was not changed:
+C:\\Games\\JF18\\iraq\\
+does not exist. Run ZRV_Iraq first."
+if case "$(cat "$work/swapper-early-message.txt")" in *"message: $win_refused"*) true ;; *) false ;; esac; then
   pass "Quintrel.exe before the converter: the message box says to run ZRV_Iraq first"
 else
   fail "Quintrel.exe before the converter: $(cat "$work/swapper-early-message.txt")"
@@ -227,6 +235,30 @@ wait_program "$swapper" "Quintrel.exe (before the converter)" "$work/Quintrel-ea
 [ "$(wine_f18_values)" = "$values_before" ] && pass "the refused switch left JF18's values" ||
   fail "the refused switch changed JF18's values: $(wine_f18_values)"
 same_tree "after the refused switch"
+
+# --- the converter without our skunkcmp.dll beside it -----------------------
+# Copied out of its folder alone, or beside another library of that name (the
+# test's not_skunkcmp.dll, without CCat): an error box says so before
+# anything starts, the program ends with status 1, and JF18 is untouched.
+library_message="ZRV_Iraq cannot start: the skunkcmp.dll that came with it is missing or is not the right one. Keep the skunkcmp.dll from ZRV_Iraq's ZIP beside ZRV_Iraq.exe (JF18's own library of that name does not do). Nothing was changed."
+for beside in none not_skunkcmp.dll; do
+  alone="$WINEPREFIX/drive_c/Zorvane/alone"
+  rm -rf "$alone" && mkdir -p "$alone"
+  cp "$WINEPREFIX/drive_c/Zorvane/$folder/ZRV_Iraq.exe" "$alone/"
+  [ "$beside" = none ] || cp "$win32/$beside" "$alone/skunkcmp.dll"
+  wine 'C:\Zorvane\alone\ZRV_Iraq.exe' </dev/null >"$work/alone-$beside.out" 2>&1 &
+  converter=$!
+  driver "$work/alone-$beside" window "$converter_title" text click 1 gone
+  status=0
+  wait "$converter" || status=$?
+  if [ "$status" -eq 1 ] && grep -qxF "text: $library_message" "$work/alone-$beside.txt"; then
+    pass "ZRV_Iraq.exe beside skunkcmp.dll '$beside': the error box, then status 1"
+  else
+    fail "ZRV_Iraq.exe beside skunkcmp.dll '$beside': status $status, $(cat "$work/alone-$beside.txt")"
+  fi
+  rm -rf "$alone"
+done
+same_tree "after the converter started without its library"
 
 # --- one run at a time: a host lock on JF18's lock file keeps Quintrel.exe out -
 # Wine takes LockFileEx as a host fcntl lock, the one the Linux programs take.
@@ -254,31 +286,32 @@ kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
 
 # --- the converter -----------------------------------------------------------
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
+grep -qxF "  $work/native/drive_c/Games/JF18/iraq/" "$work/zrv-iraq.err" &&
+  grep -qxF "  quintrel --prefix '$work/native' iraq" "$work/zrv-iraq.err" &&
+  pass "zrv-iraq ends with the data files' host folder and the next command" ||
+  fail "zrv-iraq's closing text: $(cat "$work/zrv-iraq.err")"
 
 converter_start=$(date +%s)
 wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
 converter=$!
 driver "$work/converter-ready" window "$converter_title" enabled 1 0 enabled 2 1 enabled 1000 1 click 1000
-# ZRV_Iraq.exe holds JF18 until its closing message is closed: zrv-iraq on the
-# same prefix meanwhile waits, then says another run is in progress.
-# (Wine's own system.reg is written only when its server ends, so zrv-iraq is
-# given a prefix of its own whose JF18 is Wine's, through drive Z:.)
-twin="$work/lock-twin"
-rm -rf "$twin"
-mkdir -p "$twin/dosdevices" "$twin/drive_c"
-ln -sfn / "$twin/dosdevices/z:"
-ln -sfn ../drive_c "$twin/dosdevices/c:"
-jf18_z="Z:$(printf '%s' "$WINEPREFIX/drive_c/Games/JF18/" | tr / '\\')"
-printf 'WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n[Software\\\\Jane'"'"'s Combat Simulations\\\\F18] 1700000000\n#time=1da0a0a0a0a0a0a\n"WorldPath"="%sncape\\\\"\n' \
-  "$(printf '%s' "$jf18_z" | sed 's/\\/\\\\/g')" >"$twin/system.reg"
+# The closing message asks for the swapper: while it is open, ZRV_Iraq.exe
+# holds JF18 no more, and Quintrel.exe started as it asks (here to "ncape",
+# the active theatre, which changes no byte) goes through without a box.
+driver "$work/converter-box" window "$converter_title" box
 status=0
-"$native/zrv-iraq" --prefix "$twin" -q >"$work/zrv-iraq-locked.log" 2>"$work/zrv-iraq-locked.err" || status=$?
-busy_z="Another run of ZRV_Iraq or Quintrel is changing $jf18_z; nothing was changed. Try again when it has finished."
-if [ "$status" -eq 1 ] && [ "$(cat "$work/zrv-iraq-locked.err")" = "$busy_z" ] && [ ! -s "$work/zrv-iraq-locked.log" ]; then
-  pass "zrv-iraq waits for ZRV_Iraq.exe's lock, then says another run is in progress"
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-during-box.out" 2>&1 &
+swapper=$!
+run_wine "$work/swapper-during-box-ok" "$win32/dialog_driver.exe" --timeout 15 \
+  window "$swapper_title" select 1001 ncape enabled 1 1 click 1 gone || status=$?
+if [ "$status" -eq 0 ]; then
+  pass "Quintrel.exe started while the converter's closing message is open goes through"
 else
-  fail "zrv-iraq during ZRV_Iraq.exe's run: status $status, $(cat "$work/zrv-iraq-locked.err")"
+  fail "Quintrel.exe while the converter's closing message is open: $(tr -d '\r' <"$work/swapper-during-box-ok")"
+  run_wine "$work/swapper-during-box-close" "$win32/dialog_driver.exe" --timeout 15 \
+    window "$swapper_title" message gone
 fi
+wait_program "$swapper" "Quintrel.exe (during the converter's closing message)" "$work/Quintrel-during-box.out"
 driver "$work/converter-message" window "$converter_title" message
 grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-message.txt" &&
   pass "the converter's closing message" || fail "the converter's message: $(cat "$work/converter-message.txt")"
@@ -366,7 +399,12 @@ undo() {  # undo NAME STATUS [AFTER-KILL]: zrv-iraq --uninstall, and the menu en
     pass "the undo asks first ($1)" || fail "the undo's question: $(head -1 "$work/undo-$1.txt")"
   # The closing message as zrv-iraq shows it (the question's text has three
   # lines), and the log line for line, unless a killed undo did part of it.
-  if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.err")" ] &&
+  # zrv-iraq names its Linux commands and each path's host path besides:
+  # without them its message is the box's, word for word.
+  local linux_message
+  linux_message=$(sed -e "s| ($work/native/drive_c/[^)]*)||g" \
+    -e "s|run 'quintrel ncape' first|run Quintrel and choose ncape first|" "$work/uninstall-$1.err")
+  if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$linux_message" ] &&
      { [ -n "${3:-}" ] || [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
     pass "the undo's log and message read as zrv-iraq's ($1)"
   else

@@ -9,8 +9,19 @@
 #include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
 #include "tests/support/converter_paths.h"
+#include "tests/support/host_link.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/write_limit.h"
+#endif
 
 using testsupport::Scratch;
 
@@ -137,8 +148,8 @@ TEST_F(Step4, MissingFilesAreSkippedSilently) {
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
 }
 
-// A plug-in whose destination path would not fit 199 characters is skipped,
-// never copied under a cut name; the others still arrive.
+// A plug-in whose destination path would not fit 199 characters is never
+// copied under a cut name: the others still arrive, and the step fails.
 TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
     const std::string longName(80, 'p');
     const std::string deepDir = "F18\\" + std::string(125 - s.Root().size(), 'n');
@@ -149,7 +160,7 @@ TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
     ASSERT_EQ(std::string(NewWorldPath).size(), 130u);
     s.Write("F18\\ncape\\plugin\\" + longName, "long");
     s.Write("F18\\ncape\\plugin\\" + std::string(60, 'q'), "fits");
-    ASSERT_EQ(Run(1), 0);
+    ASSERT_EQ(Run(1), kCopyFailed);
 
     std::vector<std::string> copied;
     std::string name;
@@ -162,7 +173,142 @@ TEST_F(Step4, APathThatDoesNotFitIsSkipped) {
     platform::FindEnd(find);
     std::sort(copied.begin(), copied.end());
     EXPECT_EQ(copied, (std::vector<std::string>{"a.dll", "b.txt", "noext", std::string(60, 'q')}));
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files",
+                                     "  Trouble copying " + longName + ": path too long"}));
+}
+
+}  // namespace
+
+namespace {
+
+bool HasLine(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A file where the backup folder goes: no original can be kept, so no object
+// file is copied over one, and the step says so instead of completing.
+TEST_F(Step4, FailsWhenTheBackupCannotBeKept) {
+    s.Write("F18\\iraq\\backup", "a file where the folder would go");
+    EXPECT_EQ(Run(1), kCopyFailed);
+    const Lines lines = dialog.Lines();
+    EXPECT_FALSE(HasLine(lines, "Step 4 complete"));
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
+    const std::string trouble = "  Trouble copying " + s.Win("JF15\\iraq\\objects\\kbuild1b.3dg") +
+                                " to " + s.Win("F18\\ncape\\objects\\kbuild1b.3dg") + ": ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.compare(0, trouble.size(), trouble) == 0;
+    })) << trouble;
+    // Every copy that can be made still is; the bar stands where the step left it.
+    for (const auto& row : kFixed) EXPECT_EQ(s.Text(row[1]), std::string("one") + row[0]);
+    EXPECT_EQ(Positions().back(), 57);
+}
+
+// A destination that cannot be replaced (JF18's own read-only file): the
+// original is kept, the copy fails with the system's reason.
+TEST_F(Step4, FailsWithTheReasonWhenADestinationCannotBeWritten) {
+    s.SetReadOnly("F18\\ncape\\objects\\kbuild1b.3dg", true);
+    EXPECT_EQ(Run(1), kCopyFailed);
+    const Lines lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Step 4: Copy Unchanged Files");
+    const std::string trouble = "  Trouble copying " + s.Win("JF15\\iraq\\objects\\kbuild1b.3dg") +
+                                " to " + s.Win("F18\\ncape\\objects\\kbuild1b.3dg") + ": ";
+    EXPECT_EQ(lines[1].compare(0, trouble.size(), trouble), 0) << lines[1];
+    EXPECT_GT(lines[1].size(), trouble.size());
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
+    EXPECT_EQ(s.Text("F18\\ncape\\objects\\roof.pcx"), "oneroof.pcx");
+}
+
+// What is meant on purpose is no failure: a plug-in the new theatre has
+// already, ".", ".." and a sub-folder, an object file JF15 lacks, a source
+// that is not there.
+TEST_F(Step4, WhatIsLeftOnPurposeDoesNotFailIt) {
+    platform::RemoveFile(s.Win("JF15\\iraq\\objects\\ruin.pcx").c_str());
+    ASSERT_EQ(Run(1), 0);
     EXPECT_EQ(dialog.Lines(), (Lines{"Step 4: Copy Unchanged Files", "Step 4 complete"}));
 }
+
+// JF18's objects folder or the theatre's backup folder a link to a folder of
+// the player's elsewhere: nothing is written there, or anywhere.
+TEST_F(Step4, RefusesToCopyThroughAFolderThatIsALink) {
+    for (const std::string folder : {"F18\\ncape\\objects", "F18\\iraq\\backup"}) {
+        SCOPED_TRACE(folder);
+        Scratch fresh;
+        testsupport::SetConverterPaths(fresh, "F18\\");
+        for (const char* dir :
+             {"JF15\\iraq\\objects", "F18\\ncape", "F18\\iraq\\plugin", "elsewhere"})
+            fresh.MakeDirs(dir);
+        for (const char* name : ObjectFileNames)
+            fresh.Write(std::string("JF15\\iraq\\objects\\") + name, name);
+        for (const auto& row : kFixed) fresh.Write(row[0], row[0]);
+        fresh.Write("elsewhere\\kbuild1b.3dg", "the player's own");
+        if (folder != "F18\\ncape\\objects") fresh.MakeDirs("F18\\ncape\\objects");
+        testsupport::HostLinks links(fresh);
+        links.Make(folder, "elsewhere");
+        testsupport::RecordingDialog recorded;
+        EXPECT_EQ(CopyUnchangedFiles(MakeStepContext(recorded, kStep), NewWorldPath, "iraq",
+                                     kCopyPluginsAndObjects),
+                  kCopyFolderIsLink);
+        EXPECT_EQ(recorded.Lines(),
+                  (Lines{"Step 4: Copy Unchanged Files",
+                         "  " + fresh.Win(folder + "\\") +
+                             " is a link; the converter writes only into JF18's own folders"}));
+        EXPECT_EQ(fresh.Text("elsewhere\\kbuild1b.3dg"), "the player's own");
+        EXPECT_FALSE(fresh.Exists("elsewhere\\roof.pcx"));
+        EXPECT_FALSE(fresh.Exists("elsewhere\\record.txt"));
+        EXPECT_FALSE(fresh.Exists("F18\\iraq\\iraq.til"));
+    }
+}
+
+#ifndef _WIN32
+// A full disk fails the step that copies, not the next step that reads.
+TEST_F(Step4, FailsOnAFullDisk) {
+    s.Write("F18\\ncape\\landpal.pcx", std::string(20000, 'p'));
+    int32_t status;
+    {
+        testsupport::WriteLimit full(4096);
+        status = Run(0);
+    }
+    EXPECT_EQ(status, kCopyFailed);
+    EXPECT_EQ(dialog.Lines(),
+              (Lines{"Step 4: Copy Unchanged Files",
+                     "  Trouble copying " + s.Win("F18\\ncape\\landpal.pcx") + " to " +
+                         s.Win("F18\\iraq\\landpal.pcx") + ": File too large"}));
+    EXPECT_FALSE(s.Exists("F18\\iraq\\landpal.pcx"));
+}
+
+// A read-only objects folder (a standard user's): nothing is added, and the
+// record names nothing as created.
+// As root the step runs in a child that drops to uid 65534, a standard user
+// who owns the prefix but not JF18's objects folder (its installer's).
+TEST_F(Step4, AReadOnlyObjectsFolderFailsItAndTheRecordNamesNothingAdded) {
+    int32_t status = 0;
+    if (::geteuid() == 0) {
+        constexpr uid_t kPlayer = 65534;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(s.PrefixDir()))
+            ::lchown(entry.path().c_str(), kPlayer, kPlayer);
+        ::chown(s.PrefixDir().c_str(), kPlayer, kPlayer);
+        ::chown(s.Local("F18\\ncape\\objects").c_str(), 0, 0);
+        ::chmod(s.Local("F18\\ncape\\objects").c_str(), 0755);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayer) != 0 || ::setuid(kPlayer) != 0)
+                ::_exit(100);
+            ::_exit(Run(1) == kCopyFailed ? 0 : 1);
+        }
+        int waited = 0;
+        ASSERT_EQ(::waitpid(child, &waited, 0), child);
+        ASSERT_TRUE(WIFEXITED(waited));
+        status = WEXITSTATUS(waited) == 0 ? kCopyFailed : 0;
+    } else {
+        s.SetReadOnly("F18\\ncape\\objects", true);
+        status = Run(1);
+        s.SetReadOnly("F18\\ncape\\objects", false);
+    }
+    EXPECT_EQ(status, kCopyFailed);
+    EXPECT_FALSE(s.Exists("F18\\ncape\\objects\\roof.pcx"));
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\record.txt").find("created "), std::string::npos);
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
+#include "zrv_version.h"
 
 using testsupport::Outcome;
 using testsupport::RunProgram;
@@ -64,7 +65,9 @@ TEST(ConverterCli, BadUsageAndFoldersThatAreNotPrefixesExitTwo) {
               "     Please read the README.htm for information\n"
               "     on the requirements and details of ZRVv2.0_Iraq\n"
               "     You must have JF15 INSTALLED for this to work\n");
-    EXPECT_EQ(Converter({"--version"}).out, "zrv-iraq 2.00\n");
+    const std::string version = Converter({"--version"}).out;
+    EXPECT_EQ(version.substr(0, version.find('\n')),
+              "zrv-iraq (Zorvane theatre tools) " ZRV_VERSION_TEXT);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/shell/Driver.h"
+#include "converter/framework/Driver.h"
+#include "installation/run_lock.h"
+#include "platform/run_lock.h"
 #include "tests/support/recording_dialog.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -35,16 +38,40 @@ std::vector<DriverStep> TwelveSteps() {
     return steps;
 }
 
+// The run's lock held as the Install handler holds it, and whether another
+// run could take it at the moment each message box opens.
+struct HeldLock {
+    HeldLock(testsupport::RecordingDialog& dialog) {
+        s.MakeDirs("F18");
+        EXPECT_EQ(lock.Acquire(install.c_str(), installation::kRunLockName, 0),
+                  platform::RunLock::Result::Locked);
+        dialog.onMessage = [this](const char*) {
+            platform::RunLock other;
+            freeAtBox.push_back(other.Acquire(install.c_str(), installation::kRunLockName, 0) ==
+                                platform::RunLock::Result::Locked);
+        };
+    }
+    testsupport::Scratch s;
+    const std::string install = s.Win("F18\\");
+    platform::RunLock lock;
+    std::vector<bool> freeAtBox;
+};
+
 class DriverFailure : public ::testing::TestWithParam<int> {};
 
 TEST_P(DriverFailure, StopsAtTheFailingStepWithOneMessageAndOneLastLine) {
     const int k = GetParam();
     g_failAt = k;
     testsupport::RecordingDialog dialog;
+    HeldLock held(dialog);
     const std::vector<DriverStep> steps = TwelveSteps();
-    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), -(k * 100 + 1));
+    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size(), &held.lock), -(k * 100 + 1));
+    // The error box waits for the player: no other run is kept out meanwhile.
+    EXPECT_EQ(held.freeAtBox, std::vector<bool>{true});
 
     EXPECT_EQ(dialog.Messages(), (Lines{std::string("Error in ") + kNames[k - 1]}));
+    EXPECT_EQ(dialog.MessageKinds(),
+              std::vector<platform::MessageKind>{platform::MessageKind::Error});
     const Lines lines = dialog.Lines();
     EXPECT_EQ(lines.back(),
               std::string("Error in ") + kNames[k - 1] + "  " + std::to_string(-(k * 100 + 1)));
@@ -65,14 +92,20 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, DriverFailure, ::testing::Range(1, 13));
 TEST(Driver, SuccessEndsWithTheLastStepsLineThenTheClosingMessage) {
     g_failAt = 0;
     testsupport::RecordingDialog dialog;
+    HeldLock held(dialog);
     const std::vector<DriverStep> steps = TwelveSteps();
-    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size()), 0);
+    EXPECT_EQ(RunDriver(dialog, steps.data(), steps.size(), &held.lock), 0);
+    // The closing message asks for the swapper, which must find the
+    // installation free while the box is open.
+    EXPECT_EQ(held.freeAtBox, std::vector<bool>{true});
     const Lines lines = dialog.Lines();
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_EQ(lines[0], "Hello, from Zorvane");
     EXPECT_EQ(lines[1], "Converting JF15 Iraq theatre to JF18");
     EXPECT_EQ(lines.back(), "Step 12 complete");
     EXPECT_EQ(dialog.Messages(), (Lines{"Please run the Quintrel to complete the update"}));
+    EXPECT_EQ(dialog.MessageKinds(),
+              std::vector<platform::MessageKind>{platform::MessageKind::Information});
     EXPECT_EQ(dialog.events.back().kind, testsupport::RecordingDialog::Kind::Message);
     for (int n = 1; n <= 12; ++n) EXPECT_EQ(dialog.Bar(BarId(n)).pos, 40);
     // The buttons change once, before the first line.

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/framework/Driver.h"
 #include "converter/install/InstallSteps.h"
+#include "converter/install/PrepareRun.h"
 #include "converter/install/RegistryInfo.h"
-#include "converter/shell/Driver.h"
 #include "platform/registry.h"
+#include "platform/run_lock.h"
+#include "tests/support/host_link.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unicode_value.h"
@@ -53,8 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Step1Paths,
                                                     "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
                                            PathCase{"afterSwap", "C:\\Games\\F18\\iraq\\",
                                                     "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+                                           // Without its backslash the theatre's name
+                                           // still goes, and only it.
                                            PathCase{"noTrailingBackslash", "C:\\Games\\F18\\ncape",
-                                                    "C:\\Games\\", "C:\\Games\\ncape\\"},
+                                                    "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
+                                           PathCase{"afterSwapNoBackslash", "C:\\Games\\F18\\iraq",
+                                                    "C:\\Games\\F18\\", "C:\\Games\\F18\\ncape\\"},
                                            PathCase{"driveRoot", "C:\\ncape\\", "C:\\",
                                                     "C:\\ncape\\"}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -127,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kF18WorldPathUnreadable,
                  {"Step 1: Get registry info"},
                  10},
+        FailCase{"f18NoBackslash",
+                 true,
+                 "ncape",
+                 true,
+                 kF15,
+                 kF18WorldPathUnreadable,
+                 {"Step 1: Get registry info"},
+                 30},
         FailCase{"f18OneBackslash",
                  true,
                  "C:ncape\\",
@@ -232,6 +247,66 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
     EXPECT_EQ(std::string(NewWorldPath), s.Win(deep + "\\iraq\\"));
 }
 
+// Every later step writes into these folders: where one leads out of the JF18
+// folder, nothing is made and nothing written there.
+struct RefusedFolderCase {
+    const char* label;
+    const char* link;  // made a link to JF15's theatre folder; nullptr: none
+    const char* f15;   // JF15's WorldPath, relative to the scratch root
+    int32_t code;
+    const char* detail;  // relative to the root
+};
+
+class Step2Refused : public ::testing::TestWithParam<RefusedFolderCase> {};
+
+TEST_P(Step2Refused, BeforeAnyFolderIsMade) {
+    const RefusedFolderCase& c = GetParam();
+    ResetConverterState();
+    Scratch s;
+    s.MakeDirs("F18\\ncape");
+    // The theatre's own grid wherever JF15's WorldPath puts it.
+    s.MakeDirs(std::string(c.f15));
+    s.Write(std::string(c.f15) + "iraq.trn", "JF15's grid");
+    if (c.link != nullptr && std::string(c.link).find("plugin") != std::string::npos)
+        s.MakeDirs("F18\\iraq");
+    testsupport::HostLinks links(s);
+    if (c.link != nullptr) {
+        links.Make(c.link, "JF15\\iraq");
+    }
+    platform::JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), "F18\\"});
+    platform::JoinPath(RegistryInfo.F15WorldPath, {s.Root().c_str(), c.f15});
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), c.code);
+    EXPECT_EQ(
+        dialog.Lines(),
+        (Lines{"Step 2: Creating Iraq Directory in JF18 directory",
+               "  " + s.Win(c.detail) +
+                   std::string(c.code == kTheatreFolderIsLink
+                                   ? " is a link; the converter writes only into JF18's own folders"
+                                   : " is JF15's own theatre folder")}));
+    // JF15's theatre, wherever it is, got nothing.
+    const std::string jf15 = c.f15;
+    EXPECT_EQ(s.Text(jf15 + "iraq.trn"), "JF15's grid");
+    EXPECT_FALSE(s.Exists(jf15 + "plugin"));
+    EXPECT_FALSE(s.Exists(jf15 + "iraq"));
+    if (c.link == nullptr || std::string(c.link) != "F18\\iraqMission") {
+        EXPECT_FALSE(s.Exists("F18\\iraqMission"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Step2Refused,
+    ::testing::Values(RefusedFolderCase{"theatreLinkToJf15s", "F18\\iraq", "JF15\\iraq\\",
+                                        kTheatreFolderIsLink, "F18\\iraq\\"},
+                      RefusedFolderCase{"missionLink", "F18\\iraqMission", "JF15\\iraq\\",
+                                        kTheatreFolderIsLink, "F18\\iraqMission\\"},
+                      RefusedFolderCase{"pluginLink", "F18\\iraq\\plugin", "JF15\\iraq\\",
+                                        kTheatreFolderIsLink, "F18\\iraq\\plugin\\"},
+                      // JF15 installed so that its theatre is where the new one goes.
+                      RefusedFolderCase{"theatreIsJf15s", nullptr, "F18\\iraq\\",
+                                        kTheatreFolderIsJf15s, "F18\\iraq\\"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(ClosingSteps, RunTheirBarsFullAndOnlyStep12Logs) {
     testsupport::RecordingDialog dialog;
     EXPECT_EQ(BuildFenceFile(MakeStepContext(dialog, 10), "", "iraq", 430, 1634), 0);
@@ -242,6 +317,34 @@ TEST(ClosingSteps, RunTheirBarsFullAndOnlyStep12Logs) {
         EXPECT_EQ(dialog.Bar(bar).high, 40);
         EXPECT_EQ(dialog.Bar(bar).pos, 40);
     }
+}
+
+// Before the first step a conversion clears what a killed run left in the
+// folders it writes. Backups a player keeps there, named in any form beside
+// the files the converter writes, are the player's and stay.
+TEST(PrepareRun, RemovesOnlyTemporaryFilesAndKeepsThePlayersBackups) {
+    Scratch s;
+    const char* const kept[] = {
+        "F18\\iraq\\iraq.smp.Notes1",           "F18\\iraq\\iraq.smp.a1b2c3",
+        "F18\\iraq\\IRAQ.TIL.X9Y8Z7",           "F18\\iraq\\plugin\\ruin.pcx.Orig01",
+        "F18\\iraq\\backup\\fence.dat.Saved1",  "F18\\ncape\\objects\\ruin.pcx.BACKUP",
+        "F18\\ncape\\objects\\ruin.pcx.orig01", "F18\\ncape\\objects\\roof.pcx.Ab12Cd",
+    };
+    const char* const left[] = {"F18\\iraq\\~zrv0a1b2c.tmp", "F18\\iraq\\plugin\\~zrv0a1b2d.tmp",
+                                "F18\\iraq\\backup\\~zrv0a1b2e.tmp",
+                                "F18\\ncape\\objects\\~zrv0a1b2f.tmp"};
+    s.MakeDirs("F18\\iraq\\plugin");
+    s.MakeDirs("F18\\iraq\\backup");
+    s.MakeDirs("F18\\ncape\\objects");
+    for (const char* name : kept) s.Write(name, "the player's own");
+    for (const char* name : left) s.Write(name, "left by a killed run");
+    s.SetValue(kF18Key, "WorldPath", s.Win("F18\\ncape\\"));
+    testsupport::RecordingDialog dialog;
+    platform::RunLock lock;
+    EXPECT_TRUE(PrepareConverterRun(dialog, &lock));
+    EXPECT_TRUE(lock.Held());
+    for (const char* name : kept) EXPECT_EQ(s.Text(name), "the player's own") << name;
+    for (const char* name : left) EXPECT_FALSE(s.Exists(name)) << name;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/framework/Theatre.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Theatre.h"
 #include "tests/objects/objects_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "converter/framework/Driver.h"
+#include "converter/framework/StepContext.h"
 #include "converter/install/RegistryInfo.h"
-#include "converter/shell/Driver.h"
-#include "converter/shell/StepContext.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 

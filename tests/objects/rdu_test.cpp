@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueWriter.h"
+#include "converter/framework/Theatre.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Theatre.h"
 #include "tests/objects/objects_fixture.h"
+#include "tests/support/written_note.h"
 #if !defined(_WIN32)
 #include "tests/support/pinned_cores.h"
 #endif
@@ -152,6 +153,9 @@ TEST_F(Step9, WritesTheSameBytesOnOneCoreAndOnMany) {
         }
         Bytes out = Output();
         ASSERT_EQ(static_cast<int64_t>(out.size()), kFileBytes) << cores << " cores";
+        // What the workers summed as they wrote is the file, whole.
+        EXPECT_TRUE(testsupport::NotedAsWritten(t.scratch.Win("f18\\iraq\\iraq.rdu")))
+            << cores << " cores";
         if (first.empty())
             first = std::move(out);
         else
@@ -216,7 +220,10 @@ TEST_F(Step9, AnEntryThatIsNoTileFailsTheStep) {
     };
     for (const Case& c : cases) {
         t.dialog.events.clear();
+        // An earlier run's note on the file must not outlive this one.
+        installation::NoteWritten(t.scratch.Win("f18\\iraq\\iraq.rdu"), {12, 34});
         EXPECT_EQ(Run(c.file), kRduBadEntry) << c.what;
+        EXPECT_TRUE(testsupport::NoNote(t.scratch.Win("f18\\iraq\\iraq.rdu"))) << c.what;
         EXPECT_NE(t.dialog.Lines().back(), "Step 9 complete") << c.what;
     }
     // The late entry, tile (38, 53), is first needed in block (32, 33): the

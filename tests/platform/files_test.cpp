@@ -43,22 +43,25 @@ TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
     Scratch s;
     s.Write("src.dat", "new");
     s.Write("old.dat", "old");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("old.dat").c_str(), true));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("old.dat").c_str(), true));
     EXPECT_EQ(s.Read("old.dat"), Bytes("old"));
-    EXPECT_TRUE(platform::CopyFileTo(s.Win("SRC.DAT").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_TRUE(
+        platform::CopyFileUnflushed(s.Win("SRC.DAT").c_str(), s.Win("old.dat").c_str(), false));
     EXPECT_EQ(s.Read("old.dat"), Bytes("new"));
-    EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("fresh.dat").c_str(), true));
+    EXPECT_TRUE(
+        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("fresh.dat").c_str(), true));
     EXPECT_EQ(s.Read("fresh.dat"), Bytes("new"));
 
     s.Write("locked.dat", "keep");
     s.SetReadOnly("locked.dat", true);
     EXPECT_FALSE(
-        platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
+        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
     EXPECT_EQ(s.Read("locked.dat"), Bytes("keep"));
 
     s.MakeDirs("dir");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("dir").c_str(), s.Win("d2").c_str(), false));
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("missing").c_str(), s.Win("m2").c_str(), false));
+    EXPECT_FALSE(platform::CopyFileUnflushed(s.Win("dir").c_str(), s.Win("d2").c_str(), false));
+    EXPECT_FALSE(platform::CopyFileUnflushed(s.Win("missing").c_str(), s.Win("m2").c_str(), false));
     EXPECT_FALSE(s.Exists("d2"));
     EXPECT_FALSE(s.Exists("m2"));
 }
@@ -87,13 +90,15 @@ TEST(Files, CopyOverTheSameBytesKeepsTheFile) {
     s.Write("short.dat", "same");
     const auto kept = inode("same.dat");
     for (const char* to : {"same.dat", "other.dat", "short.dat"})
-        EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win(to).c_str(), false)) << to;
+        EXPECT_TRUE(platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win(to).c_str(), false))
+            << to;
     EXPECT_EQ(inode("same.dat"), kept);
     for (const char* to : {"same.dat", "other.dat", "short.dat"})
         EXPECT_EQ(s.Read(to), Bytes("same bytes")) << to;
     // A read-only source makes a read-only copy, whatever the bytes.
     s.SetReadOnly("src.dat", true);
-    EXPECT_TRUE(platform::CopyFileTo(s.Win("src.dat").c_str(), s.Win("same.dat").c_str(), false));
+    EXPECT_TRUE(
+        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("same.dat").c_str(), false));
     EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()), platform::kAttrReadOnly);
 }
 

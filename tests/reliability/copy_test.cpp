@@ -39,7 +39,8 @@ TEST(ReplacingCopy, ReplacesAWritableFileAndLeavesNothingElse) {
     Scratch s;
     s.Write("new.dat", "the theatre's copy");
     s.Write("old.dat", "JF18's own");
-    EXPECT_TRUE(platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_TRUE(
+        platform::CopyFileUnflushed(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
     EXPECT_EQ(s.Read("old.dat"), Bytes("the theatre's copy"));
     EXPECT_EQ(Listing(s), kBoth);
 }
@@ -49,7 +50,8 @@ TEST(ReplacingCopy, RefusesAReadOnlyFileAndKeepsIt) {
     s.Write("new.dat", "the theatre's copy");
     s.Write("old.dat", "JF18's own");
     s.SetReadOnly("old.dat", true);
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false));
     EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
     EXPECT_EQ(Listing(s), kBoth);
 }
@@ -57,47 +59,51 @@ TEST(ReplacingCopy, RefusesAReadOnlyFileAndKeepsIt) {
 TEST(ReplacingCopy, AMissingSourceKeepsTheOldFile) {
     Scratch s;
     s.Write("old.dat", "JF18's own");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("none.dat").c_str(), s.Win("old.dat").c_str(), false));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("none.dat").c_str(), s.Win("old.dat").c_str(), false));
     EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
     EXPECT_EQ(Listing(s), std::vector<std::string>{"old.dat"});
 }
 
 // A run killed during a copy leaves a file under a temporary name; the next
-// run removes every such file of the folder and nothing else.
+// run removes every such file of the folder and nothing else. Names a player
+// gave backups beside JF18's files are theirs, whatever their form: no
+// released version wrote "<name>.XXXXXX".
 TEST(TemporaryFiles, OnlyTheTemporaryFormIsRemoved) {
     Scratch s;
     std::vector<std::string> kept = {"old.dat", "zrv0a1b2c.tmp", "~zrv0a1b2.tmp",
                                      "~zrv0a1b2c.tmp.bak", "~zrv0a1b-c.tmp"};
+    for (const char* name :
+         {"old.dat.Ab12Cd", "OLD.DAT.x9y8z7", "old.dat.backup", "other.dat.Ab12Cd", "old.dat.Ab12C",
+          "old.dat.Ab-2Cd", "fence.dat.BACKUP", "fence.dat.Saved1", "sdefmape.bmp.Orig01",
+          "ruin.pcx.orig01", "iraq.smp.Notes1"})
+        kept.push_back(name);
     for (const std::string& name : kept) s.Write(name, "keep");
     s.Write("~zrv0a1b2c.tmp", "left by a killed run");
     s.Write("~zrvzz9x8y.tmp", "left by a killed run");
     s.SetReadOnly("~zrvzz9x8y.tmp", true);
     s.MakeDirs("~zrv111111.tmp");
-    // The form earlier versions left beside a file they replaced, and only that.
-    s.Write("old.dat.Ab12Cd", "left by an earlier version");
-    s.Write("OLD.DAT.x9y8z7", "left by an earlier version");
-    for (const std::string& name :
-         {"old.dat.backup", "other.dat.Ab12Cd", "old.dat.Ab12C", "old.dat.Ab-2Cd"}) {
-        s.Write(name, "keep");
-        kept.push_back(name);
-    }
-    platform::RemoveTemporaryFiles(s.Root().c_str(), {"old.dat"});
+    platform::RemoveTemporaryFiles(s.Root().c_str());
     std::vector<std::string> expected = kept;
     expected.push_back("~zrv111111.tmp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(s), expected);
+    for (const std::string& name : kept) EXPECT_EQ(s.Text(name), "keep") << name;
 }
 
 // A copy that fails says why, in the C library's words on both builds.
 TEST(FailedCopy, SaysWhy) {
     Scratch s;
     s.Write("old.dat", "JF18's own");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("none.dat").c_str(), s.Win("new.dat").c_str(), false));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("none.dat").c_str(), s.Win("new.dat").c_str(), false));
     EXPECT_EQ(platform::LastErrorText(), "No such file or directory");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("old.dat").c_str(), s.Win("x\\new.dat").c_str(), true));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("old.dat").c_str(), s.Win("x\\new.dat").c_str(), true));
     EXPECT_EQ(platform::LastErrorText(), "No such file or directory");
     s.Write("plugin.dat", "new");
-    EXPECT_FALSE(platform::CopyFileTo(s.Win("plugin.dat").c_str(), s.Win("old.dat").c_str(), true));
+    EXPECT_FALSE(
+        platform::CopyFileUnflushed(s.Win("plugin.dat").c_str(), s.Win("old.dat").c_str(), true));
     EXPECT_EQ(platform::LastErrorText(), "File exists");
     EXPECT_EQ(s.Read("old.dat"), Bytes("JF18's own"));
     EXPECT_EQ(Listing(s), (std::vector<std::string>{"old.dat", "plugin.dat"}));
@@ -116,7 +122,7 @@ TEST(ReplacingCopy, AFullDiskKeepsTheOldFile) {
     limit.rlim_cur = 30000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     const bool copied =
-        platform::CopyFileTo(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false);
+        platform::CopyFileUnflushed(s.Win("new.dat").c_str(), s.Win("old.dat").c_str(), false);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(copied);

@@ -12,8 +12,8 @@
 
 #include "catalogue/CatalogueWriter.h"
 #include "converter/files/ObjectFileNames.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
-#include "converter/shell/Theatre.h"
 #include "tests/support/recording_dialog.h"
 
 namespace fs = std::filesystem;

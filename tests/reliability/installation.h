@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/shell/Driver.h"
+#include "converter/framework/Driver.h"
 #include "tests/support/scratch.h"
 #include "tests/support/write_limit.h"
 

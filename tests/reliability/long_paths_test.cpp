@@ -15,12 +15,12 @@
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
+#include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Theatre.h"
 #include "converter/terrain/TerrainSteps.h"
-#include "tests/support/recording_dialog.h"
 #include "tests/reliability/installation.h"
+#include "tests/support/recording_dialog.h"
 
 using testsupport::Scratch;
 
@@ -248,7 +248,7 @@ TEST(LongPaths, Step5EditsTheLandPaletteOnlyThroughAPathThatFits) {
 }
 
 // Step 4: each copy whose source and destination both fit is made; the
-// others are skipped, never made under a shortened name.
+// others are never made under a shortened name, and fail the step.
 TEST(LongPaths, Step4CopiesThePlugInsThatFitAndSkipsTheRest) {
     Folders f;
     const std::string jf18 = DirectoryOfLength(f.s, "f18\\", 140);  // F18WorldPath
@@ -265,20 +265,23 @@ TEST(LongPaths, Step4CopiesThePlugInsThatFitAndSkipsTheRest) {
         f.s.Write(jf18 + "plugin\\" + name, "plug-in");
         if (length <= 199) fitting.push_back(name);
     }
-    EXPECT_EQ(CopyUnchangedFiles(f.Context(4), f.s.Win(newTheatre).c_str(), TheatreName, 1), 0);
+    EXPECT_EQ(CopyUnchangedFiles(f.Context(4), f.s.Win(newTheatre).c_str(), TheatreName, 1),
+              kCopyFailed);
     std::sort(fitting.begin(), fitting.end());
     EXPECT_EQ(Entries(f.s, newTheatre + "plugin"), fitting);
 }
 
 TEST(LongPaths, Step4CopiesTheObjectFilesThatFitAndSkipsTheRest) {
     Folders f;
-    const std::string jf18 = DirectoryOfLength(f.s, "f18\\", 180);  // F18WorldPath
+    // JF18 in a folder of 174 characters: F18WorldPath is 180 long.
+    const std::string jf18 = DirectoryOfLength(f.s, "f18\\", 174) + "ncape\\";
     f.s.MakeDirs(jf18 + "objects");
     f.s.MakeDirs(f.jf15 + "objects");
     std::snprintf(RegistryInfo.F18WorldPath, platform::kPathSize, "%s", f.s.Win(jf18).c_str());
     std::snprintf(RegistryInfo.F18Name, platform::kPathSize, "ncape");
     for (const char* name : ObjectFileNames) f.s.Write(f.jf15 + "objects\\" + name, name);
-    EXPECT_EQ(CopyUnchangedFiles(f.Context(4), f.s.Win(f.newTheatre).c_str(), TheatreName, 1), 0);
+    EXPECT_EQ(CopyUnchangedFiles(f.Context(4), f.s.Win(f.newTheatre).c_str(), TheatreName, 1),
+              kCopyFailed);
     // Destinations F18WorldPath + "objects\" + name: 188 + the name's length.
     std::vector<std::string> fitting;
     for (const char* name : ObjectFileNames)
@@ -287,6 +290,22 @@ TEST(LongPaths, Step4CopiesTheObjectFilesThatFitAndSkipsTheRest) {
     ASSERT_FALSE(fitting.empty());
     ASSERT_LT(fitting.size(), 49u);
     EXPECT_EQ(Entries(f.s, jf18 + "objects"), fitting);
+    // One line for each that did not fit; the record names only the copies made.
+    const std::vector<std::string> lines = f.dialog.Lines();
+    EXPECT_EQ(lines.size(), 1 + 49 - fitting.size());
+    const std::vector<uint8_t> bytes = f.s.Read(f.newTheatre + "backup\\record.txt");
+    const std::string record(bytes.begin(), bytes.end());
+    for (const char* name : ObjectFileNames) {
+        const bool fits = std::find(fitting.begin(), fitting.end(), name) != fitting.end();
+        EXPECT_EQ(
+            std::find(lines.begin(), lines.end(),
+                      "  Trouble copying " + std::string(name) + ": path too long") == lines.end(),
+            fits)
+            << name;
+        EXPECT_EQ(record.find("\\objects\\" + std::string(name) + "\r\n") != std::string::npos,
+                  fits)
+            << name;
+    }
 }
 
 }  // namespace

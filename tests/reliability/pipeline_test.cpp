@@ -14,7 +14,7 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/terrain/TerrainSteps.h"
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "tests/reliability/installation.h"
 
 using testsupport::Scratch;
@@ -197,8 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, MissingInput,
     ::testing::Values(
         MissingCase{
-            "noJF18Key", "", platform::kF18Key, 1, kF18KeyCannotOpen, {{kTheatreFolder, -1}}},
-        MissingCase{"noJF15Key", "", platform::kF15Key, 1, kF15NotFound, {{kTheatreFolder, -1}}},
+            "noJF18Key", "", installation::kF18Key, 1, kF18KeyCannotOpen, {{kTheatreFolder, -1}}},
+        MissingCase{
+            "noJF15Key", "", installation::kF15Key, 1, kF15NotFound, {{kTheatreFolder, -1}}},
         MissingCase{"noTrn",
                     "JF15\\iraq\\iraq.trn",
                     nullptr,
@@ -226,9 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {{Iraq("iraq.ins"), 0}, {Iraq("iraq.c1u"), kC1uBytes}, {Iraq("iraq.rdu"), -1}}},
         MissingCase{
             "noRdz", "JF15\\iraq\\iraq.rdz", nullptr, 9, kRdzCannotOpen, {{Iraq("iraq.rdu"), -1}}},
-        MissingCase{
-            "noFirepal", "JF18\\ncape\\firepal.pcx", nullptr, 0, 0, {{Iraq("firepal.pcx"), -1}}},
-        MissingCase{"noFam", "JF18\\ncape\\ncape.fam", nullptr, 0, 0, {{Iraq("iraq.fam"), -1}}},
+        MissingCase{"noFirepal",
+                    "JF18\\ncape\\firepal.pcx",
+                    nullptr,
+                    0,
+                    0,
+                    {{Iraq("firepal.pcx"), -1}, {kBackupFolder, kNotCompared}}},
+        MissingCase{"noFam",
+                    "JF18\\ncape\\ncape.fam",
+                    nullptr,
+                    0,
+                    0,
+                    {{Iraq("iraq.fam"), -1}, {kBackupFolder, kNotCompared}}},
         MissingCase{"noPluginFolder",
                     "JF18\\ncape\\plugin",
                     nullptr,
@@ -253,13 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"JF18\\ncape\\objects\\roof.pcx", -1},
                      {"JF18\\ncape\\objects\\kbuild1b.3dg", 70},
                      {kBackupFolder, kNotCompared}}},
+        // Where the object files go is JF18's own: without it they cannot
+        // be added, and the step says so.
         MissingCase{"noJF18ObjectsFolder",
                     "JF18\\ncape\\objects",
                     nullptr,
-                    0,
-                    0,
+                    4,
+                    kCopyFailed,
                     {{"JF18\\ncape\\objects\\roof.pcx", -1},
-                     {Iraq("iraq.rdu"), kRduBytes},
+                     {Iraq("iraq.rdu"), -1},
                      {kBackupFolder, kNotCompared}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -293,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, ReadOnlyDestination,
     ::testing::Values(
         ReadOnlyCase{"smp", "iraq.smp", 3, kSmpCannotCreate, {}},
-        ReadOnlyCase{"landpal", "landpal.pcx", 5, kLandPalCannotOpen, {{"iraq.til", 5600}}},
+        ReadOnlyCase{"landpal", "landpal.pcx", 4, kCopyFailed, {{"iraq.til", 5600}}},
         ReadOnlyCase{"c4u", "iraq.c4u", 7, kC4uCannotCreate, {{"iraq.c2u", -1}}},
         ReadOnlyCase{"c2u", "iraq.c2u", 7, kC2uCannotCreate, {{"iraq.c4u", 0}, {"iraq.c1u", -1}}},
         ReadOnlyCase{"c1u", "iraq.c1u", 7, kC1uCannotCreate, {{"iraq.c4u", 0}, {"iraq.c2u", 0}}},
@@ -320,10 +332,11 @@ TEST(ReadOnlyDestination, AReadOnlyTilIsKeptAndRead) {
     EXPECT_EQ(Differences(expected, TakeSnapshot(s)), "");
 }
 
-// Game files copied from a CD keep their read-only attribute, and a copy
-// takes it along, so the new theatre's "landpal.pcx" cannot be edited. The
-// run stops there, and nothing of either game has changed.
-TEST(ReadOnlySources, AReadOnlyLandPaletteStopsStep5AndNoGameFileChanges) {
+// Game files copied from a CD keep their read-only attribute: JF18's own
+// read-only object file cannot be replaced, and Step 4 says so (a copy
+// takes the attribute along, so the new theatre's "landpal.pcx" could not
+// be edited either). The run stops, and nothing of either game has changed.
+TEST(ReadOnlySources, ReadOnlyGameFilesStopTheRunAndNoGameFileChanges) {
     Scratch s;
     WriteInstallation(s);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Local("")))
@@ -333,7 +346,7 @@ TEST(ReadOnlySources, AReadOnlyLandPaletteStopsStep5AndNoGameFileChanges) {
             s.SetReadOnly(relative, true);
         }
     const Snapshot before = TakeSnapshot(s);
-    ExpectStoppedAt(RunConverter(), 5, kLandPalCannotOpen);
+    ExpectStoppedAt(RunConverter(), 4, kCopyFailed);
     const Snapshot after = TakeSnapshot(s);
     EXPECT_EQ(Differences(Below(before, "JF15\\"), Below(after, "JF15\\")), "");
     EXPECT_EQ(

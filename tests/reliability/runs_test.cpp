@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/installation.h"
-#include "platform/game_keys.h"
+#include "installation/backup_record.h"
+#include "installation/theatre_layout.h"
+#include "installation/game_keys.h"
 #include "platform/temporary_name.h"
 #include "swapper/SideNames.h"
 #include "tests/support/run_program.h"
@@ -31,6 +33,29 @@ namespace {
 const char* const kConverterLog[] = {"Hello, from Zorvane", "Step 12 complete"};
 
 std::vector<std::string> PrefixArgs(const Scratch& s) { return {"--prefix", s.PrefixDir()}; }
+
+// The host path of the Windows path Win(relative).
+std::string Host(const Scratch& s, const std::string& relative) {
+    std::string host = s.PrefixDir() + "/drive_c/t/" + relative;
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return host;
+}
+
+// What zrv-iraq says after its closing message when the conversion is done:
+// the three data files, the host folder they go into and the next command.
+std::string NextSteps(const Scratch& s) {
+    return "\n"
+           "Next: the converter does not make the theatre's three data files, fence.dat,\n"
+           "ncapelab.dat and sdefmape.bmp (Step 7 names sdefmape.bmp, but writes no\n"
+           "bitmap). Place your own copies of them by hand into\n"
+           "  " +
+           Host(s, std::string(kF18Dir) + "iraq\\") +
+           "\n"
+           "then make the new theatre JF18's active one:\n"
+           "  quintrel --prefix '" +
+           s.PrefixDir() + "' iraq\n";
+}
 
 RunOptions WritingTo(Output output) {
     RunOptions options;
@@ -52,7 +77,7 @@ const Snapshot& CleanCliRun() {
         WriteInstallation(s);
         const Outcome run = RunProgram("zrv-iraq", PrefixArgs(s));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n");
+        EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n" + NextSteps(s));
         clean = TakeSnapshot(s);
     }
     return clean;
@@ -74,8 +99,8 @@ TEST_P(ClosedOutput, NeverStopsAConversion) {
     WriteInstallation(s);
     const Outcome run = RunProgram("zrv-iraq", PrefixArgs(s), WritingTo(GetParam().output));
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, std::string("Please run the Quintrel to complete the update\n"
-                                   "zrv-iraq: the log could not be written to standard output: ") +
+    EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n" + NextSteps(s) +
+                           "zrv-iraq: the log could not be written to standard output: " +
                            GetParam().reason + "\n");
     EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "");
 }
@@ -105,7 +130,8 @@ TEST(AtOnce, TwoConvertersTakeTurns) {
             }
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "Another run of ZRV_Iraq or Quintrel is changing " + s.Win(kF18Dir) +
+            EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + s.Win(kF18Dir) +
+                                   " (" + Host(s, kF18Dir) + ")" +
                                    "; nothing was changed. Try again when it has finished.\n");
         }
         EXPECT_GE(done, 1);
@@ -133,12 +159,15 @@ int CallsInARun(const std::string& program, const std::vector<std::string>& args
         program, all,
         Under({"strace", "-f", "-qq", "-e", "trace=" + syscall, "-e", "signal=none", "-o", trace}));
     EXPECT_EQ(run.status, 0) << run.err;
+    // strace counts a kill's calls for each thread on its own: only the main
+    // thread's count (its id, the process's, is the lowest) is repeatable,
+    // whatever the workers and the sanitizers' threads do beside it.
     std::ifstream in(trace);
-    int calls = 0;
+    std::map<long, int> callsOf;
     for (std::string line; std::getline(in, line);)
-        if (line.find(syscall + "(") != std::string::npos) ++calls;
+        if (line.find(syscall + "(") != std::string::npos) ++callsOf[std::stol(line)];
     std::remove(trace.c_str());
-    return counted[what] = calls;
+    return counted[what] = callsOf.empty() ? 0 : callsOf.begin()->second;
 }
 
 // Temporary files anywhere below `folder`, by name.
@@ -207,6 +236,47 @@ INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
                                            KillCase{"renameat2", 3}),
                          KillCaseName);
 
+// A run killed at its first write of the road file, over a fresh
+// installation or over a finished conversion: the theatre is never taken for
+// a finished conversion, and the file is short, not padded to its size.
+TEST(KilledConversion, NeverLeavesATheatreThatPassesForFinished) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+    Scratch s;
+    WriteInstallation(s);
+    const std::string install = s.Win(kF18Dir);
+    const std::string rdu = std::string(kIraq) + "iraq.rdu";
+    std::vector<std::string> atTheRoads = testsupport::KilledAtCall("pwrite64", 1);
+    atTheRoads.insert(atTheRoads.end(), {"-P", s.Local(rdu)});
+    std::string why;
+
+    Outcome killed = RunProgram("zrv-iraq", PrefixArgs(s), Under(atTheRoads));
+    EXPECT_EQ(killed.status, 128 + 9) << killed.err;
+    EXPECT_LT(s.Size(rdu), installation::kC1uBytes);
+    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "the conversion did not finish");
+
+    ASSERT_EQ(RunProgram("zrv-iraq", PrefixArgs(s)).status, 0);
+    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(why, "");
+
+    // Over the finished one: its mark goes before anything is rewritten.
+    killed = RunProgram("zrv-iraq", PrefixArgs(s), Under(atTheRoads));
+    EXPECT_EQ(killed.status, 128 + 9) << killed.err;
+    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "the conversion did not finish");
+
+    // A finished one whose outputs changed since, or went.
+    ASSERT_EQ(RunProgram("zrv-iraq", PrefixArgs(s)).status, 0);
+    const uint8_t was = s.Read(rdu).at(1000);
+    s.Patch(rdu, 1000, {static_cast<uint8_t>(was ^ 0x5a)});
+    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "iraq.rdu changed since the conversion");
+    s.Patch(rdu, 1000, {was});
+    std::filesystem::remove(s.Local(std::string(kIraq) + "skypal.pcx"));
+    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "skypal.pcx is missing");
+}
+
 // ---- The swapper ----
 
 constexpr const char* kDataNames[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
@@ -234,9 +304,9 @@ void WriteConvertedInstallation(Scratch& s) {
                    std::end(swapper::kNcapeSideNameTable));
     wrapper.resize(wrapper.size() + 300, 'w');
     s.Write(jf18 + "wrapper.dll", wrapper);
-    s.SetValue(platform::kF18Key, "terrain", s.Win(kNcape));
-    s.SetValue(platform::kF18Key, "WorldName", "ncape");
-    s.SetValue(platform::kF18Key, "mission", s.Win(jf18 + "Mission\\"));
+    s.SetValue(installation::kF18Key, "terrain", s.Win(kNcape));
+    s.SetValue(installation::kF18Key, "WorldName", "ncape");
+    s.SetValue(installation::kF18Key, "mission", s.Win(jf18 + "Mission\\"));
 }
 
 // The installation's files and JF18's four values.
@@ -247,7 +317,8 @@ struct SwapState {
 
 SwapState StateOf(const Scratch& s) {
     SwapState state{TakeSnapshot(s), {}};
-    for (const char* name : kValueNames) state.values.push_back(s.Value(platform::kF18Key, name));
+    for (const char* name : kValueNames)
+        state.values.push_back(s.Value(installation::kF18Key, name));
     return state;
 }
 

@@ -10,9 +10,9 @@
 
 #include "catalogue/CatalogueWriter.h"
 #include "converter/files/FilesSteps.h"
+#include "converter/framework/Driver.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
-#include "converter/shell/Driver.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "tests/support/converter_paths.h"
 #include "tests/support/recording_dialog.h"

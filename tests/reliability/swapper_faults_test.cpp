@@ -3,21 +3,28 @@
 // short or holds the key too near its end, a disk that fills while the data
 // files are copied, and paths of 180 to 260 characters. Whatever happens,
 // nothing of the player's is lost or grown.
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
+#include "installation/run_lock.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/run_lock.h"
 #include "platform/temporary_name.h"
 #include "tests/support/recording_dialog.h"
 #include "swapper/SideNames.h"
@@ -33,6 +40,12 @@ namespace {
 
 constexpr const char* kDataNames[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 constexpr const char* kNoKeyphrase = "couldn't file keyphrase";
+constexpr const char* kNothingWritten =
+    "JF18's theatre was not changed: nothing of the switch to iraq was written, and JF18 is as "
+    "it was.";
+constexpr const char* kPutBack =
+    "JF18's theatre was not changed: the switch to iraq could not be completed, and what it had "
+    "changed is back as it was.";
 
 Bytes Filler(std::size_t size, uint32_t seed) {
     std::minstd_rand random(seed);
@@ -61,6 +74,11 @@ Bytes IraqTable() {
     return {std::begin(swapper::kIraqSideNameTable), std::end(swapper::kIraqSideNameTable)};
 }
 
+void ExpectNoTemporaryFiles(const Scratch& s, const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(s.Local(folder)))
+        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().c_str())) << entry.path();
+}
+
 // JF18 in `dir` (relative, ending in a backslash) with ncape active.
 struct Jf18 {
     Jf18(Scratch& scratch, std::string directory, std::size_t dataSize = 3000)
@@ -73,30 +91,51 @@ struct Jf18 {
         s.MakeDirs(dir + "data");
         s.MakeDirs(dir + "Mission");
         s.MakeDirs(dir + "iraqMission");
-        testsupport::WriteConvertedTheatre(s, dir);
+        converted = testsupport::WriteConvertedTheatre(s, dir);
         for (const char* name : kDataNames)
             s.Write(dir + "data\\" + name, DataFile("ncape", name, dataSize));
         s.Write(dir + "wrapper.dll",
                 Join(Join(Filler(500, 1), KeyEntry()), Join(NcapeTable(), Filler(200, 2))));
-        s.SetValue(platform::kF18Key, "WorldPath", s.Win(dir + "ncape\\"));
-        s.SetValue(platform::kF18Key, "terrain", s.Win(dir + "ncape\\"));
-        s.SetValue(platform::kF18Key, "WorldName", "ncape");
-        s.SetValue(platform::kF18Key, "mission", s.Win(dir + "Mission\\"));
+        s.SetValue(installation::kF18Key, "WorldPath", s.Win(dir + "ncape\\"));
+        s.SetValue(installation::kF18Key, "terrain", s.Win(dir + "ncape\\"));
+        s.SetValue(installation::kF18Key, "WorldName", "ncape");
+        s.SetValue(installation::kF18Key, "mission", s.Win(dir + "Mission\\"));
     }
+    // The messages of a swap. No box that waits for the player may keep
+    // another run out: each finds the run lock free (or no folder to lock).
     Lines Swap(const char* theatre) {
         testsupport::RecordingDialog dialog;
+        dialog.onMessage = [this](const char* text) {
+            platform::RunLock other;
+            EXPECT_NE(other.Acquire(s.Win(dir).c_str(), installation::kRunLockName, 0),
+                      platform::RunLock::Result::Busy)
+                << "the run lock is held while this box waits: " << text;
+        };
         swapper::SwapTheatre(dialog, theatre);
         return dialog.Messages();
     }
+    // Everything the switch may change, to compare before and after.
+    Bytes State() const {
+        Bytes state;
+        for (const char* value : {"WorldPath", "terrain", "WorldName", "mission"}) {
+            const std::string text = s.Value(installation::kF18Key, value) + '\n';
+            state.insert(state.end(), text.begin(), text.end());
+        }
+        for (const std::string file :
+             {"data\\fence.dat", "data\\ncapelab.dat", "data\\sdefmape.bmp", "wrapper.dll"})
+            state = Join(state, Join(s.Read(dir + file), {'|'}));
+        return state;
+    }
     void ExpectRegistryFor(const std::string& theatre) {
-        EXPECT_EQ(s.Value(platform::kF18Key, "WorldPath"), s.Win(dir + theatre + "\\"));
-        EXPECT_EQ(s.Value(platform::kF18Key, "terrain"), s.Win(dir + theatre + "\\"));
-        EXPECT_EQ(s.Value(platform::kF18Key, "WorldName"), theatre);
-        EXPECT_EQ(s.Value(platform::kF18Key, "mission"),
+        EXPECT_EQ(s.Value(installation::kF18Key, "WorldPath"), s.Win(dir + theatre + "\\"));
+        EXPECT_EQ(s.Value(installation::kF18Key, "terrain"), s.Win(dir + theatre + "\\"));
+        EXPECT_EQ(s.Value(installation::kF18Key, "WorldName"), theatre);
+        EXPECT_EQ(s.Value(installation::kF18Key, "mission"),
                   s.Win(dir + (theatre == "iraq" ? "iraqMission\\" : "Mission\\")));
     }
     Scratch& s;
     std::string dir;
+    bool converted = false;  // the completion mark could be written
 };
 
 // A theatre without one of the three: JF18 keeps its own, the others switch.
@@ -121,36 +160,36 @@ INSTANTIATE_TEST_SUITE_P(EachFile, MissingDataFile, ::testing::Range(0, 3), [](c
     return std::string(info.param == 0 ? "fence" : info.param == 1 ? "ncapelab" : "sdefmape");
 });
 
-// A disk that fills while a data file is copied: JF18 keeps the file it had,
-// and each copy that failed is named with the system's reason.
-TEST(FullDisk, ADataFileThatCannotBeCopiedIsNotLost) {
+// A disk that fills while the data files are copied: the copies are made
+// before anything is changed, so the first that fails is named with the
+// system's reason and JF18 stays wholly as it was.
+TEST(FullDisk, ADataFileThatCannotBeCopiedChangesNothing) {
     Scratch s;
     Jf18 f(s, "F18\\", 20000);
+    const Bytes wrapper = s.Read(f.dir + "wrapper.dll");
     Lines messages;
     {
         testsupport::WriteLimit full(
             10000);  // system.reg and wrapper.dll fit, the data files do not
         messages = f.Swap("iraq");
     }
-    f.ExpectRegistryFor("iraq");
+    f.ExpectRegistryFor("ncape");
     for (const char* name : kDataNames)
         EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name, 20000)) << name;
-    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
-              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
-    Lines expected;
-    for (const char* name : kDataNames)
-        expected.push_back("Trouble copying " + s.Win(f.dir + "iraq\\" + name) + " to " +
-                           s.Win(f.dir + "data\\" + name) + ": File too large");
-    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
+    EXPECT_EQ(messages, (Lines{"Trouble copying " + s.Win(f.dir + "iraq\\fence.dat") + " to " +
+                                   s.Win(f.dir + "data\\fence.dat") + ": File too large",
+                               kNothingWritten}));
+    ExpectNoTemporaryFiles(s, f.dir + "data");
 }
 
 // JF18 on a real small file system (a tmpfs, so root only) with only `free`
-// bytes left: a data file is switched whole or not at all, each one that is
-// not is named with the system's reason, and once there is room a second run
-// completes the switch.
+// bytes left: the switch is whole or not made at all, a copy that does not
+// fit is named with the system's reason, and once there is room a second
+// run completes the switch.
 class SmallDisk : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(SmallDisk, EachDataFileIsSwitchedWholeOrNamed) {
+TEST_P(SmallDisk, TheSwitchIsWholeOrNotMade) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     Scratch s;
     s.MakeDirs("F18");
@@ -162,6 +201,7 @@ TEST_P(SmallDisk, EachDataFileIsSwitchedWholeOrNamed) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{mountPoint};
     Jf18 f(s, "F18\\", 20000);
+    const Bytes wrapper = s.Read(f.dir + "wrapper.dll");
     struct statvfs fs;
     ASSERT_EQ(::statvfs(mountPoint.c_str(), &fs), 0);
     const std::size_t available = fs.f_bavail * fs.f_frsize;
@@ -169,32 +209,153 @@ TEST_P(SmallDisk, EachDataFileIsSwitchedWholeOrNamed) {
     s.Write(f.dir + "filler", Bytes(available - GetParam(), 0));
 
     const Lines messages = f.Swap("iraq");
-    f.ExpectRegistryFor("iraq");
-    Lines expected;
-    for (const char* name : kDataNames) {
-        const Bytes now = s.Read(f.dir + "data\\" + name);
-        if (now == DataFile("iraq", name, 20000)) continue;
-        EXPECT_EQ(now, DataFile("ncape", name, 20000)) << name << " is neither theatre's";
-        expected.push_back("Trouble copying " + s.Win(f.dir + "iraq\\" + name) + " to " +
-                           s.Win(f.dir + "data\\" + name) + ": No space left on device");
+    const bool switched = messages.empty();
+    f.ExpectRegistryFor(switched ? "iraq" : "ncape");
+    for (const char* name : kDataNames)
+        EXPECT_EQ(s.Read(f.dir + "data\\" + name),
+                  DataFile(switched ? "iraq" : "ncape", name, 20000))
+            << name;
+    if (!switched) {
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].rfind("Trouble copying ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(": No space left on device"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[1], kNothingWritten);
+        EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
     }
-    EXPECT_EQ(messages, expected);
-    if (GetParam() == 0) EXPECT_EQ(expected.size(), 3u) << "no room for any copy";
-    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
-              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
-    for (const auto& entry : std::filesystem::directory_iterator(s.Local(f.dir + "data")))
-        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().c_str()));
+    if (GetParam() == 0) {
+        EXPECT_FALSE(switched) << "no room for any copy";
+    }
+    ExpectNoTemporaryFiles(s, f.dir + "data");
 
     std::filesystem::remove(s.Local(f.dir + "filler"));
     EXPECT_EQ(f.Swap("iraq"), Lines{});
+    f.ExpectRegistryFor("iraq");
     for (const char* name : kDataNames)
         EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("iraq", name, 20000)) << name;
+    EXPECT_EQ(s.Read(f.dir + "wrapper.dll"),
+              Join(Join(Filler(500, 1), KeyEntry()), Join(IraqTable(), Filler(200, 2))));
 }
 
 INSTANTIATE_TEST_SUITE_P(FreeBytes, SmallDisk,
                          ::testing::Values(std::size_t{0}, std::size_t{4096}, std::size_t{20480},
                                            std::size_t{45056}),
                          [](const auto& info) { return std::to_string(info.param); });
+
+// As a standard user: the player owns the prefix, JF18's installer (root)
+// owns `rootOwned` and gave the player no write access to it. The swap runs
+// in a child that drops to uid 65534; its messages come back through a pipe.
+// False when the tests do not run as root.
+bool SwapAsPlayer(Scratch& s, Jf18& f, const std::vector<std::string>& rootOwned, Lines* messages) {
+    if (::geteuid() != 0) return false;
+    constexpr uid_t kPlayer = 65534;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.PrefixDir()))
+        ::lchown(entry.path().c_str(), kPlayer, kPlayer);
+    ::chown(s.PrefixDir().c_str(), kPlayer, kPlayer);
+    for (const std::string& path : rootOwned) ::chown(s.Local(path).c_str(), 0, 0);
+    int pipe[2];
+    if (::pipe(pipe) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayer) != 0 || ::setuid(kPlayer) != 0)
+            ::_exit(3);
+        testsupport::RecordingDialog dialog;
+        swapper::SwapTheatre(dialog, "iraq");
+        for (const std::string& message : dialog.Messages())
+            if (::write(pipe[1], message.c_str(), message.size() + 1) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string all;
+    char block[4096];
+    for (ssize_t n; (n = ::read(pipe[0], block, sizeof block)) > 0;) all.append(block, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    messages->clear();
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = all.find('\0', at);
+        messages->push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    (void)f;
+    return true;
+}
+
+// A standard user with a read-only JF18\data: its copies cannot be made
+// there, so nothing is switched, registry and wrapper.dll included.
+TEST(AsPlayer, AReadOnlyDataFolderChangesNothing) {
+    Scratch s;
+    Jf18 f(s, "F18\\");
+    const Bytes before = f.State();
+    Lines messages;
+    if (!SwapAsPlayer(s, f, {f.dir + "data"}, &messages)) {
+        // Not root: the folder is the test's own, made read-only.
+        ::chmod(s.Local(f.dir + "data").c_str(), 0555);
+        messages = f.Swap("iraq");
+        ::chmod(s.Local(f.dir + "data").c_str(), 0755);
+    }
+    EXPECT_EQ(messages, (Lines{"Trouble copying " + s.Win(f.dir + "iraq\\fence.dat") + " to " +
+                                   s.Win(f.dir + "data\\fence.dat") + ": Permission denied",
+                               kNothingWritten}));
+    EXPECT_EQ(f.State(), before);
+    f.ExpectRegistryFor("ncape");
+    ExpectNoTemporaryFiles(s, f.dir + "data");
+}
+
+// A wrapper.dll the player cannot write: found before anything is changed.
+TEST(AsPlayer, AWrapperThatCannotBeWrittenChangesNothing) {
+    Scratch s;
+    Jf18 f(s, "F18\\");
+    const Bytes before = f.State();
+    Lines messages;
+    if (!SwapAsPlayer(s, f, {f.dir + "wrapper.dll"}, &messages))
+        GTEST_SKIP() << "a file its owner cannot write needs another user: root only";
+    EXPECT_EQ(messages, (Lines{"Trouble opening wrapper.dll", kNothingWritten}));
+    EXPECT_EQ(f.State(), before);
+    ExpectNoTemporaryFiles(s, f.dir + "data");
+}
+
+// The third data file cannot be replaced when its turn comes (a mount point
+// in its place: the rename is refused with EBUSY), after the registry and
+// the first two files are switched: all of it is put back as it was.
+TEST(ThirdCopy, ThatCannotTakeItsPlacePutsBackTheRest) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+    Scratch s;
+    Jf18 f(s, "F18\\");
+    const Bytes before = f.State();
+    s.Write("held.bmp", DataFile("ncape", "sdefmape.bmp"));
+    const std::string target = s.Local(f.dir + "data\\sdefmape.bmp");
+    if (::mount(s.Local("held.bmp").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{target};
+
+    const Lines busy = {"Trouble copying " + s.Win(f.dir + "iraq\\sdefmape.bmp") + " to " +
+                            s.Win(f.dir + "data\\sdefmape.bmp") + ": Device or resource busy",
+                        kPutBack};
+    EXPECT_EQ(f.Swap("iraq"), busy);
+    EXPECT_EQ(f.State(), before);
+    f.ExpectRegistryFor("ncape");
+    ExpectNoTemporaryFiles(s, f.dir + "data");
+
+    // A data file JF18 did not have before goes again, and a value it did not
+    // have is removed again.
+    std::filesystem::remove(s.Local(f.dir + "data\\fence.dat"));
+    platform::RegKey* key =
+        platform::RegOpen(installation::kF18Key, platform::RegAccess::ReadWrite);
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(platform::RegRemoveValue(key, "terrain"));
+    platform::RegClose(key);
+    EXPECT_EQ(f.Swap("iraq"), busy);
+    EXPECT_FALSE(s.Exists(f.dir + "data\\fence.dat"));
+    EXPECT_EQ(s.Value(installation::kF18Key, "terrain"), "<missing>");
+    EXPECT_EQ(s.Value(installation::kF18Key, "WorldName"), "ncape");
+    ExpectNoTemporaryFiles(s, f.dir + "data");
+}
 
 // wrapper.dll in a form the patch cannot use: found before anything is
 // written, so the message comes with nothing changed, the file included.
@@ -266,7 +427,16 @@ TEST(LongPaths, TheSwitchIsWholeOrNothing) {
                                    std::strlen("data\\ncapelab.dat"));
             const Bytes wrapper = s.Read(f.dir + "wrapper.dll");
             const Lines messages = f.Swap(theatre);
-            if (longest <= 199) {
+            if (longest <= 199 && std::string(theatre) == "iraq" && !f.converted) {
+                // No conversion finishes where its record's path does not fit.
+                EXPECT_EQ(messages,
+                          Lines{"JF18's theatre was not changed: the converted theatre in\n" +
+                                s.Win(f.dir) +
+                                "iraq\\\nis not complete (the conversion did not "
+                                "finish). Run ZRV_Iraq again."});
+                f.ExpectRegistryFor("ncape");
+                EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
+            } else if (longest <= 199) {
                 EXPECT_EQ(messages, Lines{});
                 f.ExpectRegistryFor(theatre);
                 for (const char* name : kDataNames)
@@ -289,11 +459,11 @@ TEST(LongPaths, AWorldPathLongerThanItsBufferIsNoRegistry) {
         const std::string tooLong =
             s.Win("F18\\") + std::string(length - s.Win("F18\\").size() - 7, 'x') + "\\ncape\\";
         ASSERT_EQ(tooLong.size(), length);
-        s.SetValue(platform::kF18Key, "WorldPath", tooLong);
+        s.SetValue(installation::kF18Key, "WorldPath", tooLong);
         EXPECT_EQ(f.Swap("iraq"), Lines{"Quintrel error code -001 : no registry for JF18 "})
             << length;
-        EXPECT_EQ(s.Value(platform::kF18Key, "WorldPath"), tooLong);
-        EXPECT_EQ(s.Value(platform::kF18Key, "WorldName"), "ncape");
+        EXPECT_EQ(s.Value(installation::kF18Key, "WorldPath"), tooLong);
+        EXPECT_EQ(s.Value(installation::kF18Key, "WorldName"), "ncape");
         for (const char* name : kDataNames)
             EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name));
     }

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     in.f15 = {"C:\\\\Games\\\\JF15\\\\iraq", "Games/JF15/iraq"};
                     in.Move(in.f15, {"C:\\\\Games\\\\JF18\\\\iraq", "Games/JF18/iraq"});
                 },
-                1, "Error in CopyUnchangedFiles  -401", 0, nullptr, false},
+                1, "Error in CreateIraqDirs  -202", 0, nullptr, false},
         Refusal{"shortTrn",
                 [](Installation& in) {
                     fs::resize_file(in.Host(in.f15) / "iraq" / "iraq.trn", 5000000);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 #include "tests/support/temp_dir.h"
@@ -18,8 +18,8 @@ using testsupport::TempDir;
 
 namespace {
 
-using platform::kF15Key;
-using platform::kF18Key;
+using installation::kF15Key;
+using installation::kF18Key;
 
 const std::vector<std::string> kAllPictures = {
     "iraq-c4u.png", "iraq-c2u.png",   "iraq-c1u.png",     "iraq-mark.png",
@@ -135,4 +135,40 @@ TEST(Preview, NeedsAPrefixWithJf18) {
         RunProgram("theatre-preview", {"--prefix", s.PrefixDir(), "--out", out.Path()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("no JF18 installation"), std::string::npos) << run.err;
+}
+
+// Before the conversion: one line saying so and what to run, not a refusal
+// for each picture of a theatre that is not there; no picture is drawn.
+TEST(Preview, APrefixWithoutTheConvertedTheatreSaysToRunTheConverter) {
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "an empty iraq folder" : "no iraq folder");
+        Scratch s;
+        MakeTheatre(s);
+        std::filesystem::remove_all(s.Local("F18\\iraq"));
+        if (folder) s.MakeDirs("F18\\iraq");
+        TempDir out;
+        const auto run =
+            RunProgram("theatre-preview", {"--prefix", s.PrefixDir(), "--out", out.Path()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "theatre-preview: there is no converted theatre \"iraq\" in " +
+                               s.PrefixDir() + " (" + s.Win("F18\\iraq\\") +
+                               " holds none of its files): run zrv-iraq first\n");
+        EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+    }
+}
+
+// A theatre with one file missing names it, and why it cannot be opened.
+TEST(Preview, AMissingFileIsNamedWithTheReason) {
+    Scratch s;
+    MakeTheatre(s);
+    std::filesystem::remove(s.Local("F18\\iraq\\iraq.rdu"));
+    TempDir out;
+    const auto run = RunProgram("theatre-preview",
+                                {"--prefix", s.PrefixDir(), "--size", "64", "--out", out.Path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(s.Win("F18\\iraq\\iraq.rdu") + ": cannot be opened: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out / "iraq-roads.png"));
 }

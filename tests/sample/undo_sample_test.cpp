@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "installation/backup_record.h"
+#include "platform/posix/prefix.h"
 #include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -38,6 +40,16 @@ const char* const kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 testsupport::Outcome RunOn(const std::string& program, const std::string& prefix,
                            const std::string& arg) {
     return RunProgram(program, {"--prefix", prefix, arg});
+}
+
+// Whether the converted theatre in `prefix` passes for a finished conversion.
+bool Complete(const std::string& prefix, std::string* why) {
+    std::string error;
+    if (!platform::posix::UsePrefix(prefix, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return installation::ConversionComplete("C:\\Games\\JF18\\", why);
 }
 
 bool StraceWorks() { return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0; }
@@ -141,13 +153,15 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     const Converted& c = Sample();
     EXPECT_EQ(c.refusedStatus, 1);
     EXPECT_EQ(c.refusedErr,
-              "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose "
-              "ncape first. Nothing was changed.\n");
+              "The converted theatre \"iraq\" is JF18's active theatre: run 'quintrel ncape' "
+              "first. Nothing was changed.\n");
     // The second conversion kept the originals, not the first one's copies.
     for (const char* name : kOwnObjects)
         EXPECT_EQ(c.converted.at(std::string("iraq/backup/") + name),
                   c.before.at(std::string("ncape/objects/") + name));
 
+    std::string why;
+    EXPECT_TRUE(Complete(c.prefix, &why)) << why;
     EXPECT_NE(c.status.find("  backup       C:\\Games\\JF18\\iraq\\backup\\: 4 of JF18's own files "
                             "kept, 45 files the conversion added"),
               std::string::npos)
@@ -159,7 +173,7 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
     for (const char* name : kDataFiles)
-        EXPECT_NE(undo.out.find("  Left C:\\Games\\JF18\\iraq\\" + std::string(name) + "\n"),
+        EXPECT_NE(undo.out.find("  Left\n    C:\\Games\\JF18\\iraq\\" + std::string(name) + "\n"),
                   std::string::npos)
             << undo.out;
     EXPECT_EQ(undo.err,
@@ -187,12 +201,13 @@ int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
     return RunProgram("zrv-iraq", args, options).status;
 }
 
-// The undo here renames 4 times (the originals back), unlinks 73 times (the
-// restores' temporary names, the 45 created objects, 18 theatre files, the
+// The undo here renames 5 times (the record without its completion mark,
+// then the originals back), unlinks 74 times (the temporary names of the
+// record and the restores, the 45 created objects, 18 theatre files, the
 // backup, the record and last the lock file) and removes 4 folders.
-const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},
-                                 {"unlink", 30}, {"unlink", 60}, {"unlink", 68},
-                                 {"unlink", 73}, {"rmdir", 1},   {"rmdir", 4}};
+const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},  {"unlink", 30},
+                                 {"unlink", 60}, {"unlink", 68}, {"unlink", 73}, {"unlink", 74},
+                                 {"rmdir", 1},   {"rmdir", 4}};
 
 TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -204,10 +219,56 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
         EXPECT_NE(KilledRun(point, {"--prefix", prefix, "--uninstall"}), 0)
             << "the undo ran to its end first";
         ExpectNothingOfJF18Lost(c, prefix);
+        // Once the undo has begun, the theatre is no finished conversion.
+        if (std::string(point.calls) != "rename" || point.when > 1) {
+            std::string why;
+            EXPECT_FALSE(Complete(prefix, &why));
+            EXPECT_EQ(why, "the conversion did not finish");
+        }
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
         EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
+    }
+}
+
+// The same kills with the player's own model in the place of one the
+// conversion added: the undos leave it where the player put it.
+TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const Converted& c = Sample();
+    const std::string mosque = std::string(kJF18) + "ncape/objects/mosque2b.3dg";
+    for (const KillPoint& point : kKillPoints) {
+        // One file fewer to remove: the 73rd unlink is the last.
+        if (std::string(point.calls) == "unlink" && point.when == 74) continue;
+        SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
+        TempDir work;
+        const std::string prefix = CopyOf(c, work);
+        fs::remove(prefix + "/" + mosque);  // its bytes are shared with the sample's
+        {
+            std::FILE* f = std::fopen((prefix + "/" + mosque).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("the player's own mosque", f);
+            std::fclose(f);
+        }
+        EXPECT_NE(KilledRun(point, {"--prefix", prefix, "--uninstall"}), 0)
+            << "the undo ran to its end first";
+        ExpectNothingOfJF18Lost(c, prefix);
+
+        // While the record is there, the undo names the file it leaves.
+        const bool recorded = fs::exists(prefix + "/" + kJF18 + "iraq/backup/record.txt");
+        const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        if (recorded) {
+            EXPECT_NE(undo.out.find("  Left (changed since the conversion):\n"
+                                    "    C:\\Games\\JF18\\ncape\\objects\\mosque2b.3dg\n"),
+                      std::string::npos)
+                << undo.out;
+        }
+        EXPECT_EQ(ReadText(prefix + "/" + mosque), "the player's own mosque");
+        Tree now = ReadTree(prefix + "/" + kJF18);
+        now.erase("ncape/objects/mosque2b.3dg");
+        EXPECT_EQ(Differences(Expected(c), now), "");
     }
 }
 

@@ -1,26 +1,24 @@
 // The converter's outputs in a scratch installation, for tests of the
-// swapper that need "iraq" converted: every file at the size the swapper
-// expects (sparse where large), with no content the swapper looks at.
+// swapper that need "iraq" converted: every file of the theatre (small, with
+// no content the swapper looks at) and the completion mark a finished
+// conversion leaves in its record.
 #pragma once
 
 #include <string>
 
-#include "swapper/ConvertedTheatre.h"
+#include "installation/backup_record.h"
+#include "installation/theatre_layout.h"
 #include "tests/support/scratch.h"
 
 namespace testsupport {
 
 // `installDir` is relative to the scratch root and ends in a backslash.
-inline void WriteConvertedTheatre(Scratch& s, const std::string& installDir) {
+// False when the record's path does not fit (no conversion can finish there).
+inline bool WriteConvertedTheatre(Scratch& s, const std::string& installDir) {
     s.MakeDirs(installDir + "iraq");
-    for (const swapper::ConverterOutput& output :
-         swapper::ReadConverterOutputs(s.Win(installDir))) {
-        const std::string file = installDir + "iraq\\" + output.name;
-        if (output.expected == swapper::kAnySize)
-            s.Write(file, "converted");
-        else
-            s.Resize(file, output.expected);
-    }
+    for (const std::string& name : installation::TheatreOutputs())
+        s.Write(installDir + "iraq\\" + name, "converted " + name);
+    return installation::MarkConversionComplete(s.Win(installDir).c_str());
 }
 
 }  // namespace testsupport

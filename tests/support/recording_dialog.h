@@ -3,11 +3,12 @@
 // fuzzers can use it without the test support library.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "converter/shell/resource.h"
+#include "converter/framework/resource.h"
 #include "platform/dialog.h"
 #include "platform/progress_bar.h"
 
@@ -43,8 +44,9 @@ public:
         events.push_back({Kind::StepIt, barId, 0, 0, {}});
         bars_[barId].StepIt();
     }
-    void ShowMessage(const char* text) override {
-        events.push_back({Kind::Message, 0, 0, 0, text});
+    void ShowMessage(const char* text, platform::MessageKind kind) override {
+        if (onMessage) onMessage(text);
+        events.push_back({Kind::Message, 0, static_cast<int>(kind), 0, text});
     }
     void EnableControl(int controlId, bool enable) override {
         events.push_back({Kind::Enable, controlId, enable ? 1 : 0, 0, {}});
@@ -64,6 +66,12 @@ public:
         for (const Event& e : events)
             if (e.kind == Kind::Message) texts.push_back(e.text);
         return texts;
+    }
+    std::vector<platform::MessageKind> MessageKinds() const {
+        std::vector<platform::MessageKind> kinds;
+        for (const Event& e : events)
+            if (e.kind == Kind::Message) kinds.push_back(static_cast<platform::MessageKind>(e.a));
+        return kinds;
     }
 
     // The bar as the operations left it; an untouched bar has touched == false.
@@ -89,6 +97,10 @@ public:
     }
 
     std::vector<Event> events;
+
+    // Called as each message box opens, while the code under test waits for
+    // it: a test looks at what that code holds at that moment.
+    std::function<void(const char*)> onMessage;
 
 private:
     std::map<int, platform::ProgressBar> bars_;

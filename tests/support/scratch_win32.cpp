@@ -77,6 +77,8 @@ void RemoveFolder(const std::string& folder) {
         do {
             const std::string name = data.cFileName;
             if (name == "." || name == "..") continue;
+            // A link is left: through it Wine would empty and remove its target.
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
             const std::string path = folder + name;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "installation/backup_record.h"
+#include "platform/files.h"
 #include "platform/registry.h"
+#include "tests/support/host_link.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/unicode_value.h"
 #include "swapper/Swap.h"
@@ -110,11 +113,82 @@ TEST(Switch, KeepsJF18sDataFileWhenTheTheatreHasNoCopy) {
     EXPECT_EQ(dialog.Messages(), Messages{});
     EXPECT_EQ(dialog.Lines(swapper::kNoteListId),
               Messages{"  " + f.WinDir() + "iraq\\ncapelab.dat is missing: " + f.WinDir() +
-                       "data\\ncapelab.dat is left as it is"});
+                       "data\\ncapelab.dat is left as it is (place ncapelab.dat into " +
+                       f.WinDir() + "iraq\\ by hand)"});
     EXPECT_EQ(s.Read(f.Dir() + "data\\fence.dat"), DataFile("iraq", "fence.dat"));
     EXPECT_EQ(s.Read(f.Dir() + "data\\ncapelab.dat"), DataFile("ncape", "ncapelab.dat"));
     EXPECT_EQ(s.Read(f.Dir() + "data\\sdefmape.bmp"), DataFile("iraq", "sdefmape.bmp"));
     EXPECT_EQ(f.Value("WorldName"), "iraq");
+}
+
+// Backups a player keeps beside JF18's data files, in any form of name,
+// outlast a swap; only a file a killed run left under our temporary name goes.
+TEST(Switch, KeepsThePlayersBackupsBesideTheDataFiles) {
+    Scratch s;
+    Installation f(s);
+    const char* const kept[] = {"fence.dat.BACKUP", "fence.dat.Saved1", "sdefmape.bmp.Orig01",
+                                "ncapelab.dat.x9y8z7", "FENCE.DAT.a1b2c3"};
+    for (const char* name : kept) s.Write(f.Dir() + "data\\" + name, name);
+    s.Write(f.Dir() + "data\\~zrv0a1b2c.tmp", "left by a killed run");
+    EXPECT_EQ(Swap("iraq"), Messages{});
+    ExpectActive(f, "iraq");
+    EXPECT_EQ(Swap("ncape"), Messages{});
+    for (const char* name : kept) EXPECT_EQ(s.Text(f.Dir() + "data\\" + name), name) << name;
+    EXPECT_FALSE(s.Exists(f.Dir() + "data\\~zrv0a1b2c.tmp"));
+}
+
+// A data file that is a link to a player's read-only file elsewhere is
+// replaced as a link; the file it led to keeps its bytes and its mode.
+TEST(Switch, ReplacesADataFileLinkWithoutTouchingWhatItLedTo) {
+    Scratch s;
+    testsupport::HostLinks links(s);
+    Installation f(s);
+    s.MakeDirs("elsewhere");
+    s.Write("elsewhere\\fence.dat", "the player's own");
+    s.SetReadOnly("elsewhere\\fence.dat", true);
+    const uint32_t attributes = platform::GetAttributes(s.Win("elsewhere\\fence.dat").c_str());
+    ASSERT_EQ(::remove(s.Local(f.Dir() + "data\\fence.dat").c_str()), 0);
+    links.Make(f.Dir() + "data\\fence.dat", "elsewhere\\fence.dat");
+    EXPECT_EQ(Swap("iraq"), Messages{});
+    ExpectActive(f, "iraq");
+    EXPECT_FALSE(links.IsHostLink(f.Dir() + "data\\fence.dat"));
+    EXPECT_EQ(s.Text("elsewhere\\fence.dat"), "the player's own");
+    EXPECT_EQ(platform::GetAttributes(s.Win("elsewhere\\fence.dat").c_str()), attributes);
+}
+
+// JF18's data folder a link to a folder elsewhere: nothing is written there,
+// and nothing of the switch is made.
+TEST(Switch, RefusesADataFolderThatIsALink) {
+    Scratch s;
+    testsupport::HostLinks links(s);
+    Installation f(s);
+    s.MakeDirs("elsewhere");
+    for (const char* name : kDataFiles) s.Write(std::string("elsewhere\\") + name, "the player's");
+    std::filesystem::remove_all(s.Local(f.Dir() + "data"));
+    links.Make(f.Dir() + "data", "elsewhere");
+    EXPECT_EQ(Swap("iraq"),
+              Messages{"JF18's theatre was not changed:\n" + f.WinDir() +
+                       "data\\\nis a link to a folder elsewhere; the swapper changes files only in "
+                       "JF18's own folders. Remove the link, or move the folder it leads to in its "
+                       "place."});
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Text(std::string("elsewhere\\") + name), "the player's") << name;
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
+}
+
+// wrapper.dll a link to a file elsewhere: it is not patched through the link.
+TEST(Switch, DoesNotPatchAWrapperThatIsALink) {
+    Scratch s;
+    testsupport::HostLinks links(s);
+    Installation f(s);
+    s.MakeDirs("elsewhere");
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    s.Write("elsewhere\\wrapper.dll", wrapper);
+    ASSERT_EQ(::remove(s.Local(f.Dir() + "wrapper.dll").c_str()), 0);
+    links.Make(f.Dir() + "wrapper.dll", "elsewhere\\wrapper.dll");
+    EXPECT_NE(Swap("iraq"), Messages{});
+    EXPECT_EQ(s.Read("elsewhere\\wrapper.dll"), wrapper);
+    EXPECT_TRUE(links.IsHostLink(f.Dir() + "wrapper.dll"));
 }
 
 // Every case below stops after the one message with nothing changed: each
@@ -202,7 +276,9 @@ struct RefusalCase {
     const char* label;
     const char* theatre;
     void (*spoil)(Scratch& s, const std::string& dir);
-    std::string message;  // after "JF18's theatre was not changed: ", with <dir> for the folder
+    // after "JF18's theatre was not changed:", with <dir> for the folder, which
+    // stands on a line of its own
+    std::string message;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
@@ -222,14 +298,21 @@ TEST_P(Refusal, SaysWhatIsMissingAndChangesNothing) {
     const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
     std::string message = c.message;
     message.replace(message.find("<dir>"), 5, f.WinDir());
-    EXPECT_EQ(Swap(c.theatre), Messages{"JF18's theatre was not changed: " + message});
+    testsupport::RecordingDialog dialog;
+    swapper::SwapTheatre(dialog, c.theatre);
+    EXPECT_EQ(dialog.Messages(), Messages{"JF18's theatre was not changed:" + message});
+    // Nothing changed, and the player has something to do first: a warning.
+    EXPECT_EQ(dialog.MessageKinds(),
+              std::vector<platform::MessageKind>{platform::MessageKind::Warning});
     EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
     EXPECT_EQ(f.Value("terrain"), f.WinDir() + "ncape\\");
     EXPECT_EQ(f.Value("WorldName"), "ncape");
     EXPECT_EQ(f.Value("mission"), f.WinDir() + "Mission\\");
-    for (const char* name : kDataFiles)
-        if (s.Exists(f.Dir() + "data\\" + name) && !s.Exists(f.Dir() + "data\\" + name + "\\"))
+    for (const char* name : kDataFiles) {
+        if (s.Exists(f.Dir() + "data\\" + name) && !s.Exists(f.Dir() + "data\\" + name + "\\")) {
             EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+        }
+    }
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
 }
 
@@ -241,31 +324,47 @@ INSTANTIATE_TEST_SUITE_P(
                         RemoveAll(s, d + "iraq");
                         RemoveAll(s, d + "iraqMission");
                     },
-                    "<dir>iraq\\ does not exist. Run ZRV_Iraq first."},
+                    "\n<dir>iraq\\\ndoes not exist. Run ZRV_Iraq first."},
         RefusalCase{"noMissionFolder", "iraq",
                     [](Scratch& s, const std::string& d) { RemoveAll(s, d + "iraqMission"); },
-                    "<dir>iraqMission\\ does not exist. Run ZRV_Iraq first."},
+                    "\n<dir>iraqMission\\\ndoes not exist. Run ZRV_Iraq first."},
         RefusalCase{"terrainMissing", "iraq",
                     [](Scratch& s, const std::string& d) { RemoveAll(s, d + "iraq\\iraq.smp"); },
-                    "the converted theatre in <dir>iraq\\ is not complete (iraq.smp is "
+                    " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.smp is "
                     "missing). Run ZRV_Iraq again."},
         RefusalCase{
             "rasterCutShort", "iraq",
-            [](Scratch& s, const std::string& d) { s.Resize(d + "iraq\\iraq.c1u", 17099551); },
-            "the converted theatre in <dir>iraq\\ is not complete (iraq.c1u has "
-            "17099551 bytes instead of 17099552). Run ZRV_Iraq again."},
+            [](Scratch& s, const std::string& d) { s.Resize(d + "iraq\\iraq.c1u", 5); },
+            " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.c1u changed since the "
+            "conversion). Run ZRV_Iraq again."},
+        // The same size, other bytes: only the mark's checksum tells.
+        RefusalCase{"objectsRewritten", "iraq",
+                    [](Scratch& s, const std::string& d) {
+                        const std::string file = d + "iraq\\iraq.ins";
+                        std::string text = s.Text(file);
+                        text[0] ^= 1;
+                        s.Write(file, text);
+                    },
+                    " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.ins changed "
+                    "since the conversion). Run ZRV_Iraq again."},
+        RefusalCase{"conversionUnfinished", "iraq",
+                    [](Scratch& s, const std::string& d) {
+                        ASSERT_TRUE(installation::ClearCompletionMark(s.Win(d).c_str(), false));
+                    },
+                    " the converted theatre in\n<dir>iraq\\\nis not complete (the conversion did "
+                    "not finish). Run ZRV_Iraq again."},
         RefusalCase{"noOwnTheatre", "ncape",
                     [](Scratch& s, const std::string& d) { RemoveAll(s, d + "ncape"); },
-                    "<dir>ncape\\ does not exist. Reinstall JF18, or correct its WorldPath."},
+                    "\n<dir>ncape\\\ndoes not exist. Reinstall JF18, or correct its WorldPath."},
         RefusalCase{"noDataFolder", "iraq",
                     [](Scratch& s, const std::string& d) { RemoveAll(s, d + "data"); },
-                    "<dir>data\\ does not exist. Reinstall JF18."},
+                    "\n<dir>data\\\ndoes not exist. Reinstall JF18."},
         RefusalCase{"dataFileIsAFolder", "iraq",
                     [](Scratch& s, const std::string& d) {
                         RemoveAll(s, d + "data\\sdefmape.bmp");
                         s.MakeDirs(d + "data\\sdefmape.bmp");
                     },
-                    "<dir>data\\sdefmape.bmp is a folder, so the theatre's file cannot take its "
+                    "\n<dir>data\\sdefmape.bmp\nis a folder, so the theatre's file cannot take its "
                     "place. Move it away first."}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -116,17 +116,15 @@ TEST(Cli, StatusTellsWhetherTheConvertedTheatreIsComplete) {
     Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("  converted    " + f.WinDir() +
-                           "iraq\\: complete, 14 files at their sizes\n"),
+                           "iraq\\: complete, as the conversion left it\n"),
               std::string::npos)
         << run.out;
 
-    s.Resize(f.Dir() + "iraq\\iraq.smp", 66355299);
     ::remove(s.Local(f.Dir() + "iraq\\iraq.ins").c_str());
     run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
     EXPECT_EQ(run.status, 1) << "iraq is active but not whole";
     EXPECT_NE(run.out.find("  converted    " + f.WinDir() +
-                           "iraq\\: not complete (iraq.smp has 66355299 bytes instead of "
-                           "66355300, iraq.ins is missing); run zrv-iraq\n"),
+                           "iraq\\: not complete (iraq.ins is missing); run zrv-iraq\n"),
               std::string::npos)
         << run.out;
     // With JF18's own theatre active the converted one is only reported.

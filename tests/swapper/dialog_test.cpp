@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "swapper/Theatres.h"
+#include "tests/support/box_icon.h"
 #include "swapper/win32/SwapperDialog.h"
 #include "swapper/win32/resource.h"
 #include "tests/swapper/installation.h"
+#include "zrv_version.h"
 
 using swappertest::DataFile;
 using swappertest::Installation;
@@ -133,6 +135,74 @@ TEST_F(SwapperWindow, CancelAfterASelectionChangesNothing) {
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
 }
 
+// The message boxes the dialog opened: their text and icon, read and closed
+// by hooks on this thread as each box's modal loop starts.
+struct SeenBox {
+    std::string text;
+    std::string icon;
+};
+HWND g_owner = nullptr;
+std::vector<SeenBox> g_seen;
+constexpr UINT kReadAndClose = WM_APP + 0x52;
+
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_owner != nullptr) {
+        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
+        char cls[32] = "";
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (create->lpcs->hwndParent == g_owner && GetClassNameA(window, cls, sizeof cls) > 0 &&
+            std::strcmp(cls, "#32770") == 0)
+            PostMessageA(window, kReadAndClose, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK ReadAndCloseBox(int code, WPARAM wParam, LPARAM lParam) {
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == kReadAndClose) {
+        char text[1024] = {};
+        GetDlgItemTextA(msg->hwnd, 0xFFFF, text, sizeof text);
+        g_seen.push_back({text, testsupport::BoxIcon(msg->hwnd)});
+        msg->message = WM_COMMAND;
+        msg->wParam = IDOK;
+        msg->lParam = 0;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A refusal is a warning, a failure an error; the refusal's path stands on
+// a line of its own.
+TEST_F(SwapperWindow, BoxesShowTheIconOfWhatTheyTell) {
+    g_seen.clear();
+    g_owner = window;
+    HHOOK hooks[] = {
+        SetWindowsHookExA(WH_CBT, WatchBoxes, nullptr, GetCurrentThreadId()),
+        SetWindowsHookExA(WH_GETMESSAGE, ReadAndCloseBox, nullptr, GetCurrentThreadId())};
+    ASSERT_NE(hooks[0], nullptr);
+    ASSERT_NE(hooks[1], nullptr);
+    testsupport::RemoveFolder(f.WinDir() + "iraq\\");
+    Select(window, 0);
+    SendMessageA(ok, BM_CLICK, 0, 0);
+    // A second window, as a second start of the program: OK ended the first.
+    s.DeleteKey(swappertest::kF18Key);
+    swapper_win32::SwapperDialog second{GetModuleHandleA(nullptr)};
+    HWND again = second.Create(nullptr);
+    ASSERT_NE(again, nullptr);
+    g_owner = again;
+    Select(again, 1);
+    SendMessageA(GetDlgItem(again, IDOK), BM_CLICK, 0, 0);
+    DestroyWindow(again);
+    for (HHOOK hook : hooks) UnhookWindowsHookEx(hook);
+    g_owner = nullptr;
+
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].text, "JF18's theatre was not changed:\n" + f.WinDir() +
+                                  "iraq\\\ndoes not exist. Run ZRV_Iraq first.");
+    EXPECT_EQ(g_seen[0].icon, "warning");
+    EXPECT_EQ(g_seen[1].text, "Quintrel error code -001 : no registry for JF18 ");
+    EXPECT_EQ(g_seen[1].icon, "error");
+}
+
 INT_PTR CALLBACK Inert(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 TEST(SwapperResources, AboutBoxStringAndVersion) {
@@ -151,7 +221,8 @@ TEST(SwapperResources, AboutBoxStringAndVersion) {
     LoadStringA(instance, IDS_ABOUTBOX, text, sizeof text);
     EXPECT_STREQ(text, "&About Quintrel...");
 
-    // VS_FIXEDFILEINFO: its signature, then the structure version, then 2.00.
+    // VS_FIXEDFILEINFO: its signature, then the structure version, then the
+    // file version, as project(VERSION) gives it (2.0.1: 2.00.01).
     HRSRC version = FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION);
     ASSERT_NE(version, nullptr);
     const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, version)));
@@ -164,6 +235,10 @@ TEST(SwapperResources, AboutBoxStringAndVersion) {
     DWORD fileVersionMs;
     std::memcpy(&fileVersionMs, at + 8, 4);
     EXPECT_EQ(fileVersionMs, 0x00020000u);
+    DWORD fileVersionLs;
+    std::memcpy(&fileVersionLs, at + 12, 4);
+    EXPECT_EQ(fileVersionMs, static_cast<DWORD>(ZRV_VERSION_MAJOR << 16 | ZRV_VERSION_MINOR));
+    EXPECT_EQ(fileVersionLs, static_cast<DWORD>(ZRV_VERSION_PATCH << 16));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "platform/registry.h"
 
 namespace swappertest {
@@ -19,7 +19,7 @@ struct RegKey {
 };
 
 RegKey* RegOpen(const char* subKey, RegAccess access) {
-    if (std::strcmp(subKey, kF18Key) != 0) return nullptr;
+    if (std::strcmp(subKey, installation::kF18Key) != 0) return nullptr;
     return new RegKey{access};
 }
 
@@ -38,6 +38,13 @@ bool RegWriteString(RegKey* key, const char* name, const char* text) {
     if (key == nullptr || key->access != RegAccess::ReadWrite) return false;
     if (swappertest::Fake().refused.count(name) != 0) return false;
     swappertest::Fake().values[name] = text;
+    return true;
+}
+
+bool RegRemoveValue(RegKey* key, const char* name) {
+    if (key == nullptr || key->access != RegAccess::ReadWrite) return false;
+    if (swappertest::Fake().refused.count(name) != 0) return false;
+    swappertest::Fake().values.erase(name);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/swapper/installation.h"
 
+#include <gtest/gtest.h>
+
 #include "swapper/SideNames.h"
 #include "tests/support/converted_theatre.h"
 
@@ -51,7 +53,7 @@ Installation::Installation(testsupport::Scratch& scratch) : s(scratch) {
     s.MakeDirs(Dir() + "data");
     s.MakeDirs(Dir() + "Mission");
     s.MakeDirs(Dir() + "iraqMission");
-    testsupport::WriteConvertedTheatre(s, Dir());
+    EXPECT_TRUE(testsupport::WriteConvertedTheatre(s, Dir()));
     s.Write(Dir() + "wrapper.dll", Wrapper());
     MakeActive("ncape");
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "tests/support/scratch.h"
 
 namespace swappertest {
 
-using platform::kF18Key;
+using installation::kF18Key;
 constexpr const char* kDataFiles[] = {"fence.dat", "ncapelab.dat", "sdefmape.bmp"};
 
 // Where the key entry stands in the fixture's wrapper.dll.

@@ -1,11 +1,15 @@
-// A registry write that fails shows its message and stops neither the later
-// writes nor the file copies; wrapper.dll is left as it was, so that its side
-// names never belong to a theatre the registry does not name.
+// A registry write that fails shows its message and the later writes are
+// still tried; then every value written is put back, and neither the data
+// files nor wrapper.dll are changed: JF18 is never left half switched.
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/temporary_name.h"
 #include "tests/support/recording_dialog.h"
 #include "swapper/Swap.h"
 #include "tests/swapper/fake_registry.h"
@@ -23,13 +27,14 @@ struct FailureCase {
     const char* label;
     std::set<std::string> refused;
     std::vector<std::string> messages;
+    std::set<std::string> absent = {};  // values JF18's key lacks before the switch
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 class WriteFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
+TEST_P(WriteFailure, ShowsItsMessageAndPutsBackTheOthers) {
     const FailureCase& c = GetParam();
     Scratch s;
     // The files of an installation; its registry values go to the fake.
@@ -41,7 +46,7 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
     }
     s.MakeDirs(dir + "data");
     s.MakeDirs(dir + "iraqMission");
-    testsupport::WriteConvertedTheatre(s, dir);
+    EXPECT_TRUE(testsupport::WriteConvertedTheatre(s, dir));
     for (const char* name : kDataFiles) s.Write(dir + "data\\" + name, DataFile("ncape", name));
     s.Write(dir + "wrapper.dll", swappertest::Wrapper());
     const std::string install = s.Win(dir);
@@ -49,28 +54,25 @@ TEST_P(WriteFailure, ShowsItsMessageAndGoesOn) {
                      {"terrain", install + "ncape\\"},
                      {"WorldName", "ncape"},
                      {"mission", install + "Mission\\"}};
+    for (const std::string& name : c.absent) Fake().values.erase(name);
+    const std::map<std::string, std::string> before = Fake().values;
     Fake().refused = c.refused;
 
     testsupport::RecordingDialog dialog;
     swapper::SwapTheatre(dialog, "iraq");
     std::vector<std::string> messages = c.messages;
     messages.push_back(
-        "wrapper.dll was not changed, as JF18's registry values could not all be written.");
+        "JF18's theatre was not changed: the switch to iraq could not be completed, and what it "
+        "had changed is back as it was.");
     EXPECT_EQ(dialog.Messages(), messages);
 
-    const std::map<std::string, std::string> written = {{"WorldPath", install + "iraq\\"},
-                                                        {"terrain", install + "iraq\\"},
-                                                        {"WorldName", "iraq"},
-                                                        {"mission", install + "iraqMission\\"}};
-    for (const auto& [name, value] : written) {
-        if (c.refused.count(name) == 0)
-            EXPECT_EQ(Fake().values[name], value) << name;
-        else
-            EXPECT_NE(Fake().values[name], value) << name;
-    }
+    // The values as they were, one that was not there included.
+    EXPECT_EQ(Fake().values, before);
     for (const char* name : kDataFiles)
-        EXPECT_EQ(s.Read(dir + "data\\" + name), DataFile("iraq", name)) << name;
+        EXPECT_EQ(s.Read(dir + "data\\" + name), DataFile("ncape", name)) << name;
     EXPECT_EQ(s.Read(dir + "wrapper.dll"), swappertest::Wrapper());
+    for (const auto& entry : std::filesystem::directory_iterator(s.Local(dir + "data")))
+        EXPECT_FALSE(platform::IsTemporaryName(entry.path().filename().string().c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,10 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"terrain", {"terrain"}, {"Trouble -003"}},
                       FailureCase{"worldName", {"WorldName"}, {"Trouble -004"}},
                       FailureCase{"mission", {"mission"}, {"Trouble -005"}},
+                      FailureCase{"all",
+                                  {"WorldPath", "terrain", "WorldName", "mission"},
+                                  {"Trouble -002", "Trouble -003", "Trouble -004", "Trouble -005"}},
                       FailureCase{
-                          "all",
-                          {"WorldPath", "terrain", "WorldName", "mission"},
-                          {"Trouble -002", "Trouble -003", "Trouble -004", "Trouble -005"}}),
+                          "missionWithTerrainAbsent", {"mission"}, {"Trouble -005"}, {"terrain"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

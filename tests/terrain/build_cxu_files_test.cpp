@@ -11,6 +11,7 @@
 #include "converter/terrain/TilColors.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
+#include "tests/support/written_note.h"
 #include "tests/terrain/terrain_files.h"
 
 using terraintest::Cell;
@@ -113,6 +114,8 @@ TEST_F(Step7, SamplesEveryRasterValueFromItsCell) {
         for (const RasterFile& raster : kRasters) {
             SCOPED_TRACE(raster.name);
             ASSERT_EQ(s.Size(raster.name), raster.size);
+            // What the workers summed as they wrote is the file, whole.
+            EXPECT_TRUE(testsupport::NotedAsWritten(s.Win(raster.name)));
             const std::vector<uint8_t> file = s.Read(raster.name);
             const int g = 86 * raster.blocks;
             for (int i = 0; i < g; ++i) {
@@ -268,12 +271,17 @@ TEST_F(Step7, AFullDiskFailsTheStep) {
     for (rlim_t limit : {rlim_t{100000}, rlim_t{2000000}}) {
         dialog.events.clear();
         const int descriptors = terraintest::OpenDescriptors();
+        // An earlier run's notes on the rasters must not outlive this one.
+        for (const RasterFile& raster : kRasters)
+            installation::NoteWritten(s.Win(raster.name), {12, 34});
         int32_t status;
         {
             testsupport::WriteLimit full(limit);
             status = Run();
         }
         EXPECT_EQ(status, kCxuWriteFailed) << "limit " << limit;
+        for (const RasterFile& raster : kRasters)
+            EXPECT_TRUE(testsupport::NoNote(s.Win(raster.name))) << raster.name;
         EXPECT_EQ(terraintest::OpenDescriptors(), descriptors);
         const std::vector<std::string> lines = dialog.Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Step 7 complete."), 0);

@@ -11,6 +11,7 @@
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "tests/support/recording_dialog.h"
+#include "tests/support/written_note.h"
 #include "tests/support/scratch.h"
 #include "tests/terrain/terrain_files.h"
 
@@ -383,6 +384,8 @@ TEST_F(Step3, WritesTheSameBytesOnOneCoreAndOnMany) {
             ASSERT_EQ(Run(), 0) << cores << " cores";
         }
         ASSERT_EQ(s.Size(kSmp), terraintest::kSmpBytes) << cores << " cores";
+        // What the workers summed as they wrote is the file, whole.
+        EXPECT_TRUE(testsupport::NotedAsWritten(s.Win(kSmp))) << cores << " cores";
         CellFile smp(s.Local(kSmp), "rb");
         std::vector<uint8_t> bytes = smp.GetBytes(0, terraintest::kSmpBytes);
         if (first.empty())
@@ -398,12 +401,15 @@ TEST_F(Step3, AFullDiskFailsTheStep) {
     for (rlim_t limit : {rlim_t{50}, rlim_t{5000000}}) {
         dialog.events.clear();
         const int descriptors = terraintest::OpenDescriptors();
+        // An earlier run's note on the file must not outlive this one.
+        installation::NoteWritten(s.Win(kSmp), {12, 34});
         int32_t status;
         {
             testsupport::WriteLimit full(limit);
             status = Run();
         }
         EXPECT_EQ(status, kSmpWriteFailed) << "limit " << limit;
+        EXPECT_TRUE(testsupport::NoNote(s.Win(kSmp))) << "limit " << limit;
         EXPECT_EQ(terraintest::OpenDescriptors(), descriptors);
         EXPECT_EQ(dialog.Lines(),
                   (std::vector<std::string>{

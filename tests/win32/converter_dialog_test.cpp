@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "converter/framework/Driver.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/shell/AboutText.h"
-#include "converter/shell/Driver.h"
 #include "converter/shell/win32/ConverterDialog.h"
 #include "converter/shell/win32/WindowDialog.h"
+#include "installation/backup_record.h"
+#include "installation/fingerprint.h"
 #include "platform/files.h"
+#include "tests/support/box_icon.h"
+#include "tests/support/converted_theatre.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -41,6 +45,7 @@ std::string WindowText(HWND window) {
 struct ModalBox {
     std::string caption;
     std::string message;             // a message box's text
+    std::string icon;                // a message box's icon (testsupport::BoxIcon)
     std::vector<std::string> lines;  // an About box's list
     std::string label;               // an About box's "Zorvane..." label
     int logCountWhenShown;           // lines in the main log at that moment
@@ -83,7 +88,10 @@ LRESULT CALLBACK ReadAndClose(int code, WPARAM wParam, LPARAM lParam) {
         ModalBox box;
         box.caption = WindowText(window);
         GetWindowRect(window, &box.rect);
-        if (HWND text = GetDlgItem(window, 0xFFFF)) box.message = WindowText(text);
+        if (HWND text = GetDlgItem(window, 0xFFFF)) {
+            box.message = WindowText(text);
+            box.icon = testsupport::BoxIcon(window);
+        }
         if (HWND list = GetDlgItem(window, IDC_LOG)) box.lines = ListLines(list);
         EnumChildWindows(window, FindLabel, reinterpret_cast<LPARAM>(&box.label));
         box.logCountWhenShown =
@@ -171,12 +179,14 @@ TEST_F(ConverterDialogTest, InstallRunsThePipelineOnce) {
     EXPECT_EQ(g_boxes[0].caption, converter_win32::kMessageCaption);
     const std::string& message = g_boxes[0].message;
     if (message == "Please run the Quintrel to complete the update") {
+        EXPECT_EQ(g_boxes[0].icon, "information");
         EXPECT_EQ(log.back(), "Step 12 complete");
         EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()));
         for (int bar = BarId(1); bar <= BarId(12); ++bar) EXPECT_GT(BarPos(bar), 0) << bar;
     } else {
         // "Error in <step>", then its log line "Error in <step>  <status>" last.
         ASSERT_EQ(message.rfind("Error in ", 0), 0u) << message;
+        EXPECT_EQ(g_boxes[0].icon, "error");
         EXPECT_EQ(log.back().rfind(message + "  -", 0), 0u) << log.back();
         EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(log.size()) - 1);
         EXPECT_EQ(BarPos(BarId(12)), 0);
@@ -221,6 +231,7 @@ TEST_P(ConverterDialogFailureTest, StopsAtStepOne) {
     EXPECT_EQ(Log(), expected);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].message, "Error in GetRegistryInfo");
+    EXPECT_EQ(g_boxes[0].icon, "error");
     EXPECT_EQ(g_boxes[0].logCountWhenShown, static_cast<int>(expected.size()) - 1);
     EXPECT_EQ(BarPos(BarId(1)), c.bar1);
     for (int bar = BarId(2); bar <= BarId(12); ++bar) EXPECT_EQ(BarPos(bar), 0) << bar;
@@ -289,7 +300,11 @@ TEST_F(ConverterDialogTest, UndoFromTheSystemMenuAsksFirst) {
             0u)
             << g_boxes[i].message;
         EXPECT_EQ(g_boxes[i].logCountWhenShown, i / 2);
+        EXPECT_EQ(g_boxes[i].icon, "question");
     }
+    // Refused with nothing changed: a warning; done: information.
+    EXPECT_EQ(g_boxes[1].icon, "warning");
+    EXPECT_EQ(g_boxes[3].icon, "information");
     EXPECT_EQ(g_boxes[1].message,
               "The converted theatre \"iraq\" is JF18's active theatre: run Quintrel and choose "
               "ncape first. Nothing was changed.");
@@ -300,6 +315,67 @@ TEST_F(ConverterDialogTest, UndoFromTheSystemMenuAsksFirst) {
                                         "Undo: giving JF18 back as it was before the conversion",
                                         "Undo complete"}));
     EXPECT_TRUE(Enabled(IDC_INSTALL));
+}
+
+// The width in pixels that `line` takes in list box `list`, in its font.
+int TextWidth(HWND list, const std::string& line) {
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return size.cx;
+}
+
+// The log list has no horizontal scroll bar: each line the undo writes fits
+// its width, the paths on lines of their own. A path alone can be no shorter
+// than the path is, so such a line is the one exception.
+TEST_F(ConverterDialogTest, TheUndosLogLinesFitTheList) {
+    const std::string objects = "F18\\ncape\\objects\\";
+    scratch_.MakeDirs(objects);
+    scratch_.MakeDirs("F18\\iraqMission");
+    ASSERT_TRUE(testsupport::WriteConvertedTheatre(scratch_, "F18\\"));
+    // One of JF18's own files kept in the backup and replaced, one file the
+    // conversion added beside it, and a player's file in the theatre.
+    scratch_.Write("F18\\iraq\\backup\\kbuild1b.3dg", "JF18's own kbuild1b.3dg");
+    scratch_.Write(objects + "kbuild1b.3dg", "converted kbuild1b.3dg");
+    scratch_.Write(objects + "cargob.3dg", "converted cargob.3dg");
+    scratch_.Write("F18\\iraq\\my notes for the campaign.txt", "the player's");
+    installation::BackupRecord record;
+    installation::RecordEntry kept{"ncape\\objects\\kbuild1b.3dg", {}, {}};
+    installation::RecordEntry created{"ncape\\objects\\cargob.3dg", {}, {}};
+    ASSERT_TRUE(installation::FingerprintFile(
+        scratch_.Win("F18\\iraq\\backup\\kbuild1b.3dg").c_str(), &kept.file));
+    ASSERT_TRUE(installation::FingerprintFile(scratch_.Win(objects + "kbuild1b.3dg").c_str(),
+                                              &kept.placed));
+    ASSERT_TRUE(
+        installation::FingerprintFile(scratch_.Win(objects + "cargob.3dg").c_str(), &created.file));
+    record.kept.push_back(kept);
+    record.created.push_back(created);
+    ASSERT_TRUE(installation::WriteRecord(scratch_.Win("F18\\iraq\\").c_str(), record));
+    ASSERT_TRUE(installation::MarkConversionComplete(scratch_.Win("F18\\").c_str()));
+    scratch_.SetValue(kF18Key, "WorldPath", scratch_.Win("F18\\ncape\\"));
+
+    SendMessageA(window_, WM_SYSCOMMAND, IDM_UNINSTALL, 0);  // the hook answers OK
+
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[1].message.rfind("JF18 is back as it was before the conversion.", 0), 0u)
+        << g_boxes[1].message;
+    EXPECT_EQ(scratch_.Text(objects + "kbuild1b.3dg"), "JF18's own kbuild1b.3dg");
+    HWND list = GetDlgItem(window_, IDC_LOG);
+    RECT client;
+    GetClientRect(list, &client);
+    const std::vector<std::string> log = Log();
+    ASSERT_GT(log.size(), 3u);
+    for (const std::string& line : log) {
+        const std::size_t text = line.find_first_not_of(' ');
+        const bool pathAlone = text != std::string::npos &&
+                               line.compare(text, scratch_.Root().size(), scratch_.Root()) == 0;
+        if (pathAlone) continue;
+        // The list draws its text a pixel or two in from its left edge.
+        EXPECT_LE(TextWidth(list, line) + 2, client.right) << line;
+    }
 }
 
 // Twice the centre of a rectangle, so that odd sizes compare exactly.

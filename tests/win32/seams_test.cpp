@@ -154,7 +154,9 @@ TEST(Registry, ReadsUnicodeValuesInTheAnsiCodePageOrRefusesThem) {
         EXPECT_EQ(failure,
                   read ? platform::RegReadFailure::None : platform::RegReadFailure::NotAnsi)
             << name;
-        if (c.ansi != nullptr) EXPECT_STREQ(buffer, c.ansi) << name;
+        if (c.ansi != nullptr) {
+            EXPECT_STREQ(buffer, c.ansi) << name;
+        }
     }
     // Written back from ANSI, the text is stored as the same UTF-16.
     ASSERT_TRUE(platform::RegWriteString(key, "Back", "C:\\Spiele\\J\xe4ger F18\\"));
@@ -212,17 +214,17 @@ TEST(Files, CopyWithAndWithoutFailIfExists) {
     scratch.Write("a.til", "new");
     const std::string source = scratch.Win("a.til");
 
-    EXPECT_TRUE(platform::CopyFileTo(source.c_str(), scratch.Win("b.til").c_str(), true));
+    EXPECT_TRUE(platform::CopyFileUnflushed(source.c_str(), scratch.Win("b.til").c_str(), true));
     EXPECT_EQ(Text(scratch, "b.til"), "new");
 
     scratch.Write("c.til", "old");
-    EXPECT_FALSE(platform::CopyFileTo(source.c_str(), scratch.Win("c.til").c_str(), true));
+    EXPECT_FALSE(platform::CopyFileUnflushed(source.c_str(), scratch.Win("c.til").c_str(), true));
     EXPECT_EQ(Text(scratch, "c.til"), "old");
-    EXPECT_TRUE(platform::CopyFileTo(source.c_str(), scratch.Win("c.til").c_str(), false));
+    EXPECT_TRUE(platform::CopyFileUnflushed(source.c_str(), scratch.Win("c.til").c_str(), false));
     EXPECT_EQ(Text(scratch, "c.til"), "new");
 
-    EXPECT_FALSE(
-        platform::CopyFileTo(scratch.Win("none.til").c_str(), scratch.Win("d.til").c_str(), false));
+    EXPECT_FALSE(platform::CopyFileUnflushed(scratch.Win("none.til").c_str(),
+                                             scratch.Win("d.til").c_str(), false));
     EXPECT_FALSE(scratch.Exists("d.til"));
 }
 

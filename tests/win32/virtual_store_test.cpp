@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_keys.h"
+#include "installation/game_keys.h"
 #include "platform/win32/virtual_store.h"
 #include "tests/support/scratch.h"
 
@@ -34,7 +34,7 @@ class VirtualStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         jf18_ = scratch_.Win("JF18\\");
-        scratch_.SetValue(platform::kF18Key, "WorldPath", jf18_ + "ncape\\");
+        scratch_.SetValue(installation::kF18Key, "WorldPath", jf18_ + "ncape\\");
         char local[MAX_PATH] = {};
         ASSERT_GT(GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH), 0u);
         ASSERT_EQ(jf18_.substr(1, 2), ":\\");
@@ -70,19 +70,32 @@ protected:
         CloseHandle(file);
     }
 
+    // What a program asks about the JF18 folder in the scratch installation.
+    platform::win32::VirtualStoreQuery Query() const {
+        return {{"data\\fence.dat", "data\\ncapelab.dat", "wrapper.dll", "iraq\\", "iraqMission\\"},
+                {"WorldPath", "mission"},
+                jf18_,
+                installation::kF18Key,
+                L"JF18"};
+    }
+
     testsupport::Scratch scratch_;
     std::string jf18_;
     std::string store_;   // %LOCALAPPDATA%\VirtualStore\ (with its backslash)
     std::string mirror_;  // the JF18 folder's copy in it
 };
 
-const platform::win32::VirtualStoreQuery kQuery = {
-    {"data\\fence.dat", "data\\ncapelab.dat", "wrapper.dll", "iraq\\", "iraqMission\\"},
-    {"WorldPath", "mission"},
-};
-
 TEST_F(VirtualStoreTest, NoCopiesNothingFound) {
-    EXPECT_TRUE(platform::win32::FindVirtualStoreCopies(kQuery).empty());
+    EXPECT_TRUE(platform::win32::FindVirtualStoreCopies(Query()).empty());
+}
+
+// With no folder (JF18's WorldPath could not be read) nothing is looked for.
+TEST_F(VirtualStoreTest, NoFolderNothingFound) {
+    MakeCopy("data\\fence.dat");
+    SetUserValue(kVirtualKeyWow, "WorldPath");
+    platform::win32::VirtualStoreQuery query = Query();
+    query.folder.clear();
+    EXPECT_TRUE(platform::win32::FindVirtualStoreCopies(query).empty());
 }
 
 // Files asked for, folders that hold anything, and the key's copy with the
@@ -103,7 +116,7 @@ TEST_F(VirtualStoreTest, NamesTheCopiesThatWouldHideTheChange) {
         Wide(mirror_ + "iraqMission\\"),
         Wide(std::string("HKEY_CURRENT_USER\\") + kVirtualKeyWow + " (values WorldPath, mission)"),
     };
-    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(kQuery), expected);
+    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(Query()), expected);
 }
 
 // 32-bit Windows keeps the key's copy without WOW6432Node.
@@ -111,7 +124,7 @@ TEST_F(VirtualStoreTest, FindsTheKeyCopyOf32BitWindows) {
     SetUserValue(kVirtualKey, "WorldPath");
     const std::vector<std::wstring> expected = {
         Wide(std::string("HKEY_CURRENT_USER\\") + kVirtualKey + " (values WorldPath)")};
-    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(kQuery), expected);
+    EXPECT_EQ(platform::win32::FindVirtualStoreCopies(Query()), expected);
 }
 
 }  // namespace

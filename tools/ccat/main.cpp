@@ -130,6 +130,7 @@ int Extract(const char* path, const char* indexText, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
     static const option kOptions[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},

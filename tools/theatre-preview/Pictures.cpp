@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "converter/files/LandPalette.h"
-#include "converter/shell/Theatre.h"
+#include "converter/framework/Theatre.h"
 #include "converter/terrain/SmpMark.h"
 #include "platform/files.h"
 
@@ -25,7 +25,7 @@ using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 File Open(const std::string& path, std::string* error) {
     File file(platform::OpenStream(path.c_str(), "rb"), std::fclose);
-    if (!file) *error = path + ": cannot be opened";
+    if (!file) *error = path + ": cannot be opened: " + platform::LastErrorText();
     return file;
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/posix/prefix.h"
-#include "platform/game_keys.h"
+#include "platform/files.h"
+#include "installation/game_keys.h"
+#include "installation/install_folder.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
@@ -40,7 +42,8 @@ constexpr const char* kHelp =
     "  -V, --version        print the version and exit\n"
     "\n"
     "A file missing or of the wrong size is reported and its picture left out.\n"
-    "Exit status: 0 every picture written, 1 some refused, 2 bad usage or no prefix.\n";
+    "Exit status: 0 every picture written, 1 some refused or no converted theatre,\n"
+    "2 bad usage or no prefix.\n";
 
 constexpr terminal::ProgramUsage kProgram = {"theatre-preview", kUsage, kHelp};
 
@@ -57,14 +60,21 @@ bool ReadValue(const char* key, const char* name, std::string* value) {
 // "C:\Games\JF18\ncape\" -> "C:\Games\JF18\"; empty when there is no such cut.
 std::string InstallDirectory(const std::string& worldPath) {
     char path[platform::kPathSize];
-    if (!platform::JoinPath(path, {worldPath.c_str()}) || !platform::CutToInstallDirectory(path))
-        return "";
+    if (!installation::InstallFolderFromWorldPath(worldPath.c_str(), path)) return "";
     return path;
+}
+
+// Whether any of the files the converter writes into the theatre is there.
+bool HasConvertedFile(const preview::TheatreFiles& files) {
+    for (const char* extension : {".smp", ".c4u", ".h4u", ".c2u", ".c1u", ".ins", ".rdu"})
+        if (platform::IsFile((files.theatreDir + files.name + extension).c_str())) return true;
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
     const char* prefixArg = nullptr;
     std::string outDir = "pictures", theatre = "iraq";
     int size = 1024;
@@ -108,7 +118,8 @@ int main(int argc, char** argv) {
     if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
 
     std::string error;
-    if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
+    const std::string prefix = platform::posix::ChoosePrefix(prefixArg);
+    if (!platform::posix::UsePrefix(prefix, &error)) {
         std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -116,15 +127,24 @@ int main(int argc, char** argv) {
     files.name = theatre;
     files.maxSize = size;
     std::string f18WorldPath;
-    if (!ReadValue(platform::kF18Key, "WorldPath", &f18WorldPath) ||
+    if (!ReadValue(installation::kF18Key, "WorldPath", &f18WorldPath) ||
         InstallDirectory(f18WorldPath).empty()) {
         std::fprintf(stderr,
                      "theatre-preview: the prefix has no JF18 installation (no WorldPath in %s)\n",
-                     platform::kF18Key);
+                     installation::kF18Key);
         return kExitUsage;
     }
     files.theatreDir = InstallDirectory(f18WorldPath) + theatre + "\\";
-    const bool haveF15 = ReadValue(platform::kF15Key, "WorldPath", &files.f15Dir);
+    const bool haveF15 = ReadValue(installation::kF15Key, "WorldPath", &files.f15Dir);
+    // Before the conversion there is nothing of the theatre to draw: one line
+    // that says so, rather than a refusal for each picture.
+    if (!HasConvertedFile(files)) {
+        std::fprintf(stderr,
+                     "theatre-preview: there is no converted theatre \"%s\" in %s (%s holds none "
+                     "of its files): run zrv-iraq first\n",
+                     theatre.c_str(), prefix.c_str(), files.theatreDir.c_str());
+        return kExitRefused;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -157,7 +177,7 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n",
-                platform::kF15Key);
+                installation::kF15Key);
             ++refused;
             continue;
         }

@@ -12,7 +12,7 @@
 #include "catalogue/CatalogueWriter.h"
 #include "converter/files/LandPalette.h"
 #include "converter/files/ObjectFileNames.h"
-#include "converter/shell/Theatre.h"
+#include "converter/framework/Theatre.h"
 #include "tools/theatre-sample/Bytes.h"
 #include "tools/theatre-sample/Sample.h"
 #include "tools/theatre-sample/Textures.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "converter/shell/Theatre.h"
+#include "converter/framework/Theatre.h"
 #include "tools/theatre-sample/Bytes.h"
 #include "tools/theatre-sample/Sample.h"
 

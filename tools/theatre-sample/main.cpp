@@ -44,6 +44,7 @@ constexpr terminal::ProgramUsage kProgram = {"theatre-sample", kUsage, kHelp};
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
     sample::SampleOptions options;
     bool quiet = false;
     enum { kSeed = 256, kData };

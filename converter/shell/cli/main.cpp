@@ -11,13 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "converter/shell/AboutText.h"
+#include "converter/framework/Driver.h"
 #include "converter/install/PrepareRun.h"
-#include "converter/shell/Driver.h"
+#include "converter/shell/AboutText.h"
 #include "converter/undo/Uninstall.h"
+#include "installation/install_folder.h"
+#include "installation/program_names.h"
+#include "installation/theatre_layout.h"
+#include "platform/path_text.h"
 #include "platform/posix/prefix.h"
-#include "platform/posix/prefix_search.h"
 #include "terminal/command_line.h"
+#include "terminal/host_paths.h"
+#include "terminal/prefix_search.h"
 #include "terminal/terminal_dialog.h"
 
 namespace {
@@ -68,18 +73,18 @@ constexpr terminal::ProgramUsage kProgram = {"zrv-iraq", kUsage, kHelp};
 // The prefixes holding the games: $WINEPREFIX, ~/.wine and the launchers'.
 int FindPrefixes() {
     const char* home = std::getenv("HOME");
-    std::vector<platform::posix::GamePrefix> found;
+    std::vector<terminal::GamePrefix> found;
     if (const char* env = std::getenv("WINEPREFIX"); env != nullptr && *env != '\0')
-        found.push_back(platform::posix::GamesIn(env));
+        found.push_back(terminal::GamesIn(env));
     if (home != nullptr && *home != '\0') {
-        found.push_back(platform::posix::GamesIn(std::string(home) + "/.wine"));
-        for (auto& games : platform::posix::FindGamePrefixes(home)) found.push_back(games);
+        found.push_back(terminal::GamesIn(std::string(home) + "/.wine"));
+        for (auto& games : terminal::FindGamePrefixes(home)) found.push_back(games);
     }
     int listed = 0;
     std::set<std::string> seen;
     for (const auto& games : found) {
         if (!(games.hasF18 || games.hasF15) || !seen.insert(games.dir).second) continue;
-        std::printf("%s in %s\n", platform::posix::GamesText(games).c_str(), games.dir.c_str());
+        std::printf("%s in %s\n", terminal::GamesText(games).c_str(), games.dir.c_str());
         ++listed;
     }
     if (listed == 0) {
@@ -92,9 +97,35 @@ int FindPrefixes() {
     return kExitOk;
 }
 
+// What a player does after a conversion, which the Windows program leaves to
+// its pages: the three data files come from elsewhere, into the new theatre's
+// folder on the host, and then the swapper makes it JF18's active theatre.
+void PrintNextSteps(const char* prefixArg) {
+    char worldPath[platform::kPathSize] = {};
+    char install[platform::kPathSize] = {};
+    std::string folder;
+    if (installation::ReadJF18Installation(worldPath, install)) {
+        const std::string theatre = std::string(install) + installation::kTheatre + "\\";
+        folder = terminal::HostPathToShow(theatre).value_or("");
+    }
+    if (folder.empty()) folder = "the new theatre's folder, JF18\\iraq\\";
+    std::string swap = "quintrel iraq";
+    if (prefixArg != nullptr) swap = "quintrel --prefix '" + std::string(prefixArg) + "' iraq";
+    std::fprintf(stderr,
+                 "\n"
+                 "Next: the converter does not make the theatre's three data files, fence.dat,\n"
+                 "ncapelab.dat and sdefmape.bmp (Step 7 names sdefmape.bmp, but writes no\n"
+                 "bitmap). Place your own copies of them by hand into\n"
+                 "  %s\n"
+                 "then make the new theatre JF18's active one:\n"
+                 "  %s\n",
+                 folder.c_str(), swap.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
     // A reader that goes away (zrv-iraq | head) must not stop the steps
     // half way: the log write fails instead, and that is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
@@ -113,6 +144,7 @@ int main(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     };
     terminal::NameProgram(kProgram, argv);
+    installation::SetPrograms(installation::kLinuxProgramNames);
     for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
@@ -136,16 +168,7 @@ int main(int argc, char** argv) {
     }
     if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
 
-    if (const std::string elsewhere = platform::posix::PrefixElsewhere(prefixArg, true);
-        !elsewhere.empty()) {
-        std::fprintf(stderr, "zrv-iraq: %s\n", elsewhere.c_str());
-        return kExitUsage;
-    }
-    std::string error;
-    if (!platform::posix::UsePrefix(platform::posix::ChoosePrefix(prefixArg), &error)) {
-        std::fprintf(stderr, "zrv-iraq: %s\n", error.c_str());
-        return kExitUsage;
-    }
+    if (!terminal::TakeGamePrefix("zrv-iraq", prefixArg, true)) return kExitUsage;
 
     if (uninstall) {
         terminal::TerminalDialog dialog;
@@ -175,8 +198,9 @@ int main(int argc, char** argv) {
         dialog.Finish();
         return kExitStepFailed;
     }
-    const int32_t status = RunDriver(dialog, kConverterSteps, kConverterStepCount);
+    const int32_t status = RunDriver(dialog, kConverterSteps, kConverterStepCount, &lock);
     dialog.Finish();
+    if (status == 0) PrintNextSteps(prefixArg);
     if (dialog.LogError() != 0) {
         std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
                      std::strerror(dialog.LogError()));

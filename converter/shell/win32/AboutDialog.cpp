@@ -1,6 +1,6 @@
+#include "converter/framework/StepContext.h"
+#include "converter/framework/resource.h"
 #include "converter/shell/AboutText.h"
-#include "converter/shell/StepContext.h"
-#include "converter/shell/resource.h"
 #include "converter/shell/win32/ConverterDialog.h"
 #include "converter/shell/win32/WindowDialog.h"
 
@@ -8,9 +8,9 @@ namespace converter_win32 {
 namespace {
 
 // The About box's own list gets its lines as the log does.
-class AboutDialog : public platform::win32::ModalDialog {
+class AboutDialog : public platform::win32::TemplateDialog {
 public:
-    explicit AboutDialog(HINSTANCE instance) : ModalDialog(instance, IDD_ABOUTBOX) {}
+    explicit AboutDialog(HINSTANCE instance) : TemplateDialog(instance, IDD_ABOUTBOX) {}
 
 private:
     bool OnInit() override {

@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
+#include "converter/framework/Driver.h"
+#include "converter/framework/resource.h"
 #include "converter/install/PrepareRun.h"
-#include "converter/shell/Driver.h"
-#include "converter/shell/resource.h"
 #include "converter/shell/win32/WindowDialog.h"
 #include "converter/undo/Uninstall.h"
 
@@ -73,7 +73,7 @@ void ConverterDialog::Install() {
     // they are, so Install can be pressed again once it has finished.
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) return;
-    RunDriver(dialog, kConverterSteps, kConverterStepCount);
+    RunDriver(dialog, kConverterSteps, kConverterStepCount, &lock);
 }
 
 }  // namespace converter_win32

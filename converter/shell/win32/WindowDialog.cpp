@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/message_icon.h"
+
 namespace converter_win32 {
 
 // The list shows its newest lines: line count - 15 at the top, as far as the
@@ -71,9 +73,9 @@ void WindowDialog::StepIt(int barId) {
     RepaintIfDue();
 }
 
-void WindowDialog::ShowMessage(const char* text) {
+void WindowDialog::ShowMessage(const char* text, platform::MessageKind kind) {
     Repaint();
-    MessageBoxA(window_, text, kMessageCaption, MB_OK);
+    MessageBoxA(window_, text, kMessageCaption, MB_OK | platform::win32::MessageIcon(kind));
 }
 
 void WindowDialog::EnableControl(int controlId, bool enable) {

@@ -28,7 +28,7 @@ public:
     void SetPos(int barId, int pos) override;
     void SetStep(int barId, int step) override;
     void StepIt(int barId) override;
-    void ShowMessage(const char* text) override;
+    void ShowMessage(const char* text, platform::MessageKind kind) override;
     void EnableControl(int controlId, bool enable) override;
 
 private:

@@ -1,0 +1,28 @@
+#include <cstdarg>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "converter/framework/StepContext.h"
+#include "platform/files.h"
+
+void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
+    char line[kLogLineSize];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0) line[0] = '\0';
+    owner->AddLine(listId, line);
+}
+
+bool IsItsOwnInput(const StepContext& context, const char* output, const char* input) {
+    if (!platform::SameFile(output, input)) return false;
+    STEP_LOG(context, "  %s is the same file as %s, which this step reads", output, input);
+    return true;
+}
+
+int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
+    STEP_LOG(context, "  Write failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    return status;
+}

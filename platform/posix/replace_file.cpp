@@ -1,0 +1,81 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/posix/prefix.h"
+#include "platform/posix/whole_file.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::string> Host(const char* path) { return posix::HostFilePath(path); }
+
+}  // namespace
+
+bool CopyToNewFile(const char* source, const char* destination) {
+    const std::optional<std::string> from = Host(source);
+    const std::optional<std::string> to = Host(destination);
+    if (!from || !to) {
+        errno = ENOENT;
+        return false;
+    }
+    const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    const int out = ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    bool ok =
+        posix::CopyAll(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    int saved = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(to->c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool MoveOver(const char* from, const char* to) {
+    const std::optional<std::string> source = Host(from);
+    const std::optional<std::string> destination = Host(to);
+    if (!source || !destination) {
+        errno = ENOENT;
+        return false;
+    }
+    // A link in the destination's place is replaced itself, never looked through.
+    if (!posix::MayReplace(*destination)) return false;
+    if (::rename(source->c_str(), destination->c_str()) != 0) return false;
+    // The new name on disk before anything that counts on it.
+    posix::SyncFolderOf(*destination);
+    return true;
+}
+
+bool CanReplace(const char* path, std::string* why) {
+    if (IsFile(path)) return true;
+    if (why != nullptr) *why = std::strerror(IsFolder(path) ? EISDIR : ENOENT);
+    return false;
+}
+
+}  // namespace platform

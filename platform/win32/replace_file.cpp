@@ -1,0 +1,67 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/replace_file.h"
+#include "platform/win32/error_text.h"
+#include "platform/win32/whole_file.h"
+
+namespace platform {
+
+bool CopyToNewFile(const char* source, const char* destination) {
+    if (!CopyFileA(source, destination, TRUE)) {
+        const DWORD error = GetLastError();
+        // Anything but a name that was taken leaves our own partial file.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(destination);
+        }
+        SetLastError(error);
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    // Flushed, so that a power cut after the move finds the bytes there.
+    if (win32::FlushFile(destination)) return true;
+    const DWORD error = GetLastError();
+    DeleteFileA(destination);
+    SetLastError(error);
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+bool MoveOver(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+bool CanReplace(const char* path, std::string* why) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        win32::SetErrnoFromLastError();
+        if (why != nullptr) *why = std::strerror(errno);
+        return false;
+    }
+    // A read-only file is not opened for writing (its attribute is cleared
+    // just before it is replaced); deletion is asked for all the same, which
+    // is what another program's hold without FILE_SHARE_DELETE refuses.
+    const DWORD access = DELETE | FILE_WRITE_ATTRIBUTES |
+                         ((attributes & FILE_ATTRIBUTE_READONLY) ? 0 : GENERIC_WRITE);
+    const HANDLE file =
+        CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    win32::SetErrnoFromLastError();
+    if (why != nullptr)
+        *why = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                   ? "the file is in use by another program; close it (the game, an editor) and "
+                     "try again"
+                   : std::strerror(errno);
+    return false;
+}
+
+}  // namespace platform

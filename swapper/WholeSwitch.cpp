@@ -1,0 +1,260 @@
+#include "swapper/WholeSwitch.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/files.h"
+#include "installation/game_keys.h"
+#include "installation/program_names.h"
+#include "platform/replace_file.h"
+#include "platform/temporary_name.h"
+#include "swapper/ActivateTheatre.h"
+#include "swapper/Theatres.h"
+
+namespace swapper {
+namespace {
+
+// Room to read a value back exactly as it was, whatever its length.
+constexpr std::size_t kValueBytes = 32768;
+
+bool IsReadOnly(uint32_t attributes) {
+    return attributes != platform::kInvalidAttributes &&
+           (attributes & platform::kAttrReadOnly) != 0;
+}
+
+// A read-only file must lose its attribute before another takes its place.
+void ClearReadOnly(const std::string& path) {
+    if (IsReadOnly(platform::GetAttributes(path.c_str())))
+        platform::SetAttributes(path.c_str(), platform::kAttrNormal);
+}
+
+void RemoveOurs(const std::string& path) {
+    if (path.empty()) return;
+    ClearReadOnly(path);
+    platform::RemoveFile(path.c_str());
+}
+
+}  // namespace
+
+WholeSwitch::WholeSwitch(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
+                         std::size_t keyPosition)
+    : dialog_(dialog), theatre_(theatre), paths_(paths), keyPosition_(keyPosition) {
+    values_ = {{"WorldPath", paths.theatre, "Trouble -002", {}},
+               {"terrain", paths.theatre, "Trouble -003", {}},
+               {"WorldName", theatre, "Trouble -004", {}},
+               {"mission", paths.mission, "Trouble -005", {}}};
+}
+
+WholeSwitch::~WholeSwitch() {
+    for (const DataFile& file : files_) {
+        RemoveOurs(file.incoming);
+        if (!file.keep) RemoveOurs(file.kept);
+    }
+    if (key_ != nullptr) platform::RegClose(key_);
+}
+
+std::string WholeSwitch::NewTemporaryName() const {
+    static uint64_t counter = 0;
+    const uint64_t base =
+        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const std::string folder = paths_.install + "data\\";
+    std::string name;
+    // A name that is taken makes the copy fail (it never replaces anything),
+    // so the search need not go on for ever.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = folder + platform::TemporaryName(base + counter++);
+        if (platform::GetAttributes(name.c_str()) == platform::kInvalidAttributes) break;
+    }
+    return name;
+}
+
+void WholeSwitch::CopyTrouble(std::size_t index, const std::string& why) {
+    dialog_.ShowMessage(("Trouble copying " + paths_.source[index] + " to " +
+                         paths_.destination[index] + ": " + why)
+                            .c_str(),
+                        platform::MessageKind::Error);
+}
+
+bool WholeSwitch::Prepare() {
+    key_ = platform::RegOpen(installation::kF18Key, platform::RegAccess::ReadWrite);
+    if (key_ == nullptr) {
+        dialog_.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
+        return false;
+    }
+    // Each value as it is now, to be put back should a later change fail; a
+    // value that cannot be read back exactly could not be.
+    for (Value& value : values_) {
+        static char text[kValueBytes];
+        platform::RegReadFailure failure = platform::RegReadFailure::None;
+        if (platform::RegReadString(key_, value.name, text, sizeof text, &failure)) {
+            value.before = text;
+        } else if (failure == platform::RegReadFailure::NotAnsi) {
+            dialog_.ShowMessage(NotAnsiMessage(value.name).c_str(), platform::MessageKind::Error);
+            return false;
+        } else if (failure != platform::RegReadFailure::Missing) {
+            dialog_.ShowMessage((std::string(kNotChanged) + "JF18's registry value \"" +
+                                 value.name + "\" could not be read back to be kept.")
+                                    .c_str(),
+                                platform::MessageKind::Warning);
+            return false;
+        }
+    }
+
+    if (!ReadyForPatch(dialog_, paths_.wrapper.c_str(), &wrapperAttributes_)) return Refuse();
+    wrapperReady_ = true;
+    if (!ReadSideNameBlock(paths_.wrapper.c_str(), keyPosition_, sideNamesBefore_)) {
+        dialog_.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
+        return Refuse();
+    }
+
+    for (std::size_t i = 0; i < kDataFileCount; ++i) {
+        const char* source = paths_.source[i].c_str();
+        const char* destination = paths_.destination[i].c_str();
+        // Without the theatre's copy JF18 keeps the file it has.
+        if (!platform::IsFile(source)) {
+            dialog_.AddLine(kNoteListId, ("  " + paths_.source[i] + " is missing: " +
+                                          paths_.destination[i] + " is left as it is (place " +
+                                          kDataFiles[i] + " into " + paths_.theatre + " by hand)")
+                                             .c_str());
+            continue;
+        }
+        DataFile file;
+        file.index = i;
+        // A link in a data file's place is replaced as a name: what it leads
+        // to is neither read nor changed (its attributes are not the file's).
+        file.attributes = platform::IsLink(destination) ? platform::kAttrNormal
+                                                        : platform::GetAttributes(destination);
+        const bool existing = file.attributes != platform::kInvalidAttributes;
+        std::string why;
+        if (existing && !platform::CanReplace(destination, &why)) {
+            CopyTrouble(i, why);
+            return Refuse();
+        }
+        if (existing) {
+            file.kept = NewTemporaryName();
+            if (!platform::CopyToNewFile(destination, file.kept.c_str())) {
+                file.kept.clear();
+                CopyTrouble(i, platform::LastErrorText());
+                return Refuse();
+            }
+        }
+        files_.push_back(file);
+        files_.back().incoming = NewTemporaryName();
+        if (!platform::CopyToNewFile(source, files_.back().incoming.c_str())) {
+            files_.back().incoming.clear();
+            CopyTrouble(i, platform::LastErrorText());
+            return Refuse();
+        }
+    }
+    return true;
+}
+
+bool WholeSwitch::Refuse() {
+    if (wrapperReady_ && IsReadOnly(wrapperAttributes_))
+        platform::SetAttributes(paths_.wrapper.c_str(), wrapperAttributes_);
+    wrapperReady_ = false;
+    dialog_.ShowMessage((std::string(kNotChanged) + "nothing of the switch to " + theatre_ +
+                         " was written, and JF18 is as it was.")
+                            .c_str(),
+                        platform::MessageKind::Warning);
+    return false;
+}
+
+bool WholeSwitch::Apply() {
+    // Each failed write shows its message and the next is still tried, so
+    // that the player learns of every value that cannot be written.
+    bool all = true;
+    for (Value& value : values_) {
+        value.written = platform::RegWriteString(key_, value.name, value.text.c_str());
+        if (!value.written) {
+            dialog_.ShowMessage(value.failure, platform::MessageKind::Error);
+            all = false;
+        }
+    }
+    if (!all) return PutBack();
+
+    for (DataFile& file : files_) {
+        const std::string& destination = paths_.destination[file.index];
+        if (IsReadOnly(file.attributes)) {
+            if (!platform::SetAttributes(destination.c_str(), platform::kAttrNormal)) {
+                CopyTrouble(file.index, platform::LastErrorText());
+                return PutBack();
+            }
+            file.attributesCleared = true;
+        }
+        if (!platform::MoveOver(file.incoming.c_str(), destination.c_str())) {
+            CopyTrouble(file.index, platform::LastErrorText());
+            return PutBack();
+        }
+        file.incoming.clear();
+        file.moved = true;
+    }
+
+    wrapperWritten_ = true;
+    if (!WriteSideNames(dialog_, theatre_, paths_.wrapper.c_str(), keyPosition_)) return PutBack();
+    // Done: JF18's old files are not needed any more (the destructor removes them).
+    return true;
+}
+
+bool WholeSwitch::PutBack() {
+    std::vector<std::string> left;
+    // Only bytes that changed are written back: a patch refused before its
+    // write left the file as it was.
+    SideNameTable now = {};
+    const bool unchanged = ReadSideNameBlock(paths_.wrapper.c_str(), keyPosition_, now) &&
+                           std::memcmp(now, sideNamesBefore_, sizeof now) == 0;
+    if (wrapperWritten_ && !unchanged &&
+        !PutBackSideNames(paths_.wrapper.c_str(), keyPosition_, sideNamesBefore_))
+        left.push_back(paths_.wrapper);
+    if (wrapperReady_ && IsReadOnly(wrapperAttributes_))
+        platform::SetAttributes(paths_.wrapper.c_str(), wrapperAttributes_);
+
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+        const std::string& destination = paths_.destination[file->index];
+        if (file->moved) {
+            // The kept copy carries the old file's attributes back with it.
+            ClearReadOnly(destination);
+            const bool back = file->kept.empty()
+                                  ? platform::RemoveFile(destination.c_str())
+                                  : platform::MoveOver(file->kept.c_str(), destination.c_str());
+            if (back) {
+                file->kept.clear();
+            } else {
+                // The only copy of JF18's file now: it stays.
+                left.push_back(destination + " (JF18's own file is in " + file->kept + ")");
+                file->keep = true;
+            }
+        } else if (file->attributesCleared) {
+            platform::SetAttributes(destination.c_str(), file->attributes);
+        }
+    }
+
+    for (auto value = values_.rbegin(); value != values_.rend(); ++value) {
+        if (!value->written) continue;
+        const bool back = value->before
+                              ? platform::RegWriteString(key_, value->name, value->before->c_str())
+                              : platform::RegRemoveValue(key_, value->name);
+        if (!back) left.push_back(std::string("JF18's registry value \"") + value->name + "\"");
+    }
+
+    if (left.empty()) {
+        dialog_.ShowMessage((std::string(kNotChanged) + "the switch to " + theatre_ +
+                             " could not be completed, and what it had changed is back as it "
+                             "was.")
+                                .c_str(),
+                            platform::MessageKind::Warning);
+        return false;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];
+    dialog_.ShowMessage(
+        ("JF18's theatre is only partly switched to " + std::string(theatre_) + ": " + names +
+         " could not be put back as it was. Run " + installation::Programs().swapper +
+         " again once the cause named before is mended.")
+            .c_str(),
+        platform::MessageKind::Error);
+    return false;
+}
+
+}  // namespace swapper
