@@ -47,6 +47,26 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
     return found;
 }
 
+// `root` and `parts` joined, each existing component matched ignoring case
+// and the rest kept as given.
+std::string WalkIgnoringCase(const std::string& root, const std::vector<std::string>& parts) {
+    std::string host = root;
+    bool parentExists = true;
+    for (const std::string& part : parts) {
+        std::string next = host + "/" + part;
+        if (parentExists && !Exists(next)) {
+            std::string match = FindIgnoringCase(host, part);
+            if (!match.empty()) {
+                next = host + "/" + match;
+            } else {
+                parentExists = false;
+            }
+        }
+        host = std::move(next);
+    }
+    return host;
+}
+
 // The folder a drive letter stands for: dosdevices/<x>: as Wine keeps it,
 // else drive_c for C: in a prefix that has no dosdevices/c: yet (Wine makes
 // it on its next start). One that is there but leads nowhere is never
@@ -173,19 +193,20 @@ std::optional<std::string> HostPath(const char* ansiPath) {
         }
     }
 
-    std::string host = *root;
-    bool parentExists = true;
-    for (const std::string& part : parts) {
-        std::string next = host + "/" + part;
-        if (parentExists && !Exists(next)) {
-            std::string match = FindIgnoringCase(host, part);
-            if (!match.empty()) {
-                next = host + "/" + match;
-            } else {
-                parentExists = false;
-            }
+    // A path whose every component is there as given (nearly every one the
+    // steps name) is itself, and one whose folder is (a file about to be
+    // made) needs only its last name matched: one lstat or two, where the
+    // walk takes one for each component.
+    std::string folder = *root;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += "/" + parts[i];
+    std::string host = parts.empty() ? *root : folder + "/" + parts.back();
+    if (!parts.empty() && !Exists(host)) {
+        if (!Exists(folder)) {
+            host = WalkIgnoringCase(*root, parts);
+        } else if (const std::string match = FindIgnoringCase(folder, parts.back());
+                   !match.empty()) {
+            host = folder + "/" + match;
         }
-        host = std::move(next);
     }
     const size_t length = std::strlen(windowsPath);
     if (length > 3 && (windowsPath[length - 1] == '\\' || windowsPath[length - 1] == '/'))
