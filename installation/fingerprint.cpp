@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "installation/crc32.h"
 #include "platform/files.h"
 #include "platform/ordered_work.h"
 #include "platform/positioned_file.h"
@@ -38,7 +39,7 @@ bool SumChunk(const platform::PositionedFile& file, Chunk* chunk,
         const std::size_t want =
             static_cast<std::size_t>(std::min<int64_t>(chunk->size - done, kBlockBytes));
         if (file.ReadAt(chunk->offset + done, buffer->data(), want) != want) return false;
-        crc = crc32(crc, buffer->data(), static_cast<uInt>(want));
+        crc = Crc32(static_cast<uint32_t>(crc), buffer->data(), want);
         done += static_cast<int64_t>(want);
     }
     chunk->crc = crc;
@@ -93,8 +94,7 @@ std::vector<Fingerprint> FingerprintFiles(const std::vector<std::string>& paths,
 }
 
 void WrittenSums::Add(int64_t offset, const void* data, std::size_t size) {
-    const uLong crc =
-        crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(data), static_cast<uInt>(size));
+    const uint32_t crc = Crc32(0, data, size);
     std::lock_guard<std::mutex> lock(mutex_);
     try {
         ranges_.push_back({offset, static_cast<int64_t>(size), static_cast<uint32_t>(crc)});

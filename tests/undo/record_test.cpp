@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/crc32.h"
 #include "installation/fingerprint.h"
 #include "installation/theatre_layout.h"
 #include "tests/support/scratch.h"
@@ -146,6 +147,26 @@ std::vector<uint8_t> Noise(int64_t size, uint32_t seed) {
         b = static_cast<uint8_t>(seed >> 24);
     }
     return bytes;
+}
+
+// The folded crc32 is zlib's: every length around its 64- and 16-byte
+// blocks, at every alignment, in one call and continued from a split.
+TEST(Crc32, IsZlibsAtEveryLengthAndAlignment) {
+    const std::vector<uint8_t> noise = Noise(70000, 3);
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t size : {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 255, 1000,
+                                 4096 + 13, 65536 + 7}) {
+            const std::vector<uint8_t> bytes(noise.begin() + static_cast<long>(offset),
+                                             noise.begin() + static_cast<long>(offset + size));
+            const uint32_t whole = installation::Crc32(0, noise.data() + offset, size);
+            EXPECT_EQ(whole, WholeCrc(bytes)) << size << " bytes at " << offset;
+            const std::size_t split = size / 3;
+            EXPECT_EQ(installation::Crc32(installation::Crc32(0, bytes.data(), split),
+                                          bytes.data() + split, size - split),
+                      whole)
+                << size << " bytes split at " << split;
+        }
+    }
 }
 
 // Files cut into chunks on several workers sum to the crc32 of the whole
