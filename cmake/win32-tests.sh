@@ -38,7 +38,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 quiet wineserver -p
 WINEARCH=win32 quiet wine wineboot -i
 
-if ! cmake --build --preset win32 -j; then
+if ! cmake --build --preset win32 -j "$(nproc)"; then
   stop_wine
   exit 1
 fi
