@@ -125,8 +125,10 @@ for f in ZRV_Iraq.exe Quintrel.exe; do
   [ -f "$win/$f" ] || continue
   # Resource types 16 (version) and 24 (manifest); the version texts.
   types=$(i686-w64-mingw32-objdump -p "$win/$f" | sed -n '/Type Table/,/^$/p' | grep -c -E '^0[0-9a-f]+ +Entry: ID: 0x0000(10|18),')
-  if [ "$types" -eq 2 ] && strings -el "$win/$f" | grep -A1 -x FileVersion | grep -qxF "$version"; then
-    pass "$f carries version $version and a manifest"
+  texts=$(strings -el "$win/$f")
+  if [ "$types" -eq 2 ] && grep -A1 -x FileVersion <<<"$texts" | grep -qxF "$version" &&
+     grep -A1 -x LegalCopyright <<<"$texts" | grep -q '^Copyright (C) '; then
+    pass "$f carries version $version, its copyright and a manifest"
   else
     fail "$f lacks its version resource or its manifest"
   fi
