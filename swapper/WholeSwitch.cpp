@@ -81,8 +81,15 @@ bool WholeSwitch::Prepare() {
         dialog_.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
-    // Each value as it is now, to be put back should a later change fail; a
-    // value that cannot be read back exactly could not be.
+    if (!KeepValues()) return false;
+    if (!ReadyWrapper()) return Refuse();
+    for (std::size_t i = 0; i < kDataFileCount; ++i)
+        if (!CopyDataFile(i)) return Refuse();
+    return true;
+}
+
+bool WholeSwitch::KeepValues() {
+    // A value that cannot be read back exactly could not be put back.
     for (Value& value : values_) {
         static char text[kValueBytes];
         platform::RegReadFailure failure = platform::RegReadFailure::None;
@@ -99,52 +106,56 @@ bool WholeSwitch::Prepare() {
             return false;
         }
     }
+    return true;
+}
 
-    if (!ReadyForPatch(dialog_, paths_.wrapper.c_str(), &wrapperAttributes_)) return Refuse();
+bool WholeSwitch::ReadyWrapper() {
+    if (!ReadyForPatch(dialog_, paths_.wrapper.c_str(), &wrapperAttributes_)) return false;
     wrapperReady_ = true;
     if (!ReadSideNameBlock(paths_.wrapper.c_str(), keyPosition_, sideNamesBefore_)) {
         dialog_.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
-        return Refuse();
+        return false;
     }
+    return true;
+}
 
-    for (std::size_t i = 0; i < kDataFileCount; ++i) {
-        const char* source = paths_.source[i].c_str();
-        const char* destination = paths_.destination[i].c_str();
-        // Without the theatre's copy JF18 keeps the file it has.
-        if (!platform::IsFile(source)) {
-            dialog_.AddLine(kNoteListId, ("  " + paths_.source[i] + " is missing: " +
-                                          paths_.destination[i] + " is left as it is (place " +
-                                          kDataFiles[i] + " into " + paths_.theatre + " by hand)")
-                                             .c_str());
-            continue;
-        }
-        DataFile file;
-        file.index = i;
-        // A link in a data file's place is replaced as a name: what it leads
-        // to is neither read nor changed (its attributes are not the file's).
-        file.attributes = platform::IsLink(destination) ? platform::kAttrNormal
-                                                        : platform::GetAttributes(destination);
-        const bool existing = file.attributes != platform::kInvalidAttributes;
-        std::string why;
-        if (existing && !platform::CanReplace(destination, &why)) {
-            CopyTrouble(i, why);
-            return Refuse();
-        }
-        if (existing) {
-            file.kept = NewTemporaryName();
-            if (!platform::CopyToNewFile(destination, file.kept.c_str())) {
-                file.kept.clear();
-                CopyTrouble(i, platform::LastErrorText());
-                return Refuse();
-            }
-        }
-        files_.push_back(file);
-        files_.back().incoming = NewTemporaryName();
-        if (!platform::CopyToNewFile(source, files_.back().incoming.c_str())) {
-            files_.back().incoming.clear();
+bool WholeSwitch::CopyDataFile(std::size_t i) {
+    const char* source = paths_.source[i].c_str();
+    const char* destination = paths_.destination[i].c_str();
+    // Without the theatre's copy JF18 keeps the file it has.
+    if (!platform::IsFile(source)) {
+        dialog_.AddLine(kNoteListId, ("  " + paths_.source[i] + " is missing: " +
+                                      paths_.destination[i] + " is left as it is (place " +
+                                      kDataFiles[i] + " into " + paths_.theatre + " by hand)")
+                                         .c_str());
+        return true;
+    }
+    DataFile file;
+    file.index = i;
+    // A link in a data file's place is replaced as a name: what it leads
+    // to is neither read nor changed (its attributes are not the file's).
+    file.attributes = platform::IsLink(destination) ? platform::kAttrNormal
+                                                    : platform::GetAttributes(destination);
+    const bool existing = file.attributes != platform::kInvalidAttributes;
+    std::string why;
+    if (existing && !platform::CanReplace(destination, &why)) {
+        CopyTrouble(i, why);
+        return false;
+    }
+    if (existing) {
+        file.kept = NewTemporaryName();
+        if (!platform::CopyToNewFile(destination, file.kept.c_str())) {
+            file.kept.clear();
             CopyTrouble(i, platform::LastErrorText());
-            return Refuse();
+            return false;
         }
+    }
+    files_.push_back(file);
+    files_.back().incoming = NewTemporaryName();
+    if (!platform::CopyToNewFile(source, files_.back().incoming.c_str())) {
+        files_.back().incoming.clear();
+        CopyTrouble(i, platform::LastErrorText());
+        return false;
     }
     return true;
 }

@@ -57,6 +57,15 @@ private:
         bool keep = false;  // `kept` could not be put back: it is not removed
     };
 
+    // The steps of Prepare, each false after the message of what cannot be
+    // done. Each registry value as it is now, to be put back should a later
+    // change fail.
+    bool KeepValues();
+    // wrapper.dll ready to be patched, and its side names as they are now.
+    bool ReadyWrapper();
+    // The theatre's copy of data file `i` made beside JF18's, and JF18's kept
+    // (nothing, with a note, when the theatre has no copy).
+    bool CopyDataFile(std::size_t i);
     // "Trouble copying <source> to <destination>: <why>".
     void CopyTrouble(std::size_t index, const std::string& why);
     // After a failure in Prepare: what it made is removed, JF18 is as it was.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,12 @@ void HoldStandardDescriptors() {
 
 void NameProgram(const ProgramUsage& program, char** argv) {
     argv[0] = const_cast<char*>(program.name);
+}
+
+void StartChangingProgram(const ProgramUsage& program, char** argv) {
+    HoldStandardDescriptors();
+    std::signal(SIGPIPE, SIG_IGN);
+    NameProgram(program, argv);
 }
 
 int BadUsage(const ProgramUsage& program) {

@@ -21,6 +21,11 @@ void HoldStandardDescriptors();
 // Makes getopt's messages name the program however it was started.
 void NameProgram(const ProgramUsage& program, char** argv);
 
+// The start of a program that changes the games' files: HoldStandardDescriptors,
+// then SIGPIPE ignored, so that a reader that goes away (`| head`) cannot stop
+// a change half way (the failed write is reported instead), then NameProgram.
+void StartChangingProgram(const ProgramUsage& program, char** argv);
+
 // The usage and the pointer to --help on standard error; kExitUsage.
 int BadUsage(const ProgramUsage& program);
 

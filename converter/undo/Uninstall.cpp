@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,17 @@ private:
                  path.c_str());
         if (logged_.insert(path).second) ++left_;
     }
+    // The steps before any change, each the result the undo ends with when
+    // it ends there. JF18's folders that the undo works in:
+    std::optional<UndoResult> FindFolders();
+    // The converted theatre active, or a link among those folders:
+    std::optional<UndoResult> Refusal();
+    // The backup's record read, and the entries it ignores logged. Without
+    // one, nothing to undo when there is no converted theatre, and a refusal
+    // when what is there could be JF18's own:
+    std::optional<UndoResult> ReadTheRecord();
+    void RemoveLockFile();
+    std::string DoneMessage() const;
     const char* LinkAmongFolders() const;
     bool HasOutputs() const;
     bool GiveBack(UndoResult* stopped);
@@ -302,8 +314,7 @@ void Undo::ReportLeft(const char* folder, bool descend) {
     }
 }
 
-UndoResult Undo::Run() {
-    Log("Undo: giving JF18 back as it was before the conversion");
+std::optional<UndoResult> Undo::FindFolders() {
     Path worldPath = {};
     if (!installation::ReadJF18Installation(worldPath, install_))
         return Finish(UndoResult::Refused, kUndoNoJF18Message);
@@ -316,14 +327,20 @@ UndoResult Undo::Run() {
         !installation::BackupFolderOf(theatre_, backup_) ||
         !platform::JoinPath(plugin_, {theatre_, "plugin\\"}))
         return Finish(UndoResult::Refused, kUndoPathTooLongMessage);
+    return std::nullopt;
+}
 
+std::optional<UndoResult> Undo::Refusal() {
     if (IsActive(install_)) return Finish(UndoResult::Refused, UndoActiveMessage());
     if (const char* link = LinkAmongFolders())
         return Finish(UndoResult::Refused,
                       std::string("The undo stopped: ") + link +
                           " is a link to another place, and the undo changes files only in "
                           "JF18's own folders. Nothing was changed.");
+    return std::nullopt;
+}
 
+std::optional<UndoResult> Undo::ReadTheRecord() {
     if (!ReadRecord(theatre_, &record_)) {
         if (!Exists(theatre_) && !Exists(mission_))
             return Finish(UndoResult::NothingToUndo,
@@ -339,27 +356,21 @@ UndoResult Undo::Run() {
     }
     for (const std::string& path : record_.ignored)
         LogAbout("  Ignored in the record (not a place a conversion writes):", path.c_str());
+    return std::nullopt;
+}
 
-    // From the first change on the theatre is no finished conversion; the
-    // outputs' fingerprints stay, to say what may go.
-    Path record;
-    if (installation::RecordPathOf(theatre_, record)) record_path_ = record;
-    if (!installation::ClearCompletionMark(install_, true)) return Stop(record, "update");
-    UndoResult stopped = UndoResult::Stopped;
-    if (!GiveBack(&stopped) || !RemoveAdded(&stopped) || !RemoveTheatreFiles(&stopped))
-        return stopped;
-    RemoveBackup();
-    ReportLeft(theatre_, true);
-    ReportLeft(mission_, true);
-    // The lock file is the tools' own too; it goes while still held, so no
-    // other run can take it between the two.
+// The lock file is the tools' own too; it goes while still held, so no other
+// run can take it between the two.
+void Undo::RemoveLockFile() {
     Path lockFile;
     if (lock_ != nullptr && lock_->Held() &&
         platform::JoinPath(lockFile, {install_, installation::kRunLockName})) {
         platform::RemoveFile(lockFile);
         lock_->Release();
     }
-    Log("Undo complete");
+}
+
+std::string Undo::DoneMessage() const {
     std::string message = kUndoDoneMessage;
     if (left_ > 0)
         message += " " + std::to_string(left_) +
@@ -375,7 +386,29 @@ UndoResult Undo::Run() {
         message +=
             " The object files that a conversion made before the backup replaced in "
             "ncape\\objects could not be given back.";
-    return Finish(UndoResult::Done, message);
+    return message;
+}
+
+UndoResult Undo::Run() {
+    Log("Undo: giving JF18 back as it was before the conversion");
+    if (const std::optional<UndoResult> refused = FindFolders()) return *refused;
+    if (const std::optional<UndoResult> refused = Refusal()) return *refused;
+    if (const std::optional<UndoResult> ended = ReadTheRecord()) return *ended;
+
+    // From the first change on the theatre is no finished conversion; the
+    // outputs' fingerprints stay, to say what may go.
+    Path record;
+    if (installation::RecordPathOf(theatre_, record)) record_path_ = record;
+    if (!installation::ClearCompletionMark(install_, true)) return Stop(record, "update");
+    UndoResult stopped = UndoResult::Stopped;
+    if (!GiveBack(&stopped) || !RemoveAdded(&stopped) || !RemoveTheatreFiles(&stopped))
+        return stopped;
+    RemoveBackup();
+    ReportLeft(theatre_, true);
+    ReportLeft(mission_, true);
+    RemoveLockFile();
+    Log("Undo complete");
+    return Finish(UndoResult::Done, DoneMessage());
 }
 
 }  // namespace

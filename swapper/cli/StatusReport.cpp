@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/posix/ansi_text.h"
@@ -46,25 +47,19 @@ void WriteMissing(FILE* out, const char* name, const std::string& source, const 
                  HostFolderOf(source).c_str(), then);
 }
 
-}  // namespace
-
-namespace {
-
-void WriteStatus(const TheatreStatus& status, FILE* out) {
-    if (!status.registryFound && status.notAnsi) {
+// Why there is no status to write: JF18's registry is missing or unusable.
+void WriteNoRegistry(const TheatreStatus& status, FILE* out) {
+    if (status.notAnsi)
         std::fprintf(out,
                      "JF18: the registry value WorldPath holds characters that the ANSI code "
                      "page %u cannot hold\n",
                      platform::AnsiCodePage());
-        return;
-    }
-    if (!status.registryFound) {
+    else
         std::fprintf(out, "JF18: no registry for JF18 (no key or no usable WorldPath)\n");
-        return;
-    }
-    const char* theatre = status.theatre.c_str();
-    std::fprintf(out, "JF18 theatre: %s\n", theatre);
-    for (const RegistryValue& value : status.values) {
+}
+
+void WriteValues(const std::vector<RegistryValue>& values, FILE* out) {
+    for (const RegistryValue& value : values) {
         if (!value.present)
             std::fprintf(out, "  %-12s missing (expected %s)\n", value.name,
                          value.expected.c_str());
@@ -74,7 +69,10 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
             std::fprintf(out, "  %-12s %s: does not match (expected %s)\n", value.name,
                          value.text.c_str(), value.expected.c_str());
     }
-    for (const DataFileStatus& file : status.files) {
+}
+
+void WriteDataFiles(const std::vector<DataFileStatus>& files, FILE* out) {
+    for (const DataFileStatus& file : files) {
         switch (file.state) {
         case FileState::Matches:
             std::fprintf(out, "  %-12s matches %s\n", file.name, file.source.c_str());
@@ -93,10 +91,12 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
             break;
         }
     }
-    const bool match =
-        status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
-    std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
-                 match ? "matches" : "does not match");
+}
+
+// Whether the conversion's theatre is complete, and with ncape active the
+// converted theatre's own data files still to be checked: a switch to it
+// would leave JF18's in their place.
+void WriteConverted(const TheatreStatus& status, FILE* out) {
     const std::string convertedFolder = status.installDirectory + kIraqTheatre + "\\";
     if (status.convertedComplete)
         std::fprintf(out, "  %-12s %s: complete, as the conversion left it\n", "converted",
@@ -104,13 +104,13 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
     else
         std::fprintf(out, "  %-12s %s: not complete (%s); run zrv-iraq\n", "converted",
                      convertedFolder.c_str(), status.convertedWhy.c_str());
-    // With ncape active the converted theatre's own data files are still
-    // to be checked: a switch to it would leave JF18's in their place.
-    if (!IsIraq(theatre) && status.convertedComplete)
+    if (!IsIraq(status.theatre.c_str()) && status.convertedComplete)
         for (const char* name : kDataFiles)
             if (!platform::IsFile((convertedFolder + name).c_str()))
                 WriteMissing(out, name, convertedFolder + name, " before 'quintrel iraq'");
-    const BackupStatus& backup = status.backup;
+}
+
+void WriteBackup(const BackupStatus& backup, FILE* out) {
     if (backup.found)
         std::fprintf(out,
                      "  %-12s %s: %d of JF18's own files kept, %d files the conversion added "
@@ -119,6 +119,23 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
     else
         std::fprintf(out, "  %-12s none: no conversion has kept JF18's files in %s\n", "backup",
                      backup.folder.c_str());
+}
+
+void WriteStatus(const TheatreStatus& status, FILE* out) {
+    if (!status.registryFound) {
+        WriteNoRegistry(status, out);
+        return;
+    }
+    const char* theatre = status.theatre.c_str();
+    std::fprintf(out, "JF18 theatre: %s\n", theatre);
+    WriteValues(status.values, out);
+    WriteDataFiles(status.files, out);
+    const bool match =
+        status.sideNames == (IsIraq(theatre) ? SideNameState::Iraq : SideNameState::Ncape);
+    std::fprintf(out, "  %-12s side names %s: %s\n", "wrapper.dll", SideNamesText(status.sideNames),
+                 match ? "matches" : "does not match");
+    WriteConverted(status, out);
+    WriteBackup(status.backup, out);
 }
 
 }  // namespace

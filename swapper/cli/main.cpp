@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "installation/program_names.h"
@@ -94,63 +95,69 @@ bool OutputWritten() {
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    terminal::HoldStandardDescriptors();
-    // A reader that goes away (quintrel --status | head -1) must not stop a
-    // switch half way; a failed write is reported instead.
-    std::signal(SIGPIPE, SIG_IGN);
+struct Request {
     const char* prefixArg = nullptr;
-    const char* theatre = nullptr;
+    const char* theatre = nullptr;  // none: chosen on the terminal
     Mode mode = Mode::Swap;
+};
+
+// The options and the theatre into `request`; the status to exit with when
+// they end the program (--help, --version, bad usage).
+std::optional<int> ParseOptions(int argc, char** argv, Request* request) {
     enum { kList = 256, kStatus };
     static const option kOptions[] = {
         {"prefix", required_argument, nullptr, 'p'}, {"list", no_argument, nullptr, kList},
         {"status", no_argument, nullptr, kStatus},   {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
     };
-    terminal::NameProgram(kProgram, argv);
-    installation::SetPrograms(installation::kLinuxProgramNames);
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
-            prefixArg = optarg;
+            request->prefixArg = optarg;
             break;
         case kList:
-            mode = Mode::List;
+            request->mode = Mode::List;
             break;
         case kStatus:
-            mode = Mode::Status;
+            request->mode = Mode::Status;
             break;
         default:  // -h, -V or a bad option
             return terminal::CommonOption(kProgram, c);
         }
     }
-    if (optind < argc) theatre = argv[optind++];
+    if (optind < argc) request->theatre = argv[optind++];
     if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
-    if (theatre != nullptr && mode != Mode::Swap) {
+    return std::nullopt;
+}
+
+// False, with the message, for a theatre given where none is taken or one
+// that is not in the list.
+bool TheatreAccepted(const Request& request) {
+    if (request.theatre != nullptr && request.mode != Mode::Swap) {
         std::fprintf(stderr, "quintrel: a theatre cannot be given with --list or --status\n");
-        return kExitUsage;
+        return false;
     }
-    if (theatre != nullptr && !swapper::IsListedTheatre(theatre)) {
-        std::fprintf(stderr, "quintrel: '%s' is not in the list (iraq, ncape)\n", theatre);
-        return kExitUsage;
+    if (request.theatre != nullptr && !swapper::IsListedTheatre(request.theatre)) {
+        std::fprintf(stderr, "quintrel: '%s' is not in the list (iraq, ncape)\n", request.theatre);
+        return false;
     }
+    return true;
+}
 
-    if (mode == Mode::List) {
-        for (const char* entry : swapper::kTheatresAsListed) std::puts(entry);
-        return OutputWritten() ? kExitOk : kExitMessage;
-    }
+int ListTheatres() {
+    for (const char* entry : swapper::kTheatresAsListed) std::puts(entry);
+    return OutputWritten() ? kExitOk : kExitMessage;
+}
 
-    if (!terminal::TakeGamePrefix("quintrel", prefixArg, false)) return kExitUsage;
+int ReportStatus() {
+    const swapper::TheatreStatus status = swapper::ReadTheatreStatus();
+    swapper::PrintStatus(status, stdout);
+    return OutputWritten() && status.Consistent() ? kExitOk : kExitMessage;
+}
 
-    if (mode == Mode::Status) {
-        const swapper::TheatreStatus status = swapper::ReadTheatreStatus();
-        swapper::PrintStatus(status, stdout);
-        return OutputWritten() && status.Consistent() ? kExitOk : kExitMessage;
-    }
-
+// The switch to `theatre`, or to the one chosen on the terminal when it is
+// none.
+int Swap(const char* theatre) {
     std::string chosen;
     if (theatre == nullptr) {
         if (!::isatty(STDIN_FILENO)) {
@@ -162,11 +169,24 @@ int main(int argc, char** argv) {
         if (!ChooseInteractively(&chosen)) return kExitOk;  // Cancel: nothing changes
         theatre = chosen.c_str();
     }
-
     std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", theatre);
     // The swapper's notes go with its messages, to standard error.
     terminal::TerminalDialog dialog({}, stderr, stderr);
     swapper::RunSwap(dialog);
     dialog.Finish();
     return dialog.MessageCount() == 0 ? kExitOk : kExitMessage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    terminal::StartChangingProgram(kProgram, argv);
+    installation::SetPrograms(installation::kLinuxProgramNames);
+    Request request;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, &request)) return *exit;
+    if (!TheatreAccepted(request)) return kExitUsage;
+    if (request.mode == Mode::List) return ListTheatres();
+    if (!terminal::TakeGamePrefix("quintrel", request.prefixArg, false)) return kExitUsage;
+    if (request.mode == Mode::Status) return ReportStatus();
+    return Swap(request.theatre);
 }

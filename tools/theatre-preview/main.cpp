@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,29 @@ bool HasConvertedFile(const preview::TheatreFiles& files) {
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    terminal::HoldStandardDescriptors();
+struct Options {
     const char* prefixArg = nullptr;
-    std::string outDir = "pictures", theatre = "iraq";
+    std::string outDir = "pictures";
+    std::string theatre = "iraq";
     int size = 1024;
+};
+
+// The value of --size into `size`; false, with the message, when it is not a
+// number of pixels from 64 to 8192.
+bool ParseSize(const char* text, int* size) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || v < 64 || v > 8192) {
+        std::fprintf(stderr, "theatre-preview: --size takes 64 to 8192 pixels, not '%s'\n", text);
+        return false;
+    }
+    *size = static_cast<int>(v);
+    return true;
+}
+
+// The options into `options`; the status to exit with when they end the
+// program (--help, --version, bad usage).
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     enum { kOut = 256, kTheatre, kSize };
     static const option kOptions[] = {
         {"prefix", required_argument, nullptr, 'p'},
@@ -88,44 +105,47 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    terminal::NameProgram(kProgram, argv);
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
-            prefixArg = optarg;
+            options->prefixArg = optarg;
             break;
         case kOut:
-            outDir = optarg;
+            options->outDir = optarg;
             break;
         case kTheatre:
-            theatre = optarg;
+            options->theatre = optarg;
             break;
-        case kSize: {
-            char* end = nullptr;
-            const long v = std::strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || v < 64 || v > 8192) {
-                std::fprintf(stderr, "theatre-preview: --size takes 64 to 8192 pixels, not '%s'\n",
-                             optarg);
-                return kExitUsage;
-            }
-            size = static_cast<int>(v);
+        case kSize:
+            if (!ParseSize(optarg, &options->size)) return kExitUsage;
             break;
-        }
         default:  // -h, -V or a bad option
             return terminal::CommonOption(kProgram, c);
         }
     }
     if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
+    return std::nullopt;
+}
 
+// The prefix to draw from: --prefix, else $WINEPREFIX, else ~/.wine, taken
+// in. False, with the message, when it cannot be used.
+bool TakePrefix(const char* prefixArg, std::string* prefix) {
     std::string error;
-    const std::string prefix = platform::posix::ChoosePrefix(prefixArg);
-    if (!platform::posix::UsePrefix(prefix, &error)) {
+    *prefix = platform::posix::ChoosePrefix(prefixArg);
+    if (!platform::posix::UsePrefix(*prefix, &error)) {
         std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
-        return kExitUsage;
+        return false;
     }
-    preview::TheatreFiles files;
-    files.name = theatre;
-    files.maxSize = size;
+    return true;
+}
+
+// The files of the theatre to draw, in the prefix's JF18, and whether there
+// is a JF15 for the grid; the status to exit with, after the message, when
+// there is no JF18 or no converted theatre.
+std::optional<int> FindTheatre(const Options& options, const std::string& prefix,
+                               preview::TheatreFiles* files, bool* haveF15) {
+    files->name = options.theatre;
+    files->maxSize = options.size;
     std::string f18WorldPath;
     if (!ReadValue(installation::kF18Key, "WorldPath", &f18WorldPath) ||
         InstallDirectory(f18WorldPath).empty()) {
@@ -134,69 +154,102 @@ int main(int argc, char** argv) {
                      installation::kF18Key);
         return kExitUsage;
     }
-    files.theatreDir = InstallDirectory(f18WorldPath) + theatre + "\\";
-    const bool haveF15 = ReadValue(installation::kF15Key, "WorldPath", &files.f15Dir);
+    files->theatreDir = InstallDirectory(f18WorldPath) + options.theatre + "\\";
+    *haveF15 = ReadValue(installation::kF15Key, "WorldPath", &files->f15Dir);
     // Before the conversion there is nothing of the theatre to draw: one line
     // that says so, rather than a refusal for each picture.
-    if (!HasConvertedFile(files)) {
+    if (!HasConvertedFile(*files)) {
         std::fprintf(stderr,
                      "theatre-preview: there is no converted theatre \"%s\" in %s (%s holds none "
                      "of its files): run zrv-iraq first\n",
-                     theatre.c_str(), prefix.c_str(), files.theatreDir.c_str());
+                     options.theatre.c_str(), prefix.c_str(), files->theatreDir.c_str());
         return kExitRefused;
     }
+    return std::nullopt;
+}
 
+bool MakeOutFolder(const std::string& outDir) {
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (ec) {
         std::fprintf(stderr, "theatre-preview: %s: %s\n", outDir.c_str(), ec.message().c_str());
-        return kExitUsage;
+        return false;
     }
+    return true;
+}
 
-    using Draw = bool (*)(const preview::TheatreFiles&, preview::Picture*, std::string*);
-    const Draw draws[] = {
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
-            return ColourPicture(t, preview::kC4u, p, e);
-        },
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
-            return ColourPicture(t, preview::kC2u, p, e);
-        },
-        [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
-            return ColourPicture(t, preview::kC1u, p, e);
-        },
-        preview::MarkPicture,
-        preview::HeightPicture,
-        preview::RoadsPicture,
-        preview::ObjectsPicture,
-        preview::GridPicture,
-    };
+using Draw = bool (*)(const preview::TheatreFiles&, preview::Picture*, std::string*);
+
+// The pictures, in the order they are written.
+const Draw kDraws[] = {
+    [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+        return ColourPicture(t, preview::kC4u, p, e);
+    },
+    [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+        return ColourPicture(t, preview::kC2u, p, e);
+    },
+    [](const preview::TheatreFiles& t, preview::Picture* p, std::string* e) {
+        return ColourPicture(t, preview::kC1u, p, e);
+    },
+    preview::MarkPicture,
+    preview::HeightPicture,
+    preview::RoadsPicture,
+    preview::ObjectsPicture,
+    preview::GridPicture,
+};
+
+// One picture drawn and written into `outDir`, its path printed; false, with
+// the message, when it is left out.
+bool DrawPicture(Draw draw, const preview::TheatreFiles& files, bool haveF15,
+                 const std::string& outDir) {
+    if (draw == preview::GridPicture && !haveF15) {
+        std::fprintf(stderr,
+                     "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n",
+                     installation::kF15Key);
+        return false;
+    }
+    preview::Picture picture;
+    std::string error;
+    if (!draw(files, &picture, &error)) {
+        std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
+        return false;
+    }
+    const std::string path = (std::filesystem::path(outDir) / picture.file).string();
+    if (!preview::WritePng(path, picture.image, &error)) {
+        std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+int DrawPictures(const preview::TheatreFiles& files, bool haveF15, const std::string& outDir) {
     int written = 0, refused = 0;
-    for (Draw draw : draws) {
-        preview::Picture picture;
-        if (draw == preview::GridPicture && !haveF15) {
-            std::fprintf(
-                stderr,
-                "theatre-preview: the prefix has no JF15 installation (no WorldPath in %s)\n",
-                installation::kF15Key);
+    for (Draw draw : kDraws) {
+        if (DrawPicture(draw, files, haveF15, outDir))
+            ++written;
+        else
             ++refused;
-            continue;
-        }
-        if (!draw(files, &picture, &error)) {
-            std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
-            ++refused;
-            continue;
-        }
-        const std::string path = (std::filesystem::path(outDir) / picture.file).string();
-        if (!preview::WritePng(path, picture.image, &error)) {
-            std::fprintf(stderr, "theatre-preview: %s\n", error.c_str());
-            ++refused;
-            continue;
-        }
-        std::printf("%s\n", path.c_str());
-        ++written;
     }
     if (refused > 0)
         std::fprintf(stderr, "theatre-preview: %d pictures written, %d left out\n", written,
                      refused);
     return refused == 0 ? kExitOk : kExitRefused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    terminal::HoldStandardDescriptors();
+    terminal::NameProgram(kProgram, argv);
+    Options options;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, &options)) return *exit;
+    std::string prefix;
+    if (!TakePrefix(options.prefixArg, &prefix)) return kExitUsage;
+    preview::TheatreFiles files;
+    bool haveF15 = false;
+    if (const std::optional<int> exit = FindTheatre(options, prefix, &files, &haveF15))
+        return *exit;
+    if (!MakeOutFolder(options.outDir)) return kExitUsage;
+    return DrawPictures(files, haveF15, options.outDir);
 }

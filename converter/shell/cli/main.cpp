@@ -1,11 +1,10 @@
 // zrv-iraq: the converter on a Wine prefix. Running it is pressing Install.
 #include <getopt.h>
 
-#include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -122,16 +121,15 @@ void PrintNextSteps(const char* prefixArg) {
                  folder.c_str(), swap.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    terminal::HoldStandardDescriptors();
-    // A reader that goes away (zrv-iraq | head) must not stop the steps
-    // half way: the log write fails instead, and that is reported at the end.
-    std::signal(SIGPIPE, SIG_IGN);
+struct Options {
     const char* prefixArg = nullptr;
     bool quiet = false;
     bool uninstall = false;
+};
+
+// The options into `options`; the status to exit with when they end the
+// program (--find-prefixes, --about, --help, --version, bad usage).
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     enum { kAbout = 256, kFindPrefixes, kUninstall };
     static const option kOptions[] = {
         {"prefix", required_argument, nullptr, 'p'},
@@ -143,20 +141,18 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    terminal::NameProgram(kProgram, argv);
-    installation::SetPrograms(installation::kLinuxProgramNames);
     for (int c; (c = getopt_long(argc, argv, "p:qhV", kOptions, nullptr)) != -1;) {
         switch (c) {
         case 'p':
-            prefixArg = optarg;
+            options->prefixArg = optarg;
             break;
         case 'q':
-            quiet = true;
+            options->quiet = true;
             break;
         case kFindPrefixes:
             return FindPrefixes();
         case kUninstall:
-            uninstall = true;
+            options->uninstall = true;
             break;
         case kAbout:
             for (const char* line : kAboutLabelLines) std::puts(line);
@@ -167,28 +163,35 @@ int main(int argc, char** argv) {
         }
     }
     if (optind < argc) return terminal::UnexpectedArgument(kProgram, argv[optind]);
+    return std::nullopt;
+}
 
-    if (!terminal::TakeGamePrefix("zrv-iraq", prefixArg, true)) return kExitUsage;
-
-    if (uninstall) {
-        terminal::TerminalDialog dialog;
-        platform::RunLock lock;
-        if (!PrepareConverterRun(dialog, &lock)) {
-            dialog.Finish();
-            return kExitStepFailed;
-        }
-        const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG, &lock);
-        dialog.Finish();
-        const bool done =
-            result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo;
-        if (dialog.LogError() != 0) {
-            std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
-                         std::strerror(dialog.LogError()));
-            if (done) return kExitLogNotWritten;
-        }
-        return done ? kExitOk : kExitStepFailed;
+// The status of a run that ended `done` or not, once the dialog is finished:
+// a log that could not be written is named, and turns done into status 3.
+int ExitStatus(bool done, const terminal::TerminalDialog& dialog) {
+    if (dialog.LogError() != 0) {
+        std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
+                     std::strerror(dialog.LogError()));
+        if (done) return kExitLogNotWritten;
     }
+    return done ? kExitOk : kExitStepFailed;
+}
 
+int Uninstall() {
+    terminal::TerminalDialog dialog;
+    platform::RunLock lock;
+    if (!PrepareConverterRun(dialog, &lock)) {
+        dialog.Finish();
+        return kExitStepFailed;
+    }
+    const undo::UndoResult result = undo::UninstallConversion(dialog, IDC_LOG, &lock);
+    dialog.Finish();
+    return ExitStatus(result == undo::UndoResult::Done || result == undo::UndoResult::NothingToUndo,
+                      dialog);
+}
+
+// The twelve steps, with their bars unless `quiet`.
+int Convert(const char* prefixArg, bool quiet) {
     std::vector<std::pair<int, std::string>> bars;
     if (!quiet)
         for (int n = 1; n <= 12; ++n) bars.emplace_back(BarId(n), "Step " + std::to_string(n));
@@ -201,10 +204,16 @@ int main(int argc, char** argv) {
     const int32_t status = RunDriver(dialog, kConverterSteps, kConverterStepCount, &lock);
     dialog.Finish();
     if (status == 0) PrintNextSteps(prefixArg);
-    if (dialog.LogError() != 0) {
-        std::fprintf(stderr, "zrv-iraq: the log could not be written to standard output: %s\n",
-                     std::strerror(dialog.LogError()));
-        if (status == 0) return kExitLogNotWritten;
-    }
-    return status == 0 ? kExitOk : kExitStepFailed;
+    return ExitStatus(status == 0, dialog);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    terminal::StartChangingProgram(kProgram, argv);
+    installation::SetPrograms(installation::kLinuxProgramNames);
+    Options options;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, &options)) return *exit;
+    if (!terminal::TakeGamePrefix("zrv-iraq", options.prefixArg, true)) return kExitUsage;
+    return options.uninstall ? Uninstall() : Convert(options.prefixArg, options.quiet);
 }
