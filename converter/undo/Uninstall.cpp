@@ -286,7 +286,7 @@ void Undo::RemoveBackup() {
             ++originals_;
         }
     }
-    Path record;
+    Path record = {};
     if (held_.empty() && originals_ == 0 && installation::RecordPathOf(theatre_, record) &&
         IsFile(record))
         Remove(record);
@@ -397,7 +397,7 @@ UndoResult Undo::Run() {
 
     // From the first change on the theatre is no finished conversion; the
     // outputs' fingerprints stay, to say what may go.
-    Path record;
+    Path record = {};
     if (installation::RecordPathOf(theatre_, record)) record_path_ = record;
     if (!installation::ClearCompletionMark(install_, true)) return Stop(record, "update");
     UndoResult stopped = UndoResult::Stopped;
