@@ -255,13 +255,16 @@ bool MarkConversionComplete(const char* installFolder) {
 }
 
 bool ClearCompletionMark(const char* installFolder, bool keepOutputs) {
-    const std::string theatre = TheatreFolderOf(installFolder);
+    return ClearCompletionMarkOf(TheatreFolderOf(installFolder).c_str(), keepOutputs);
+}
+
+bool ClearCompletionMarkOf(const char* theatreFolder, bool keepOutputs) {
     BackupRecord record;
-    if (!ReadRecord(theatre.c_str(), &record)) return !RecordExists(theatre.c_str());
+    if (!ReadRecord(theatreFolder, &record)) return !RecordExists(theatreFolder);
     if (!record.complete && (keepOutputs || record.outputs.empty())) return true;
     record.complete = false;
     if (!keepOutputs) record.outputs.clear();
-    return WriteRecord(theatre.c_str(), record);
+    return WriteRecord(theatreFolder, record);
 }
 
 bool ConversionComplete(const char* installFolder, std::string* why) {

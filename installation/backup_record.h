@@ -102,6 +102,8 @@ bool MarkConversionComplete(const char* installFolder);
 // whole; an undo keeps the outputs' fingerprints, which say what it may
 // remove. True when there was no mark or it is gone.
 bool ClearCompletionMark(const char* installFolder, bool keepOutputs);
+// The same for the theatre folder `theatreFolder` (ending in a backslash).
+bool ClearCompletionMarkOf(const char* theatreFolder, bool keepOutputs);
 
 // Whether the conversion in `installFolder` finished and every output is
 // still as it left it. When not, `why` (if given) names the first reason:
