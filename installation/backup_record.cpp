@@ -208,7 +208,7 @@ bool ReadRecord(const char* theatreFolder, BackupRecord* record) {
     return read;
 }
 
-bool WriteRecord(const char* theatreFolder, const BackupRecord& record) {
+bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform::FolderSync sync) {
     char path[platform::kPathSize];
     if (!RecordPathOf(theatreFolder, path)) return false;
     std::string text =
@@ -231,7 +231,7 @@ bool WriteRecord(const char* theatreFolder, const BackupRecord& record) {
             text += entry.path + "\r\n";
         }
     if (record.complete) text += std::string(kComplete) + "\r\n";
-    return platform::WriteFileWhole(path, text.data(), text.size());
+    return platform::WriteFileWhole(path, text.data(), text.size(), sync);
 }
 
 bool MarkConversionComplete(const char* installFolder) {

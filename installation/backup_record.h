@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "installation/fingerprint.h"
+#include "platform/files.h"
 
 namespace installation {
 
@@ -75,8 +76,10 @@ bool RecordExists(const char* theatreFolder);
 // entries outside the places a conversion writes go to `ignored`.
 bool ReadRecord(const char* theatreFolder, BackupRecord* record);
 
-// Writes the record whole, replacing the one before.
-bool WriteRecord(const char* theatreFolder, const BackupRecord& record);
+// Writes the record whole, replacing the one before; with FolderSync::kLater
+// the caller makes its name stay (platform::SyncFolder on the backup folder).
+bool WriteRecord(const char* theatreFolder, const BackupRecord& record,
+                 platform::FolderSync sync = platform::FolderSync::kNow);
 
 // Whether `relative` names a file directly inside one of ConversionPlaces().
 bool InConversionPlace(const std::string& relative);

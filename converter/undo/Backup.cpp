@@ -38,6 +38,8 @@ bool MakeKept(const Keeping& k, std::string* why) {
     Fingerprint inSlot;
     if (there) FingerprintFile(slot, &inSlot);
     const auto holds = [&inSlot](const Fingerprint& f) { return f.Known() && inSlot == f; };
+    // JF18's own in its second place, its name flushed (with the record's)
+    // before the slot that holds it now is given up.
     if (k.original.Known() && !FileMatches(k.second.c_str(), k.original)) {
         if (!holds(k.original) || !platform::CopyFileWhole(slot, k.second.c_str(), false)) {
             *why = "JF18's own file could not be kept as " + k.second;
@@ -52,8 +54,10 @@ bool MakeKept(const Keeping& k, std::string* why) {
         return false;
     }
     // Into a free place without replacing: a file that appears there
-    // meanwhile is never overwritten.
-    if (!platform::CopyFileWhole(k.destination.c_str(), slot, there)) {
+    // meanwhile is never overwritten. (What the slot held is given up or
+    // kept elsewhere already: its name may stay with the others'.)
+    if (!platform::CopyFileWhole(k.destination.c_str(), slot, there,
+                                 platform::FolderSync::kLater)) {
         *why = "the file there could not be kept: " + platform::LastErrorText();
         return false;
     }
@@ -235,14 +239,16 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
         PlanObject(&plan.record, folders, names[i], i, &plan.objects[i], &keepings);
 
     // The record first, once: a run stopped from here on leaves kept copies
-    // that it names, or none.
-    plan.written = WriteRecord(newWorldPath, plan.record);
+    // that it names, or none. Its name and the kept copies' are flushed
+    // together, before any copy replaces a file.
+    plan.written = WriteRecord(newWorldPath, plan.record, platform::FolderSync::kLater);
     if (!plan.written)
         return refuseAll("the backup's record cannot be written: " + platform::LastErrorText());
     for (const Keeping& k : keepings) {
         std::string why;
         if (!MakeKept(k, &why)) plan.objects[k.index].refused = why;
     }
+    platform::SyncFolder(backup);
     return plan;
 }
 
