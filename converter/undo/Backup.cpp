@@ -174,8 +174,12 @@ void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* 
                 ObjectCopy* copy, std::vector<Keeping>* keepings) {
     Path source, destination, slot, second;
     if (!platform::JoinPath(source, {folders.source, name}) ||
-        !platform::JoinPath(destination, {folders.destination, name}) || !IsFile(source))
+        !platform::JoinPath(destination, {folders.destination, name}))
         return;
+    // Read first: a source that reads as a file needs no other look.
+    const bool read = FingerprintFile(source, &copy->placed);
+    const std::string unread = read ? std::string() : platform::LastErrorText();
+    if (!read && !IsFile(source)) return;
     const std::string relative = installation::RelativeTo(folders.install, destination);
     if (!installation::InConversionPlace(relative) ||
         !platform::JoinPath(slot, {folders.backup, name}) ||
@@ -183,8 +187,8 @@ void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* 
         copy->refused = "the undo could not find it again";
         return;
     }
-    if (!FingerprintFile(source, &copy->placed)) {
-        copy->refused = platform::LastErrorText();
+    if (!read) {
+        copy->refused = unread;
         return;
     }
     if (!Exists(destination)) {
