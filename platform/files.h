@@ -102,6 +102,11 @@ bool ReachedWithoutLinks(const char* base, const char* path);
 // Whether anything is there under `path` (a file, a folder or a link).
 inline bool Exists(const char* path) { return GetAttributes(path) != kInvalidAttributes; }
 
+// Exists(folder + name) for each of `names` (single components) in `folder`
+// (a folder path ending in a backslash), the folder looked into once for all
+// of them.
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names);
+
 // Whether `path` is there as a file, or as a folder.
 inline bool IsFile(const char* path) {
     const uint32_t attributes = GetAttributes(path);

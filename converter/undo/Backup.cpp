@@ -168,10 +168,11 @@ struct ObjectFolders {
 };
 
 // The record's entries for the copy of `name`, with what it will place in
-// `copy`, and the kept copy it needs, if any, into `keepings`. A copy whose
-// source is no file is left out: no copy will be made.
-void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* name, int index,
-                ObjectCopy* copy, std::vector<Keeping>* keepings) {
+// `copy`, and the kept copy it needs, if any, into `keepings`; `there`: whether
+// anything is in its destination's place. A copy whose source is no file is
+// left out: no copy will be made.
+void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* name, bool there,
+                int index, ObjectCopy* copy, std::vector<Keeping>* keepings) {
     Path source, destination, slot, second;
     if (!platform::JoinPath(source, {folders.source, name}) ||
         !platform::JoinPath(destination, {folders.destination, name}))
@@ -191,7 +192,7 @@ void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* 
         copy->refused = unread;
         return;
     }
-    if (!Exists(destination)) {
+    if (!there) {
         RecordCreating(record, relative, copy->placed);
         return;
     }
@@ -238,9 +239,13 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
     Path backup;
     installation::BackupFolderOf(newWorldPath, backup);  // it fitted in OpenRecord
     const ObjectFolders folders{installDirectory, backup, objectsFrom, objectsTo};
+    // The destinations' folder looked into once, not once for each file
+    // that is not there yet.
+    const std::vector<bool> there =
+        platform::ExistIn(objectsTo, std::vector<std::string>(names, names + plan.objects.size()));
     std::vector<Keeping> keepings;
     for (int i = 0; i < count; ++i)
-        PlanObject(&plan.record, folders, names[i], i, &plan.objects[i], &keepings);
+        PlanObject(&plan.record, folders, names[i], there[i], i, &plan.objects[i], &keepings);
 
     // The record first, once: a run stopped from here on leaves kept copies
     // that it names, or none. Its name and the kept copies' are flushed

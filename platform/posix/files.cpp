@@ -234,6 +234,21 @@ uint32_t GetAttributes(const char* path) {
     return attributes == 0 ? kAttrNormal : attributes;
 }
 
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names) {
+    std::vector<bool> mayExist;
+    std::vector<std::optional<std::string>> hosts = posix::HostPathsIn(folder, names, &mayExist);
+    std::vector<bool> there(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!mayExist[i] || !hosts[i]) continue;
+        // As GetAttributes asks of HostFilePath's path: links followed.
+        std::string& host = *hosts[i];
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+        struct stat st;
+        there[i] = ::stat(host.c_str(), &st) == 0;
+    }
+    return there;
+}
+
 bool SetAttributes(const char* path, uint32_t attributes) {
     std::optional<std::string> host = Host(path);
     struct stat st;

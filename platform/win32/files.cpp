@@ -267,6 +267,13 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size, Folder
 // Every move of PutInPlace is written through.
 void SyncFolder(const char*) {}
 
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names) {
+    std::vector<bool> there(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        there[i] = Exists((std::string(folder) + names[i]).c_str());
+    return there;
+}
+
 uint32_t GetAttributes(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes == INVALID_FILE_ATTRIBUTES ? kInvalidAttributes : attributes;
