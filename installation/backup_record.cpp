@@ -208,7 +208,7 @@ bool ReadRecord(const char* theatreFolder, BackupRecord* record) {
     return read;
 }
 
-bool WriteRecord(const char* theatreFolder, const BackupRecord& record) {
+bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform::FolderSync sync) {
     char path[platform::kPathSize];
     if (!RecordPathOf(theatreFolder, path)) return false;
     std::string text =
@@ -231,7 +231,7 @@ bool WriteRecord(const char* theatreFolder, const BackupRecord& record) {
             text += entry.path + "\r\n";
         }
     if (record.complete) text += std::string(kComplete) + "\r\n";
-    return platform::WriteFileWhole(path, text.data(), text.size());
+    return platform::WriteFileWhole(path, text.data(), text.size(), sync);
 }
 
 bool MarkConversionComplete(const char* installFolder) {
@@ -255,13 +255,16 @@ bool MarkConversionComplete(const char* installFolder) {
 }
 
 bool ClearCompletionMark(const char* installFolder, bool keepOutputs) {
-    const std::string theatre = TheatreFolderOf(installFolder);
+    return ClearCompletionMarkOf(TheatreFolderOf(installFolder).c_str(), keepOutputs);
+}
+
+bool ClearCompletionMarkOf(const char* theatreFolder, bool keepOutputs) {
     BackupRecord record;
-    if (!ReadRecord(theatre.c_str(), &record)) return !RecordExists(theatre.c_str());
+    if (!ReadRecord(theatreFolder, &record)) return !RecordExists(theatreFolder);
     if (!record.complete && (keepOutputs || record.outputs.empty())) return true;
     record.complete = false;
     if (!keepOutputs) record.outputs.clear();
-    return WriteRecord(theatre.c_str(), record);
+    return WriteRecord(theatreFolder, record);
 }
 
 bool ConversionComplete(const char* installFolder, std::string* why) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "installation/fingerprint.h"
+#include "platform/files.h"
 
 namespace installation {
 
@@ -75,8 +76,10 @@ bool RecordExists(const char* theatreFolder);
 // entries outside the places a conversion writes go to `ignored`.
 bool ReadRecord(const char* theatreFolder, BackupRecord* record);
 
-// Writes the record whole, replacing the one before.
-bool WriteRecord(const char* theatreFolder, const BackupRecord& record);
+// Writes the record whole, replacing the one before; with FolderSync::kLater
+// the caller makes its name stay (platform::SyncFolder on the backup folder).
+bool WriteRecord(const char* theatreFolder, const BackupRecord& record,
+                 platform::FolderSync sync = platform::FolderSync::kNow);
 
 // Whether `relative` names a file directly inside one of ConversionPlaces().
 bool InConversionPlace(const std::string& relative);
@@ -102,6 +105,8 @@ bool MarkConversionComplete(const char* installFolder);
 // whole; an undo keeps the outputs' fingerprints, which say what it may
 // remove. True when there was no mark or it is gone.
 bool ClearCompletionMark(const char* installFolder, bool keepOutputs);
+// The same for the theatre folder `theatreFolder` (ending in a backslash).
+bool ClearCompletionMarkOf(const char* theatreFolder, bool keepOutputs);
 
 // Whether the conversion in `installFolder` finished and every output is
 // still as it left it. When not, `why` (if given) names the first reason:

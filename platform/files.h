@@ -54,17 +54,31 @@ bool RemoveFile(const char* path);
 // link removes the folder it leads to).
 bool RemoveEmptyDirectory(const char* path);
 
+// Whether a write made whole and flushed makes its name stay at once, by a
+// flush of its folder, or leaves that to SyncFolder, which flushes the names
+// of several such writes into one folder together. Until then a power cut
+// may lose the new name (the file before it stays, or none), never the
+// contents under it.
+enum class FolderSync { kNow, kLater };
+
 // A copy that survives a kill or a power cut at any moment: written under a
 // temporary name in the destination's folder, flushed to disk, and only then
 // put in place in one step. With `replace` false an existing destination is
 // never touched (the call fails); with it true a writable one is replaced.
 // The copy keeps the source's read-only attribute. A link as the destination
 // is handled as by CopyFileUnflushed: an existing name, replaced as a link.
-bool CopyFileWhole(const char* source, const char* destination, bool replace);
+bool CopyFileWhole(const char* source, const char* destination, bool replace,
+                   FolderSync sync = FolderSync::kNow);
 
 // Writes `size` bytes as the whole new content of `path` in the same way,
 // replacing a writable file or a link of that name.
-bool WriteFileWhole(const char* path, const void* data, std::size_t size);
+bool WriteFileWhole(const char* path, const void* data, std::size_t size,
+                    FolderSync sync = FolderSync::kNow);
+
+// Makes the names that the calls above put in `folder` (a directory path
+// ending in a backslash) with FolderSync::kLater stay. (Windows writes each
+// move through to the disk: there it has nothing left to do.)
+void SyncFolder(const char* folder);
 
 // kInvalidAttributes when the path does not exist. Links are followed.
 uint32_t GetAttributes(const char* path);
@@ -87,6 +101,11 @@ bool ReachedWithoutLinks(const char* base, const char* path);
 
 // Whether anything is there under `path` (a file, a folder or a link).
 inline bool Exists(const char* path) { return GetAttributes(path) != kInvalidAttributes; }
+
+// Exists(folder + name) for each of `names` (single components) in `folder`
+// (a folder path ending in a backslash), the folder looked into once for all
+// of them.
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names);
 
 // Whether `path` is there as a file, or as a folder.
 inline bool IsFile(const char* path) {

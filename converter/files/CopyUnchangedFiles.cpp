@@ -15,14 +15,6 @@
 
 namespace {
 
-// A destination that holds the source's bytes already (a read-only copy of
-// an earlier run, say) is what the copy was to make.
-bool SameBytes(const char* from, const char* to) {
-    installation::Fingerprint source, destination;
-    return installation::FingerprintFile(from, &source) &&
-           installation::FingerprintFile(to, &destination) && source == destination;
-}
-
 // One copy of the step. A source that is not there as a file is skipped on
 // purpose (an object file JF15 lacks, a palette JF18 lacks: the step that
 // needs it says so); any other copy that cannot be made is logged, and
@@ -45,9 +37,12 @@ public:
         }
         // A plug-in the new theatre has already keeps its contents.
         if (failIfExists && platform::Exists(to)) return;
-        if (platform::CopyFileUnflushed(from, to, failIfExists)) return;
-        const std::string reason = platform::LastErrorText();
-        if (!SameBytes(from, to)) Trouble(from, to, reason.c_str());
+        Put(from, to, failIfExists, nullptr);
+    }
+
+    // The copy of a source found a file already, whose bytes are `placed`.
+    void CopyKnown(const char* from, const char* to, const installation::Fingerprint& placed) {
+        Put(from, to, false, &placed);
     }
 
     void Trouble(const char* from, const char* to, const char* why) {
@@ -60,10 +55,30 @@ public:
     }
 
     bool Failed() const { return failed_; }
+    const StepContext& Context() const { return context_; }
+    // The destinations that hold what their copy was to make.
+    const std::vector<std::string>& Made() const { return made_; }
 
 private:
+    // A destination that holds the source's bytes already (a read-only copy
+    // of an earlier run, say) is what the copy was to make.
+    void Put(const char* from, const char* to, bool failIfExists,
+             const installation::Fingerprint* placed) {
+        if (!platform::CopyFileUnflushed(from, to, failIfExists)) {
+            const std::string reason = platform::LastErrorText();
+            installation::Fingerprint source;
+            if (placed != nullptr)
+                source = *placed;
+            else if (!installation::FingerprintFile(from, &source))
+                return Trouble(from, to, reason.c_str());
+            if (!installation::FileMatches(to, source)) return Trouble(from, to, reason.c_str());
+        }
+        made_.push_back(to);
+    }
+
     const StepContext& context_;
     bool failed_ = false;
+    std::vector<std::string> made_;
 };
 
 // Every entry the search yields but ".", ".." and sub-directories, which are
@@ -141,6 +156,46 @@ bool WritesThroughALink(const StepContext& context, const char* newWorldPath) {
     return false;
 }
 
+// The plug-ins into the new theatre and the object files into JF18's
+// objects folder. What is copied outside the new theatre can be given back:
+// the originals are kept and the new files recorded before any copy.
+void CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
+    const RegistryInfoData& info = RegistryInfo;
+    const StepContext& context = copier.Context();
+    char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
+        pluginsTo[platform::kPathSize], objectsFrom[platform::kPathSize],
+        objectsTo[platform::kPathSize];
+    installation::InstallFolderFromWorldPath(info.F18WorldPath, install);
+    platform::JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
+    platform::JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
+    platform::JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
+    platform::JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
+    const undo::CopyPlan plan =
+        undo::PrepareCopies(install, newWorldPath, pluginsFrom, pluginsTo, objectsFrom, objectsTo,
+                            ObjectFileNames, ObjectFileCount);
+    CopyPlugins(copier, newWorldPath);
+    context.StepIt();
+    for (int32_t i = 0; i < ObjectFileCount; ++i) {
+        const char* name = ObjectFileNames[i];
+        const undo::ObjectCopy& copy = plan.objects[i];
+        char from[platform::kPathSize], to[platform::kPathSize];
+        const bool fits = platform::JoinPath(from, {info.F15WorldPath, "objects\\", name}) &&
+                          platform::JoinPath(to, {info.F18WorldPath, "objects\\", name});
+        if (copy.refused.empty() && fits && copy.placed.Known())
+            copier.CopyKnown(from, to, copy.placed);
+        else if (copy.refused.empty())
+            copier.Copy({info.F15WorldPath, "objects\\", name},
+                        {info.F18WorldPath, "objects\\", name}, false);
+        else if (fits)
+            copier.Trouble(from, to, copy.refused.c_str());
+        else
+            copier.TooLong(name);
+        context.StepIt();
+    }
+    // The record names only what the copies made.
+    undo::ForgetFailedCopies(install, newWorldPath, plan, copier.Made());
+}
+
 }  // namespace
 
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
@@ -167,38 +222,7 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                 false);
     context.StepIt();
 
-    if (copyPluginsAndObjects == 1) {
-        // What is copied outside the new theatre can be given back: the
-        // originals are kept and the new files recorded before any copy.
-        char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
-            pluginsTo[platform::kPathSize], objectsFrom[platform::kPathSize],
-            objectsTo[platform::kPathSize];
-        installation::InstallFolderFromWorldPath(info.F18WorldPath, install);
-        platform::JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
-        platform::JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
-        platform::JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
-        platform::JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
-        undo::RecordPluginCopies(install, newWorldPath, pluginsFrom, pluginsTo);
-        CopyPlugins(copier, newWorldPath);
-        context.StepIt();
-        const std::vector<std::string> refused = undo::PrepareObjectCopies(
-            install, newWorldPath, objectsFrom, objectsTo, ObjectFileNames, ObjectFileCount);
-        for (int32_t i = 0; i < ObjectFileCount; ++i) {
-            const char* name = ObjectFileNames[i];
-            char from[platform::kPathSize], to[platform::kPathSize];
-            if (refused[i].empty())
-                copier.Copy({info.F15WorldPath, "objects\\", name},
-                            {info.F18WorldPath, "objects\\", name}, false);
-            else if (platform::JoinPath(from, {info.F15WorldPath, "objects\\", name}) &&
-                     platform::JoinPath(to, {info.F18WorldPath, "objects\\", name}))
-                copier.Trouble(from, to, refused[i].c_str());
-            else
-                copier.TooLong(name);
-            context.StepIt();
-        }
-        // The record names only what the copies made.
-        undo::ForgetFailedCopies(install, newWorldPath);
-    }
+    if (copyPluginsAndObjects == 1) CopyPluginsAndObjects(copier, newWorldPath);
     if (copier.Failed()) return kCopyFailed;
 
     context.SetPos(ObjectFileCount + 11);

@@ -32,161 +32,57 @@ struct Keeping {
 // that would cost a file the backup holds.
 bool MakeKept(const Keeping& k, std::string* why) {
     const char* slot = k.slot.c_str();
+    // What the slot holds now, read once: unknown when it is no file or
+    // cannot be read, which matches nothing.
+    const bool there = Exists(slot);
+    Fingerprint inSlot;
+    if (there) FingerprintFile(slot, &inSlot);
+    const auto holds = [&inSlot](const Fingerprint& f) { return f.Known() && inSlot == f; };
+    // JF18's own in its second place, its name flushed (with the record's)
+    // before the slot that holds it now is given up.
     if (k.original.Known() && !FileMatches(k.second.c_str(), k.original)) {
-        if (!FileMatches(slot, k.original) ||
-            !platform::CopyFileWhole(slot, k.second.c_str(), false)) {
+        if (!holds(k.original) || !platform::CopyFileWhole(slot, k.second.c_str(), false)) {
             *why = "JF18's own file could not be kept as " + k.second;
             return false;
         }
     }
-    if (FileMatches(slot, k.keep)) return true;
-    const bool free = !Exists(slot) || FileMatches(slot, k.replaceable) ||
-                      (k.original.Known() && FileMatches(slot, k.original) &&
-                       FileMatches(k.second.c_str(), k.original));
+    // From here on a known original is in its second place.
+    if (holds(k.keep)) return true;
+    const bool free = !there || holds(k.replaceable) || holds(k.original);
     if (!free) {
         *why = "the backup folder holds another " + k.slot;
         return false;
     }
     // Into a free place without replacing: a file that appears there
-    // meanwhile is never overwritten.
-    if (!platform::CopyFileWhole(k.destination.c_str(), slot, Exists(slot))) {
+    // meanwhile is never overwritten. (What the slot held is given up or
+    // kept elsewhere already: its name may stay with the others'.)
+    if (!platform::CopyFileWhole(k.destination.c_str(), slot, there,
+                                 platform::FolderSync::kLater)) {
         *why = "the file there could not be kept: " + platform::LastErrorText();
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-void BeginRecord(const char* newWorldPath, const char* theatreName) {
-    Path folder;
-    if (!installation::BackupFolderOf(newWorldPath, folder)) return;
-    BackupRecord record;
-    if (installation::RecordExists(newWorldPath)) {
-        // What this run writes is not what the mark fingerprinted.
-        if (ReadRecord(newWorldPath, &record) && (record.complete || !record.outputs.empty())) {
-            record.complete = false;
-            record.outputs.clear();
-            WriteRecord(newWorldPath, record);
-        }
-        return;
-    }
-    // The terrain is written first after this; only a conversion made before
-    // there was a record can have left one.
-    Path terrain;
-    record.earlier =
-        platform::JoinPath(terrain, {newWorldPath, theatreName, ".smp"}) && Exists(terrain);
-    platform::MakeDirectory(folder);
-    WriteRecord(newWorldPath, record);
-}
-
-std::vector<std::string> PrepareObjectCopies(const char* installDirectory, const char* newWorldPath,
-                                             const char* sourceFolder,
-                                             const char* destinationFolder,
-                                             const char* const* names, int count) {
-    std::vector<std::string> refused(count > 0 ? count : 0);
-    const auto refuseAll = [&refused](const std::string& why) {
-        for (std::string& entry : refused) entry = why;
-        return refused;
-    };
+// The record to extend into `record`: empty, or why no copy may be made.
+std::string OpenRecord(const char* newWorldPath, BackupRecord* record) {
     Path folder;
     if (!installation::BackupFolderOf(newWorldPath, folder))
-        return refuseAll("the backup folder's path is too long");
+        return "the backup folder's path is too long";
     platform::MakeDirectory(folder);
     if (!platform::IsFolder(folder))
-        return refuseAll(std::string("the backup folder ") + folder + " cannot be made");
-    BackupRecord record;
-    if (!ReadRecord(newWorldPath, &record) && installation::RecordExists(newWorldPath))
-        return refuseAll("the backup's record cannot be read");  // rewriting it would lose it
-
-    std::vector<Keeping> keepings;
-    for (int i = 0; i < count; ++i) {
-        Path source, destination, slot, second;
-        if (!platform::JoinPath(source, {sourceFolder, names[i]}) ||
-            !platform::JoinPath(destination, {destinationFolder, names[i]}) || !IsFile(source))
-            continue;  // no copy will be made
-        const std::string relative = installation::RelativeTo(installDirectory, destination);
-        if (!installation::InConversionPlace(relative) ||
-            !platform::JoinPath(slot, {folder, names[i]}) ||
-            !platform::JoinPath(second, {folder, names[i], installation::kOriginalSuffix})) {
-            refused[i] = "the undo could not find it again";
-            continue;
-        }
-        Fingerprint placed;
-        if (!FingerprintFile(source, &placed)) {
-            refused[i] = platform::LastErrorText();
-            continue;
-        }
-        RecordEntry* created = BackupRecord::Find(record.created, relative);
-        RecordEntry* kept = BackupRecord::Find(record.kept, relative);
-        if (!Exists(destination)) {
-            if (kept != nullptr)
-                kept->placed = placed;
-            else if (created != nullptr)
-                created->file = placed;
-            else
-                record.created.push_back({relative, placed, {}});
-            continue;
-        }
-        Fingerprint found;
-        if (!FingerprintFile(destination, &found)) {
-            refused[i] = "the file there could not be kept: " + platform::LastErrorText();
-            continue;
-        }
-        // As the last conversion left it (or as this one will): nothing to keep.
-        const bool ours = found == placed || (created != nullptr && found == created->file) ||
-                          (kept != nullptr && kept->placed.Known() && found == kept->placed);
-        Keeping k{i, destination, slot, second, found, {}, {}};
-        if (created != nullptr) {
-            created->file = placed;
-            if (ours) continue;
-            // The player's own file in the place of one the conversion added.
-            BackupRecord::Remove(record.created, relative);
-            record.kept.push_back({relative, found, placed});
-        } else if (kept != nullptr) {
-            // (A record of the first form: the kept copy says what it holds.)
-            if (!kept->file.Known()) FingerprintFile(slot, &kept->file);
-            const bool stillThere = kept->file.Known() && found == kept->file;
-            if (!ours && !stillThere) {
-                // A player's version over the conversion's: it takes the kept
-                // place, and JF18's own moves aside once; a version the
-                // player replaced since is given up for the newer one.
-                if (BackupRecord::Find(record.originals, relative) == nullptr) {
-                    if (kept->file.Known()) {
-                        record.originals.push_back({relative, kept->file, {}});
-                        k.original = kept->file;
-                    }
-                } else {
-                    k.replaceable = kept->file;
-                }
-                kept->file = found;
-            }
-            kept->placed = placed;
-            if (ours) continue;
-        } else {
-            record.kept.push_back({relative, found, placed});
-        }
-        keepings.push_back(k);
-    }
-
-    // The record first: a run stopped from here on leaves kept copies that it
-    // names, or none.
-    if (!WriteRecord(newWorldPath, record))
-        return refuseAll("the backup's record cannot be written: " + platform::LastErrorText());
-    for (const Keeping& k : keepings) {
-        std::string why;
-        if (!MakeKept(k, &why)) refused[k.index] = why;
-    }
-    return refused;
+        return std::string("the backup folder ") + folder + " cannot be made";
+    if (!ReadRecord(newWorldPath, record) && installation::RecordExists(newWorldPath))
+        return "the backup's record cannot be read";  // rewriting it would lose it
+    return {};
 }
 
-void RecordPluginCopies(const char* installDirectory, const char* newWorldPath,
-                        const char* sourceFolder, const char* destinationFolder) {
+// Names as the converter's own each plug-in file of `sourceFolder` that does
+// not exist in `destinationFolder` yet.
+void RecordPlugins(BackupRecord* record, const char* installDirectory, const char* sourceFolder,
+                   const char* destinationFolder) {
     Path pattern;
     if (!platform::JoinPath(pattern, {sourceFolder, "*.*"})) return;
-    BackupRecord record;
-    if (!ReadRecord(newWorldPath, &record) && installation::RecordExists(newWorldPath)) return;
-    bool changed = false;
     std::string name;
     platform::FindHandle* search = platform::FindFirst(pattern, &name);
     if (search == nullptr) return;
@@ -200,27 +96,189 @@ void RecordPluginCopies(const char* installDirectory, const char* newWorldPath,
         Fingerprint placed;
         if (!installation::InConversionPlace(relative) || !FingerprintFile(source, &placed))
             continue;
-        BackupRecord::Remove(record.copied, relative);
-        record.copied.push_back({relative, placed, {}});
-        changed = true;
+        BackupRecord::Remove(record->copied, relative);
+        record->copied.push_back({relative, placed, {}});
     } while (platform::FindNext(search, &name));
     platform::FindEnd(search);
-    if (changed) {
-        Path folder;
-        if (installation::BackupFolderOf(newWorldPath, folder)) platform::MakeDirectory(folder);
-        WriteRecord(newWorldPath, record);
-    }
 }
 
-void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath) {
+// A copy onto a place with no file: the record names what it will create
+// there (or, where a file was kept before, what it will put in its place).
+void RecordCreating(BackupRecord* record, const std::string& relative, const Fingerprint& placed) {
+    RecordEntry* created = BackupRecord::Find(record->created, relative);
+    RecordEntry* kept = BackupRecord::Find(record->kept, relative);
+    if (kept != nullptr)
+        kept->placed = placed;
+    else if (created != nullptr)
+        created->file = placed;
+    else
+        record->created.push_back({relative, placed, {}});
+}
+
+// A copy onto the file `k->keep`: the record names what the copy will put
+// there and what is kept of the file it replaces, and `k` says how the kept
+// copies must stand. False when nothing needs keeping: the file is as the
+// last conversion left it (or as this one will).
+bool RecordReplacing(BackupRecord* record, const std::string& relative, const Fingerprint& placed,
+                     Keeping* k) {
+    const Fingerprint& found = k->keep;
+    RecordEntry* created = BackupRecord::Find(record->created, relative);
+    RecordEntry* kept = BackupRecord::Find(record->kept, relative);
+    const bool ours = found == placed || (created != nullptr && found == created->file) ||
+                      (kept != nullptr && kept->placed.Known() && found == kept->placed);
+    if (created != nullptr) {
+        created->file = placed;
+        if (ours) return false;
+        // The player's own file in the place of one the conversion added.
+        BackupRecord::Remove(record->created, relative);
+        record->kept.push_back({relative, found, placed});
+        return true;
+    }
+    if (kept == nullptr) {
+        record->kept.push_back({relative, found, placed});
+        return true;
+    }
+    // (A record of the first form: the kept copy says what it holds.)
+    if (!kept->file.Known()) FingerprintFile(k->slot.c_str(), &kept->file);
+    const bool stillThere = kept->file.Known() && found == kept->file;
+    if (!ours && !stillThere) {
+        // A player's version over the conversion's: it takes the kept place,
+        // and JF18's own moves aside once; a version the player replaced
+        // since is given up for the newer one.
+        if (BackupRecord::Find(record->originals, relative) == nullptr) {
+            if (kept->file.Known()) {
+                record->originals.push_back({relative, kept->file, {}});
+                k->original = kept->file;
+            }
+        } else {
+            k->replaceable = kept->file;
+        }
+        kept->file = found;
+    }
+    kept->placed = placed;
+    return !ours;
+}
+
+// The folders of the object copies.
+struct ObjectFolders {
+    const char* install;
+    const char* backup;
+    const char* source;
+    const char* destination;
+};
+
+// The record's entries for the copy of `name`, with what it will place in
+// `copy`, and the kept copy it needs, if any, into `keepings`; `there`: whether
+// anything is in its destination's place. A copy whose source is no file is
+// left out: no copy will be made.
+void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* name, bool there,
+                int index, ObjectCopy* copy, std::vector<Keeping>* keepings) {
+    Path source, destination, slot, second;
+    if (!platform::JoinPath(source, {folders.source, name}) ||
+        !platform::JoinPath(destination, {folders.destination, name}))
+        return;
+    // Read first: a source that reads as a file needs no other look.
+    const bool read = FingerprintFile(source, &copy->placed);
+    const std::string unread = read ? std::string() : platform::LastErrorText();
+    if (!read && !IsFile(source)) return;
+    const std::string relative = installation::RelativeTo(folders.install, destination);
+    if (!installation::InConversionPlace(relative) ||
+        !platform::JoinPath(slot, {folders.backup, name}) ||
+        !platform::JoinPath(second, {folders.backup, name, installation::kOriginalSuffix})) {
+        copy->refused = "the undo could not find it again";
+        return;
+    }
+    if (!read) {
+        copy->refused = unread;
+        return;
+    }
+    if (!there) {
+        RecordCreating(record, relative, copy->placed);
+        return;
+    }
+    Keeping k{index, destination, slot, second, {}, {}, {}};
+    if (!FingerprintFile(destination, &k.keep)) {
+        copy->refused = "the file there could not be kept: " + platform::LastErrorText();
+        return;
+    }
+    if (RecordReplacing(record, relative, copy->placed, &k)) keepings->push_back(k);
+}
+
+}  // namespace
+
+void BeginRecord(const char* newWorldPath, const char* theatreName) {
+    Path folder;
+    if (!installation::BackupFolderOf(newWorldPath, folder)) return;
+    // What this run writes is not what the mark fingerprinted.
+    if (installation::RecordExists(newWorldPath)) {
+        installation::ClearCompletionMarkOf(newWorldPath, false);
+        return;
+    }
+    // The terrain is written first after this; only a conversion made before
+    // there was a record can have left one.
     BackupRecord record;
-    if (!ReadRecord(newWorldPath, &record)) return;
+    Path terrain;
+    record.earlier =
+        platform::JoinPath(terrain, {newWorldPath, theatreName, ".smp"}) && Exists(terrain);
+    platform::MakeDirectory(folder);
+    WriteRecord(newWorldPath, record);
+}
+
+CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
+                       const char* pluginsFrom, const char* pluginsTo, const char* objectsFrom,
+                       const char* objectsTo, const char* const* names, int count) {
+    CopyPlan plan;
+    plan.objects.resize(count > 0 ? count : 0);
+    const auto refuseAll = [&plan](const std::string& why) {
+        for (ObjectCopy& copy : plan.objects) copy.refused = why;
+        return plan;
+    };
+    if (const std::string why = OpenRecord(newWorldPath, &plan.record); !why.empty())
+        return refuseAll(why);
+    RecordPlugins(&plan.record, installDirectory, pluginsFrom, pluginsTo);
+    Path backup;
+    installation::BackupFolderOf(newWorldPath, backup);  // it fitted in OpenRecord
+    const ObjectFolders folders{installDirectory, backup, objectsFrom, objectsTo};
+    // The destinations' folder looked into once, not once for each file
+    // that is not there yet.
+    const std::vector<bool> there =
+        platform::ExistIn(objectsTo, std::vector<std::string>(names, names + plan.objects.size()));
+    std::vector<Keeping> keepings;
+    for (int i = 0; i < count; ++i)
+        PlanObject(&plan.record, folders, names[i], there[i], i, &plan.objects[i], &keepings);
+
+    // The record first, once: a run stopped from here on leaves kept copies
+    // that it names, or none. Its name and the kept copies' are flushed
+    // together, before any copy replaces a file.
+    plan.written = WriteRecord(newWorldPath, plan.record, platform::FolderSync::kLater);
+    if (!plan.written)
+        return refuseAll("the backup's record cannot be written: " + platform::LastErrorText());
+    for (const Keeping& k : keepings) {
+        std::string why;
+        if (!MakeKept(k, &why)) plan.objects[k.index].refused = why;
+    }
+    platform::SyncFolder(backup);
+    return plan;
+}
+
+void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath,
+                        const CopyPlan& plan, const std::vector<std::string>& made) {
+    BackupRecord record;
+    if (plan.written)
+        record = plan.record;
+    else if (!ReadRecord(newWorldPath, &record))
+        return;
+    const auto madeHere = [&made](const char* path) {
+        for (const std::string& m : made)
+            if (installation::SameName(m, path)) return true;
+        return false;
+    };
     bool changed = false;
     for (std::vector<RecordEntry>* list : {&record.created, &record.copied})
         for (auto it = list->begin(); it != list->end();) {
             Path path;
-            const bool there =
-                platform::JoinPath(path, {installDirectory, it->path.c_str()}) && Exists(path);
+            const bool there = platform::JoinPath(path, {installDirectory, it->path.c_str()}) &&
+                               (madeHere(path) || Exists(path));
             if (there) {
                 ++it;
             } else {

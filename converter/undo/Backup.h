@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "installation/backup_record.h"
+#include "installation/fingerprint.h"
+
 namespace undo {
 
 // Before the first step writes into the new theatre `newWorldPath` (named
@@ -14,27 +17,42 @@ namespace undo {
 // before there was a backup, and its record says so.
 void BeginRecord(const char* newWorldPath, const char* theatreName);
 
-// Before the object files `names` are copied from `sourceFolder` into
-// `destinationFolder` (outside the new theatre `newWorldPath`): records each
-// copy with what it will put there, and keeps, written whole into the backup
-// folder, each file that a copy would replace and that is not as the last
-// conversion left it: JF18's own the first time, a player's own later (JF18's
-// original then moves to its second place, "<name>.jf18"). Entry i is empty
-// where that copy may be made, else why it must not be (its file could not be
-// kept, or the record could not be written).
-std::vector<std::string> PrepareObjectCopies(const char* installDirectory, const char* newWorldPath,
-                                             const char* sourceFolder,
-                                             const char* destinationFolder,
-                                             const char* const* names, int count);
+// Where each copy of Step 4 stands once the record names it.
+struct ObjectCopy {
+    // Empty where that copy may be made, else why it must not be (its file
+    // could not be kept, or the record could not be written).
+    std::string refused;
+    // Known where the source was found a file and read: what the copy puts
+    // there, so that the copy need not ask again.
+    installation::Fingerprint placed;
+};
 
-// Before the plug-in files of `sourceFolder` are copied into `destinationFolder`
-// inside the new theatre (where an existing file is never replaced): records
-// those that do not exist there yet, as the converter's own.
-void RecordPluginCopies(const char* installDirectory, const char* newWorldPath,
-                        const char* sourceFolder, const char* destinationFolder);
+struct CopyPlan {
+    std::vector<ObjectCopy> objects;  // in the order of the names
+    // The record as written before the copies; `written` false when it was
+    // not (the copies then leave the one on disk to ForgetFailedCopies).
+    installation::BackupRecord record;
+    bool written = false;
+};
+
+// Before the plug-in files of `pluginsFrom` are copied into `pluginsTo` inside
+// the new theatre `newWorldPath` (where an existing file is never replaced)
+// and the object files `names` from `objectsFrom` into `objectsTo` outside it:
+// records, in one write of the record, the plug-ins that do not exist there
+// yet as the converter's own and each object copy with what it will put
+// there, and then keeps, written whole into the backup folder, each file that
+// an object copy would replace and that is not as the last conversion left
+// it: JF18's own the first time, a player's own later (JF18's original then
+// moves to its second place, "<name>.jf18").
+CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
+                       const char* pluginsFrom, const char* pluginsTo, const char* objectsFrom,
+                       const char* objectsTo, const char* const* names, int count);
 
 // After the copies: the record keeps naming as created or copied only the
-// files that are there, so that it lists what the copies really made.
-void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath);
+// files that are there, so that it lists what the copies really made. `made`
+// names (as Windows paths) the destinations the copies are known to have
+// made; every other entry is looked for.
+void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath,
+                        const CopyPlan& plan, const std::vector<std::string>& made);
 
 }  // namespace undo

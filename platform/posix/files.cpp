@@ -178,7 +178,7 @@ static int OpenTemporary(const std::string& to, std::string* written) {
     return posix::CreateTemporaryIn(posix::FolderOf(to), 0600, written);
 }
 
-bool CopyFileWhole(const char* source, const char* destination, bool replace) {
+bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync sync) {
     std::optional<std::string> from = Host(source);
     std::optional<std::string> to = Host(destination);
     if (!from || !to) return false;
@@ -200,10 +200,10 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace) {
         ::unlink(written.c_str());
         return false;
     }
-    return posix::PutInPlaceDurably(written, *to, replace);
+    return posix::PutInPlaceDurably(written, *to, replace, sync == FolderSync::kNow);
 }
 
-bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
+bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync sync) {
     std::optional<std::string> to = Host(path);
     if (!to) return false;
     std::string written;
@@ -216,7 +216,12 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
         ::unlink(written.c_str());
         return false;
     }
-    return posix::PutInPlaceDurably(written, *to, true);
+    return posix::PutInPlaceDurably(written, *to, true, sync == FolderSync::kNow);
+}
+
+void SyncFolder(const char* folder) {
+    std::optional<std::string> host = Host(folder);
+    if (host) posix::SyncFolderOf(*host + "/");
 }
 
 uint32_t GetAttributes(const char* path) {
@@ -227,6 +232,21 @@ uint32_t GetAttributes(const char* path) {
     if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
     if (IsReadOnly(st)) attributes |= kAttrReadOnly;
     return attributes == 0 ? kAttrNormal : attributes;
+}
+
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names) {
+    std::vector<bool> mayExist;
+    std::vector<std::optional<std::string>> hosts = posix::HostPathsIn(folder, names, &mayExist);
+    std::vector<bool> there(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!mayExist[i] || !hosts[i]) continue;
+        // As GetAttributes asks of HostFilePath's path: links followed.
+        std::string& host = *hosts[i];
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+        struct stat st;
+        there[i] = ::stat(host.c_str(), &st) == 0;
+    }
+    return there;
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {

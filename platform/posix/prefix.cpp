@@ -163,7 +163,18 @@ bool UsePrefix(const std::string& dir, std::string* error) {
 
 const std::string& CurrentPrefix() { return g_prefix; }
 
-std::optional<std::string> HostPath(const char* ansiPath) {
+namespace {
+
+// A Windows path in ANSI text taken apart: the host folder of its drive and
+// its components below it in UTF-8, "." dropped and ".." going up, but never
+// above the drive's root, as Windows resolves them.
+struct HostParts {
+    std::string root;
+    std::vector<std::string> parts;
+    bool folder = false;  // the path ends in a separator
+};
+
+std::optional<HostParts> SplitPath(const char* ansiPath) {
     if (g_prefix.empty() || ansiPath == nullptr) return std::nullopt;
     // Wine names host files in UTF-8: the ANSI text goes there whole first.
     std::optional<std::string> utf8 = AnsiToUtf8(ansiPath);
@@ -174,17 +185,14 @@ std::optional<std::string> HostPath(const char* ansiPath) {
         return std::nullopt;
     std::optional<std::string> root = DriveRoot(windowsPath[0]);
     if (!root) return std::nullopt;
-
-    // Components after the drive, with "." dropped and ".." going up, but
-    // never above the drive's root, as Windows resolves them.
-    std::vector<std::string> parts;
+    HostParts split{*root, {}, false};
     std::string current;
     for (const char* p = windowsPath + 3;; ++p) {
         if (*p == '\\' || *p == '/' || *p == '\0') {
             if (current == "..") {
-                if (!parts.empty()) parts.pop_back();
+                if (!split.parts.empty()) split.parts.pop_back();
             } else if (!current.empty() && current != ".") {
-                parts.push_back(current);
+                split.parts.push_back(current);
             }
             current.clear();
             if (*p == '\0') break;
@@ -192,26 +200,89 @@ std::optional<std::string> HostPath(const char* ansiPath) {
             current += *p;
         }
     }
+    const size_t length = std::strlen(windowsPath);
+    split.folder =
+        length > 3 && (windowsPath[length - 1] == '\\' || windowsPath[length - 1] == '/');
+    return split;
+}
 
+// The host folder of the first `count` components, each as given.
+std::string AsGiven(const HostParts& split, std::size_t count) {
+    std::string folder = split.root;
+    for (std::size_t i = 0; i < count && i < split.parts.size(); ++i)
+        folder += "/" + split.parts[i];
+    return folder;
+}
+
+// A name that is one component of a path, as HostPathsIn reads it.
+bool IsOneComponent(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> HostPath(const char* ansiPath) {
+    std::optional<HostParts> split = SplitPath(ansiPath);
+    if (!split) return std::nullopt;
     // A path whose every component is there as given (nearly every one the
     // steps name) is itself, and one whose folder is (a file about to be
     // made) needs only its last name matched: one lstat or two, where the
     // walk takes one for each component.
-    std::string folder = *root;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += "/" + parts[i];
-    std::string host = parts.empty() ? *root : folder + "/" + parts.back();
-    if (!parts.empty() && !Exists(host)) {
+    const std::string folder = AsGiven(*split, split->parts.size() - 1);
+    std::string host = split->parts.empty() ? split->root : folder + "/" + split->parts.back();
+    if (!split->parts.empty() && !Exists(host)) {
         if (!Exists(folder)) {
-            host = WalkIgnoringCase(*root, parts);
-        } else if (const std::string match = FindIgnoringCase(folder, parts.back());
+            host = WalkIgnoringCase(split->root, split->parts);
+        } else if (const std::string match = FindIgnoringCase(folder, split->parts.back());
                    !match.empty()) {
             host = folder + "/" + match;
         }
     }
-    const size_t length = std::strlen(windowsPath);
-    if (length > 3 && (windowsPath[length - 1] == '\\' || windowsPath[length - 1] == '/'))
-        host += '/';
+    if (split->folder) host += '/';
     return host;
+}
+
+std::vector<std::optional<std::string>> HostPathsIn(const char* ansiFolder,
+                                                    const std::vector<std::string>& names,
+                                                    std::vector<bool>* mayExist) {
+    std::vector<std::optional<std::string>> hosts(names.size());
+    mayExist->assign(names.size(), true);
+    const auto each = [&](std::size_t i) {
+        hosts[i] = HostPath((std::string(ansiFolder) + names[i]).c_str());
+    };
+    // The folder as HostPath of a name in it composes it: its components as
+    // given, there as a folder.
+    std::optional<HostParts> split = SplitPath(ansiFolder);
+    std::vector<std::string> entries;
+    DIR* d = nullptr;
+    if (split && split->folder) {
+        const std::string folder = AsGiven(*split, split->parts.size());
+        if (Exists(folder)) d = ::opendir(folder.c_str());
+        if (d != nullptr) {
+            while (dirent* entry = ::readdir(d)) entries.push_back(entry->d_name);
+            ::closedir(d);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::optional<std::string> name = AnsiToUtf8(names[i].c_str());
+            if (d == nullptr || !name || !IsOneComponent(names[i]) || !IsOneComponent(*name)) {
+                each(i);
+                continue;
+            }
+            // There as given, else the first entry that matches ignoring case
+            // (in the order the folder lists them), else none: as given.
+            const std::string* match = nullptr;
+            for (const std::string& entry : entries)
+                if (entry == *name) match = &entry;
+            for (std::size_t k = 0; match == nullptr && k < entries.size(); ++k)
+                if (SameNameIgnoringCase(entries[k], *name)) match = &entries[k];
+            hosts[i] = folder + "/" + (match != nullptr ? *match : *name);
+            (*mayExist)[i] = match != nullptr;
+        }
+        return hosts;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) each(i);
+    return hosts;
 }
 
 bool PrefixBusy(std::string* why) {

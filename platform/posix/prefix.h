@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::posix {
 
@@ -28,6 +29,14 @@ const std::string& CurrentPrefix();
 // path, whose drive the prefix does not have, or that is not valid text in
 // the prefix's code page.
 std::optional<std::string> HostPath(const char* ansiPath);
+
+// HostPath of `ansiFolder` (ending in a separator) with each of `names`
+// appended, as HostPath gives them, the folder read once for all the names
+// not there as given instead of once for each. `mayExist[i]` is false where
+// the folder was read and has no entry of that name: the path names nothing.
+std::vector<std::optional<std::string>> HostPathsIn(const char* ansiFolder,
+                                                    const std::vector<std::string>& names,
+                                                    std::vector<bool>* mayExist);
 
 // HostPath for the file calls: a trailing separator names a folder, and they
 // get its bare name.

@@ -108,7 +108,8 @@ bool MayReplace(const std::string& destination) {
     return false;
 }
 
-bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace) {
+bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace,
+                       bool syncFolder) {
     // A link never replaces an existing name, a symbolic link included. The
     // temporary name goes in every case (after a rename, a call that finds
     // nothing), so that the calls are the same whatever happened.
@@ -118,7 +119,7 @@ bool PutInPlaceDurably(const std::string& temporary, const std::string& destinat
     const int saved = errno;
     ::unlink(temporary.c_str());
     errno = saved;
-    if (ok) SyncFolderOf(destination);
+    if (ok && syncFolder) SyncFolderOf(destination);
     return ok;
 }
 

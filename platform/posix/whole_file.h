@@ -41,8 +41,10 @@ bool MayReplace(const std::string& destination);
 
 // PutInPlace for the files written whole and flushed (CopyFileWhole,
 // WriteFileWhole): a replaced destination must be one MayReplace allows, a
-// new name is made by a link, and the folder is synced once it is in place.
-bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace);
+// new name is made by a link, and the folder is synced once it is in place
+// (unless `syncFolder` is false: the caller syncs it later).
+bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace,
+                       bool syncFolder = true);
 
 // Removes every regular file named in our temporary form in host folder
 // `folder`; a link or a folder of that name stays.

@@ -233,7 +233,7 @@ bool RemoveEmptyDirectory(const char* path) {
     return false;
 }
 
-bool CopyFileWhole(const char* source, const char* destination, bool replace) {
+bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync) {
     const DWORD attributes = GetFileAttributesA(source);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
@@ -245,7 +245,7 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace) {
     return win32::PutInPlace(temporary.c_str(), destination, replace);
 }
 
-bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
+bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync) {
     std::string temporary;
     if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) return false;
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -262,6 +262,16 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size) {
         return false;
     }
     return win32::PutInPlace(temporary.c_str(), path, true);
+}
+
+// Every move of PutInPlace is written through.
+void SyncFolder(const char*) {}
+
+std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names) {
+    std::vector<bool> there(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        there[i] = Exists((std::string(folder) + names[i]).c_str());
+    return there;
 }
 
 uint32_t GetAttributes(const char* path) {

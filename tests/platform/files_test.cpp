@@ -2,6 +2,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdint>
@@ -169,6 +170,41 @@ TEST(Files, FindGivesAnsiNamesAndLeavesOutTheOthers) {
     FILE* f = platform::OpenStream(s.Win("caf\xe9.dat").c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) std::fclose(f);
+}
+
+// ExistIn answers for many names what Exists answers for each: names as
+// given and in another case, folders, what is missing, names that are no
+// single component, links (on the Linux build), a folder named in another
+// case or missing.
+TEST(Files, ExistInAnswersAsExistsDoesForEachName) {
+    Scratch s;
+    s.MakeDirs("dir\\sub");
+    s.Write("dir\\file.dat", "x");
+    s.Write("dir\\twin.dat", "x");
+    s.Write("dir\\sub\\inner.dat", "x");
+    std::vector<std::string> names = {"file.dat",       "FILE.DAT", "missing.dat", "sub",     "SUB",
+                                      "sub\\inner.dat", "..",       "twin.dat",    "TWIN.DAT"};
+#if !defined(_WIN32)
+    // A link that leads nowhere is there as a name but not to Exists; one
+    // that differs only in case from a file is found first or not, as the
+    // folder lists them.
+    ASSERT_EQ(::symlink((s.Local("dir") + "/nowhere").c_str(), s.Local("dir/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(s.Local("dir/file.dat").c_str(), s.Local("dir/tofile").c_str()), 0);
+    ASSERT_EQ(::symlink((s.Local("dir") + "/nowhere").c_str(), s.Local("dir/Twin.dat").c_str()), 0);
+    for (const char* name : {"dangling", "DANGLING", "tofile", "ToFile", "Twin.dat", "tWIN.dat"})
+        names.push_back(name);
+#endif
+    for (const char* folder : {"dir\\", "DIR\\", "gone\\"}) {
+        SCOPED_TRACE(folder);
+        const std::vector<bool> there = platform::ExistIn(s.Win(folder).c_str(), names);
+        ASSERT_EQ(there.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(there[i], platform::Exists(s.Win(folder + names[i]).c_str()));
+        }
+    }
+    EXPECT_EQ(platform::ExistIn(s.Win("dir\\").c_str(), {"file.dat", "missing.dat"}),
+              (std::vector<bool>{true, false}));
 }
 
 }  // namespace
