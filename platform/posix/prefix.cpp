@@ -71,13 +71,23 @@ std::string WalkIgnoringCase(const std::string& root, const std::vector<std::str
 // else drive_c for C: in a prefix that has no dosdevices/c: yet (Wine makes
 // it on its next start). One that is there but leads nowhere is never
 // passed over for drive_c: UsePrefix refuses such a prefix.
+// A drive found is kept for the prefix: every path of a run starts there.
+std::string g_driveRoots[26];
+
 std::optional<std::string> DriveRoot(char letter) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (lower < 'a' || lower > 'z') return std::nullopt;
+    std::string& known = g_driveRoots[lower - 'a'];
+    if (!known.empty()) return known;
     std::string device = g_prefix + "/dosdevices/" + lower + ":";
-    if (IsDirectory(device)) return device;
-    if (lower == 'c' && !Exists(device) && IsDirectory(g_prefix + "/drive_c"))
-        return g_prefix + "/drive_c";
-    return std::nullopt;
+    if (IsDirectory(device)) {
+        known = device;
+    } else if (lower == 'c' && !Exists(device) && IsDirectory(g_prefix + "/drive_c")) {
+        known = g_prefix + "/drive_c";
+    } else {
+        return std::nullopt;
+    }
+    return known;
 }
 
 // Why `dir`/dosdevices/c: is there but is no way to a folder, or "".
@@ -116,6 +126,7 @@ std::string ChoosePrefix(const char* fromCommandLine) {
 
 bool UsePrefix(const std::string& dir, std::string* error) {
     g_prefix.clear();  // a prefix refused is no prefix, whatever came before
+    for (std::string& root : g_driveRoots) root.clear();
     if (!IsDirectory(dir)) {
         *error = "no Wine prefix at " + dir + " (the folder does not exist)";
         return false;
