@@ -424,8 +424,10 @@ TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
     dialog.SetPos(BarId(7), 0);
     dialog.SetStep(BarId(7), 1);
     for (int i = 0; i < 3; ++i) dialog.StepIt(BarId(7));
-    // Advances show at once when the bar has not been drawn for a while...
-    Sleep(converter_win32::kRepaintMs + 10);
+    // Advances show at once when the bar has not been drawn for a while (by
+    // the dialog's own clock, which under a loaded Wine may lag the sleep)...
+    const DWORD drawn = GetTickCount();
+    while (GetTickCount() - drawn <= converter_win32::kRepaintMs) Sleep(5);
     dialog.StepIt(BarId(7));
     EXPECT_EQ(BarPos(BarId(7)), 4);
     // ...and otherwise before the next thing the dialog does.
