@@ -192,9 +192,7 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
         ::close(in);
         return false;
     }
-    bool ok =
-        posix::CopyAll(in, out) && ::fchmod(out, src.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    if (::close(out) != 0) ok = false;
+    const bool ok = posix::CopyIntoFlushed(in, out, src.st_mode);
     ::close(in);
     if (!ok) {
         ::unlink(written.c_str());

@@ -42,13 +42,8 @@ bool CopyToNewFile(const char* source, const char* destination) {
         errno = saved;
         return false;
     }
-    bool ok =
-        posix::CopyAll(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    int saved = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    const bool ok = posix::CopyIntoFlushed(in, out, st.st_mode);
+    const int saved = errno;
     ::close(in);
     if (!ok) {
         ::unlink(to->c_str());

@@ -88,6 +88,17 @@ bool CopyAll(int in, int out) {
     }
 }
 
+bool CopyIntoFlushed(int in, int out, mode_t mode) {
+    bool ok = CopyAll(in, out) && ::fchmod(out, mode & 07777) == 0 && ::fsync(out) == 0;
+    int saved = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    errno = saved;
+    return ok;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);

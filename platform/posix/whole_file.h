@@ -27,6 +27,11 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 // kernel where the file systems allow it, else through a buffer.
 bool CopyAll(int in, int out);
 
+// The whole of `in` copied into the new file `out`, which is given `mode`'s
+// permission bits, flushed to disk and closed in every case. False with
+// errno from the first step that failed; the caller removes the new file.
+bool CopyIntoFlushed(int in, int out, mode_t mode);
+
 // The folder of host path `path`, ending in '/' ("." for a bare name).
 std::string FolderOf(const std::string& path);
 
