@@ -266,17 +266,17 @@ std::vector<std::optional<std::string>> HostPathsIn(const char* ansiFolder,
     // given, there as a folder.
     std::optional<HostParts> split = SplitPath(ansiFolder);
     std::vector<std::string> entries;
-    DIR* d = nullptr;
     if (split && split->folder) {
         const std::string folder = AsGiven(*split, split->parts.size());
-        if (Exists(folder)) d = ::opendir(folder.c_str());
-        if (d != nullptr) {
+        DIR* d = Exists(folder) ? ::opendir(folder.c_str()) : nullptr;
+        const bool listed = d != nullptr;
+        if (listed) {
             while (dirent* entry = ::readdir(d)) entries.push_back(entry->d_name);
             ::closedir(d);
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::optional<std::string> name = AnsiToUtf8(names[i].c_str());
-            if (d == nullptr || !name || !IsOneComponent(names[i]) || !IsOneComponent(*name)) {
+            if (!listed || !name || !IsOneComponent(names[i]) || !IsOneComponent(*name)) {
                 each(i);
                 continue;
             }
