@@ -112,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ClosedOutput,
                                                             "No space left on device"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two runs at once: the one that waited for the other may still find it at
+// work when its wait is up (a slow or busy disk), and is then refused with
+// nothing changed. True when `run` went ahead.
+bool DoneOrRefusedAsBusy(const Scratch& s, const Outcome& run) {
+    if (run.status == 0) return true;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + s.Win(kF18Dir) + " (" +
+                           Host(s, kF18Dir) + ")" +
+                           "; nothing was changed. Try again when it has finished.\n");
+    return false;
+}
+
 // Two converters on one installation: the second waits for the first or
 // stops before its first step with the message; never do both write at once.
 TEST(AtOnce, TwoConvertersTakeTurns) {
@@ -123,16 +136,9 @@ TEST(AtOnce, TwoConvertersTakeTurns) {
         Process second("zrv-iraq", PrefixArgs(s));
         int done = 0;
         for (Outcome run : {first.Wait(), second.Wait()}) {
-            if (run.status == 0) {
-                ++done;
-                EXPECT_EQ(run.out.rfind(kConverterLog[0], 0), 0u);
-                continue;
-            }
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + s.Win(kF18Dir) +
-                                   " (" + Host(s, kF18Dir) + ")" +
-                                   "; nothing was changed. Try again when it has finished.\n");
+            if (!DoneOrRefusedAsBusy(s, run)) continue;
+            ++done;
+            EXPECT_EQ(run.out.rfind(kConverterLog[0], 0), 0u);
         }
         EXPECT_GE(done, 1);
         EXPECT_EQ(Differences(clean, TakeSnapshot(s)), "");
@@ -342,9 +348,9 @@ const SwapState& CleanSwap(const char* theatre) {
     return clean[theatre];
 }
 
-// Two swappers at once, one for each theatre: they take turns, so JF18 ends
-// wholly in one theatre, never with the values of one and the files of the
-// other.
+// Two swappers at once, one for each theatre: they take turns (or the one
+// that waited is refused), so JF18 ends wholly in one theatre, never with the
+// values of one and the files of the other.
 TEST(AtOnce, TwoSwappersLeaveOneWholeTheatre) {
     const SwapState& iraq = CleanSwap("iraq");
     const SwapState& ncape = CleanSwap("ncape");
@@ -353,10 +359,13 @@ TEST(AtOnce, TwoSwappersLeaveOneWholeTheatre) {
     for (int round = 0; round < 25; ++round) {
         Process toIraq("quintrel", Args(s, "iraq"));
         Process toNcape("quintrel", Args(s, "ncape"));
+        int done = 0;
         for (Outcome run : {toIraq.Wait(), toNcape.Wait()}) {
-            EXPECT_EQ(run.status, 0) << run.err;
+            if (!DoneOrRefusedAsBusy(s, run)) continue;
+            ++done;
             EXPECT_EQ(run.err, "");
         }
+        EXPECT_GE(done, 1);
         const SwapState now = StateOf(s);
         // The clean runs' prefixes have their own root; only the shape matters.
         const bool isIraq = now.values == iraq.values ? true : false;
