@@ -1,11 +1,22 @@
 #include "platform/positioned_file.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
 
 #include "platform/files.h"
 #include "platform/win32/error_text.h"
+
+// ntdll's calls under ReadFile and WriteFile, declared here as the DDK does.
+extern "C" {
+NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext,
+                          PIO_STATUS_BLOCK status, PVOID buffer, ULONG length,
+                          PLARGE_INTEGER offset, PULONG key);
+NTSTATUS NTAPI NtWriteFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc, PVOID apcContext,
+                           PIO_STATUS_BLOCK status, PVOID buffer, ULONG length,
+                           PLARGE_INTEGER offset, PULONG key);
+}
 
 namespace platform {
 namespace {
@@ -44,11 +55,19 @@ PositionedFile Open(const char* path, bool writes) {
     return PositionedFile(reinterpret_cast<intptr_t>(h));
 }
 
-OVERLAPPED At(int64_t offset) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
-    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
-    return at;
+constexpr NTSTATUS kStatusEndOfFile = static_cast<NTSTATUS>(0xC0000011L);
+constexpr NTSTATUS kStatusDiskFull = static_cast<NTSTATUS>(0xC000007FL);
+constexpr ULONG kLargestPiece = 1u << 30;
+
+ULONG PieceOf(std::size_t left) {
+    return static_cast<ULONG>(left > kLargestPiece ? kLargestPiece : left);
+}
+
+// The reason as ReadFile and WriteFile would set it, and as the C library
+// would give it, for the step's detail line.
+void SetErrorFrom(NTSTATUS status) {
+    SetLastError(RtlNtStatusToDosError(status));
+    win32::SetErrnoFromLastError();
 }
 
 }  // namespace
@@ -56,18 +75,28 @@ OVERLAPPED At(int64_t offset) {
 PositionedFile OpenForReading(const char* path) { return Open(path, false); }
 PositionedFile OpenForRewriting(const char* path) { return Open(path, true); }
 
-// On a handle opened without FILE_FLAG_OVERLAPPED, ReadFile and WriteFile
-// with an OVERLAPPED offset are synchronous positioned calls.
+// A handle opened without FILE_FLAG_OVERLAPPED does synchronous I/O, at the
+// offset given. ReadFile and WriteFile with an OVERLAPPED offset pass the
+// OVERLAPPED as the completion value; ntdll then reports every call for a
+// completion port that is never there, which under Wine is a round trip to
+// its server (thousands in a run). Called directly with no completion value,
+// ntdll does the same read or write without it.
 std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size) const {
     std::size_t done = 0;
     while (done < size) {
-        OVERLAPPED at = At(offset + static_cast<int64_t>(done));
-        const DWORD want = static_cast<DWORD>(size - done > (1u << 30) ? (1u << 30) : size - done);
-        DWORD got = 0;
-        if (!ReadFile(AsHandle(handle_), static_cast<char*>(data) + done, want, &got, &at) ||
-            got == 0)
+        LARGE_INTEGER at;
+        at.QuadPart = offset + static_cast<int64_t>(done);
+        IO_STATUS_BLOCK io = {};
+        const NTSTATUS status =
+            NtReadFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io,
+                       static_cast<char*>(data) + done, PieceOf(size - done), &at, nullptr);
+        if (status == kStatusEndOfFile) break;
+        if (!NT_SUCCESS(status)) {
+            SetErrorFrom(status);
             break;
-        done += got;
+        }
+        if (io.Information == 0) break;
+        done += io.Information;
     }
     return done;
 }
@@ -75,16 +104,19 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
 bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size) const {
     std::size_t done = 0;
     while (done < size) {
-        OVERLAPPED at = At(offset + static_cast<int64_t>(done));
-        const DWORD want = static_cast<DWORD>(size - done > (1u << 30) ? (1u << 30) : size - done);
-        DWORD put = 0;
-        if (!WriteFile(AsHandle(handle_), static_cast<const char*>(data) + done, want, &put, &at) ||
-            put == 0) {
-            // The reason as the C library would give it, for the step's detail line.
-            win32::SetErrnoFromLastError();
+        LARGE_INTEGER at;
+        at.QuadPart = offset + static_cast<int64_t>(done);
+        IO_STATUS_BLOCK io = {};
+        const NTSTATUS status =
+            NtWriteFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io,
+                        const_cast<char*>(static_cast<const char*>(data) + done),
+                        PieceOf(size - done), &at, nullptr);
+        if (!NT_SUCCESS(status) || io.Information == 0) {
+            // A write that takes nothing has run out of room.
+            SetErrorFrom(NT_SUCCESS(status) ? kStatusDiskFull : status);
             return false;
         }
-        done += put;
+        done += io.Information;
     }
     return true;
 }

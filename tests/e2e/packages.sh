@@ -71,7 +71,7 @@ else
 fi
 # Statically linked: nothing but Windows' own DLLs, and the converter's
 # catalogue library beside it.
-system_dlls='^(KERNEL32|USER32|ADVAPI32|COMCTL32|GDI32|msvcrt)\.dll$'
+system_dlls='^(KERNEL32|USER32|ADVAPI32|COMCTL32|GDI32|msvcrt|ntdll)\.dll$'
 for f in ZRV_Iraq.exe Quintrel.exe skunkcmp.dll; do
   [ -f "$win/$f" ] || continue
   imports=$(i686-w64-mingw32-objdump -p "$win/$f" | awk '/DLL Name:/ { print $3 }')

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/positioned_file.h"
 #include "platform/registry.h"
 #include "tests/support/scratch.h"
 
@@ -288,6 +292,45 @@ TEST(Files, StreamSizeIsSixtyFourBit) {
         EXPECT_EQ(got, size);
         std::fclose(f);
     }
+}
+
+// Reads and writes at offsets: from several threads at once into one file,
+// past 4 GB, short at the end of the file, and refused on a file opened for
+// reading with the reason set.
+TEST(Files, PositionedReadsAndWritesAtTheirOffsets) {
+    testsupport::Scratch scratch;
+    const std::string path = scratch.Win("iraq.smp");
+    {
+        platform::PositionedFile file = platform::OpenForRewriting(path.c_str());
+        ASSERT_TRUE(file);
+        constexpr int kThreads = 8, kBlock = 70000;
+        std::vector<std::thread> writers;
+        std::vector<bool> wrote(kThreads, false);
+        for (int t = 0; t < kThreads; ++t)
+            writers.emplace_back([&, t] {
+                const std::vector<char> block(kBlock, static_cast<char>('a' + t));
+                wrote[t] = file.WriteAt(int64_t{t} * kBlock, block.data(), block.size());
+            });
+        for (std::thread& writer : writers) writer.join();
+        EXPECT_EQ(std::count(wrote.begin(), wrote.end(), true), kThreads);
+        const int64_t beyond = (int64_t{5} << 30) + 3;
+        ASSERT_TRUE(file.WriteAt(beyond, "end", 3));
+        EXPECT_EQ(file.Size(), beyond + 3);
+        EXPECT_TRUE(file.Close());
+    }
+    platform::PositionedFile file = platform::OpenForReading(path.c_str());
+    ASSERT_TRUE(file);
+    std::vector<char> block(70000);
+    EXPECT_EQ(file.ReadAt(3 * 70000, block.data(), block.size()), block.size());
+    EXPECT_EQ(std::count(block.begin(), block.end(), 'd'), 70000);
+    char tail[8] = "xxxxxxx";
+    const int64_t end = (int64_t{5} << 30) + 6;
+    EXPECT_EQ(file.ReadAt(end - 3, tail, sizeof tail), 3u);
+    EXPECT_EQ(std::string(tail, 4), "endx");
+    EXPECT_EQ(file.ReadAt(end, tail, sizeof tail), 0u);
+    errno = 0;
+    EXPECT_FALSE(file.WriteAt(0, "x", 1));
+    EXPECT_NE(errno, 0);
 }
 
 }  // namespace
