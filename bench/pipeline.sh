@@ -35,6 +35,8 @@ if [ -x tests/e2e/time-converter-under-wine.sh ] && command -v wine >/dev/null &
   last=${cores##*,}
   if seconds=$(taskset -c "0-$((last - 1))" tests/e2e/time-converter-under-wine.sh "$sample/prefix" 2>/dev/null); then
     wine_args=(--wine-seconds "$seconds")
+    # The same prefix, the Windows build's steps one by one, without the dialog.
+    wine_steps=$(taskset -c "0-$((last - 1))" bench/wine-steps.sh "$sample/prefix" build/e2e-time/wine "$repeats" || true)
   fi
 fi
 build/native/bin/bench_pipeline --prefix "$sample/prefix" --work build/bench/work --bin build/native/bin \
@@ -42,3 +44,8 @@ build/native/bin/bench_pipeline --prefix "$sample/prefix" --work build/bench/wor
 echo
 echo "Step 8 on growing sources (must grow linearly):"
 build/native/bin/bench_objects "$repeats" | grep -E '^Step 8' || true
+if [ -n "${wine_steps:-}" ]; then
+  echo
+  echo "The Windows build's steps under Wine, in one process, each run on fresh games (medians, then each run):"
+  echo "$wine_steps"
+fi

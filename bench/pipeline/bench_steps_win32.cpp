@@ -1,0 +1,54 @@
+// bench_steps_win32: one first run of the converter's steps in this process,
+// each step timed, for the Windows build under Wine (bench_pipeline does the
+// same natively). It converts the installation that Wine's registry names,
+// so run it in a prefix made from a fresh copy of the sample, once per copy:
+//   wine bench_steps_win32.exe
+// One line per step: its number, its name and its milliseconds.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "converter/framework/Driver.h"
+#include "converter/install/PrepareRun.h"
+#include "platform/dialog.h"
+#include "platform/run_lock.h"
+
+namespace {
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1e3 * static_cast<double>(to.QuadPart - from.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+int main() {
+    ResetConverterState();
+    platform::NullDialog dialog;
+    platform::RunLock lock;
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    if (!PrepareConverterRun(dialog, &lock)) {
+        std::fprintf(stderr, "bench_steps_win32: the run lock was refused\n");
+        return 1;
+    }
+    QueryPerformanceCounter(&end);
+    std::printf("before the steps  %7.1f ms\n", Milliseconds(start, end));
+    double sum = Milliseconds(start, end);
+    for (std::size_t i = 0; i < kConverterStepCount; ++i) {
+        const DriverStep& step = kConverterSteps[i];
+        QueryPerformanceCounter(&start);
+        const int code = step.run(MakeStepContext(dialog, step.number));
+        QueryPerformanceCounter(&end);
+        if (code != 0) {
+            std::fprintf(stderr, "bench_steps_win32: %s failed with %d\n", step.name, code);
+            return 1;
+        }
+        std::printf("step %2d %-22s %7.1f ms\n", step.number, step.name, Milliseconds(start, end));
+        sum += Milliseconds(start, end);
+    }
+    std::printf("sum               %7.1f ms\n", sum);
+    return 0;
+}
