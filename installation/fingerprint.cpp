@@ -55,6 +55,7 @@ std::vector<Fingerprint> FingerprintFiles(const std::vector<std::string>& paths,
     std::vector<platform::PositionedFile> files(paths.size());
     std::vector<int64_t> sizes(paths.size(), -1);
     std::vector<Chunk> chunks;
+    int64_t total = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!platform::IsFile(paths[i].c_str())) continue;
         files[i] = platform::OpenForReading(paths[i].c_str());
@@ -62,10 +63,17 @@ std::vector<Fingerprint> FingerprintFiles(const std::vector<std::string>& paths,
         sizes[i] = files[i].Size();
         for (int64_t at = 0; at < sizes[i]; at += chunkBytes)
             chunks.push_back({i, at, std::min(chunkBytes, sizes[i] - at)});
+        total += std::max<int64_t>(sizes[i], 0);
     }
-    // One chunk is read on this thread: a small file costs no thread.
+    // A worker for each quarter chunk of bytes at most: starting a thread
+    // costs more than reading a few small files (under Wine, a dozen round
+    // trips to its server), so small files are read on this thread.
     const int count = static_cast<int>(chunks.size());
-    const int workers = count > 1 ? std::min(platform::WorkerCount(kMostWorkers), count) : 0;
+    const int64_t share = std::max<int64_t>(chunkBytes / 4, 1);
+    const int64_t useful =
+        std::min<int64_t>({static_cast<int64_t>(platform::WorkerCount(kMostWorkers)), count,
+                           (total + share - 1) / share});
+    const int workers = useful > 1 ? static_cast<int>(useful) : 0;
     std::vector<std::vector<unsigned char>> buffers(static_cast<std::size_t>(std::max(workers, 1)));
     {
         platform::OrderedWork work(count, workers, [&](int task, int worker) {
@@ -95,7 +103,7 @@ std::vector<Fingerprint> FingerprintFiles(const std::vector<std::string>& paths,
 
 void WrittenSums::Add(int64_t offset, const void* data, std::size_t size) {
     const uint32_t crc = Crc32(0, data, size);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     try {
         ranges_.push_back({offset, static_cast<int64_t>(size), static_cast<uint32_t>(crc)});
     } catch (const std::bad_alloc&) {
@@ -104,7 +112,7 @@ void WrittenSums::Add(int64_t offset, const void* data, std::size_t size) {
 }
 
 Fingerprint WrittenSums::Whole(int64_t size) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<platform::Mutex> lock(mutex_);
     if (spoiled_) return {};
     std::vector<const Range*> order;
     try {
@@ -135,7 +143,7 @@ std::string NoteKey(const std::string& path) {
     return key;
 }
 
-std::mutex notesMutex;
+platform::Mutex notesMutex;
 std::map<std::string, Fingerprint>& Notes() {
     static std::map<std::string, Fingerprint> notes;
     return notes;
@@ -144,7 +152,7 @@ std::map<std::string, Fingerprint>& Notes() {
 }  // namespace
 
 void NoteWritten(const std::string& path, const Fingerprint& written) {
-    std::lock_guard<std::mutex> lock(notesMutex);
+    std::lock_guard<platform::Mutex> lock(notesMutex);
     // Without memory for a note there is none: the mark reads the file.
     try {
         const std::string key = NoteKey(path);
@@ -160,7 +168,7 @@ void NoteWritten(const std::string& path, const Fingerprint& written) {
 void ForgetWritten(const std::string& path) { NoteWritten(path, Fingerprint{}); }
 
 bool TakeWritten(const std::string& path, Fingerprint* written) {
-    std::lock_guard<std::mutex> lock(notesMutex);
+    std::lock_guard<platform::Mutex> lock(notesMutex);
     const auto it = Notes().find(NoteKey(path));
     if (it == Notes().end()) return false;
     *written = it->second;
