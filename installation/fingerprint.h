@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync.h"
+
 namespace installation {
 
 struct Fingerprint {
@@ -58,7 +60,7 @@ private:
         int64_t size;
         uint32_t crc;
     };
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::vector<Range> ranges_;
     bool spoiled_ = false;  // a range could not be kept
 };

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/sync.h"
 
 namespace platform {
 
@@ -53,7 +54,7 @@ public:
             }
             return state_[task] == kDone;
         }
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         ended_.wait(lock, [&] { return state_[task] != kPending; });
         return state_[task] == kDone;
     }
@@ -70,7 +71,7 @@ private:
             if (task >= count_) return;
             const bool skip = stopped_;
             if (!skip) run_(task, worker);
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             state_[task] = skip ? kSkipped : kDone;
             ended_.notify_all();
         }
@@ -81,8 +82,8 @@ private:
     const int count_;
     std::atomic<int> next_{0};
     std::atomic<bool> stopped_{false};
-    std::mutex mutex_;
-    std::condition_variable ended_;
+    Mutex mutex_;
+    ConditionVariable ended_;
     std::vector<std::thread> threads_;
 };
 

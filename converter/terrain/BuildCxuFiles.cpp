@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "platform/ordered_work.h"
 #include "platform/path_text.h"
 #include "platform/positioned_file.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ public:
 
     // Wakes and turns away every worker waiting for a slot, for good.
     void Abandon() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Mutex> lock(mutex_);
         abandoned_ = true;
         freed_.notify_all();
     }
@@ -178,7 +178,7 @@ private:
 
     uint8_t* Acquire(int I) {
         Slot& slot = slots_[I % slots_.size()];
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<platform::Mutex> lock(mutex_);
         freed_.wait(lock, [&] { return abandoned_ || slot.owner == -1 || slot.owner == I; });
         if (abandoned_) return nullptr;
         slot.owner = I;
@@ -188,7 +188,7 @@ private:
     void RowDone(int I) {
         Slot& slot = slots_[I % slots_.size()];
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<platform::Mutex> lock(mutex_);
             if (--rowsLeft_[I] != 0) return;
         }
         // The last row of the block row: no one else touches the slot now.
@@ -201,7 +201,7 @@ private:
                 writeFailedLayer_[I] = l;
             }
         std::memset(slot.bytes.get(), 0, layers_ * rowBytes_);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Mutex> lock(mutex_);
         slot.owner = -1;
         freed_.notify_all();
     }
@@ -219,8 +219,8 @@ private:
     std::vector<int> firstRowOfStrip_;
     std::vector<int32_t> columnAt_;  // sample j's byte offset in a cell row of a strip
     bool abandoned_ = false;
-    std::mutex mutex_;
-    std::condition_variable freed_;
+    platform::Mutex mutex_;
+    platform::ConditionVariable freed_;
 };
 
 // What a task found: the first cell, counted in file order, whose texture

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/positioned_file.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -331,6 +332,45 @@ TEST(Files, PositionedReadsAndWritesAtTheirOffsets) {
     errno = 0;
     EXPECT_FALSE(file.WriteAt(0, "x", 1));
     EXPECT_NE(errno, 0);
+}
+
+// The workers' lock and wait: counts kept whole under the lock, and a relay
+// of turns that each thread waits for in order, woken one by one and all at
+// once.
+TEST(Sync, TheLockKeepsCountsAndTheWaitsWakeInTurn) {
+    platform::Mutex mutex;
+    platform::ConditionVariable turn;
+    int count = 0, next = 0;
+    constexpr int kThreads = 8, kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                std::lock_guard<platform::Mutex> lock(mutex);
+                ++count;
+            }
+            std::unique_lock<platform::Mutex> lock(mutex);
+            turn.wait(lock, [&] { return next == t; });
+            ++next;
+            if (t % 2 == 1) lock.unlock();  // woken with the lock held and without
+            turn.notify_all();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(count, kThreads * kRounds);
+    EXPECT_EQ(next, kThreads);
+
+    // One waiter, woken by notify_one once its condition holds.
+    bool ready = false;
+    std::thread waiter([&] {
+        std::unique_lock<platform::Mutex> lock(mutex);
+        turn.wait(lock, [&] { return ready; });
+    });
+    {
+        std::lock_guard<platform::Mutex> lock(mutex);
+        ready = true;
+    }
+    turn.notify_one();
+    waiter.join();
 }
 
 }  // namespace
