@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sample=${1:?usage: $0 SAMPLE_PREFIX WINEPREFIX [REPEATS]}
-export WINEPREFIX=${2:?usage: $0 SAMPLE_PREFIX WINEPREFIX [REPEATS]}
+# Wine wants the prefix as an absolute path.
+export WINEPREFIX=$(cd "${2:?usage: $0 SAMPLE_PREFIX WINEPREFIX [REPEATS]}" && pwd)
 repeats=${3:-5}
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 program=build/win32/bin/bench_steps_win32.exe
