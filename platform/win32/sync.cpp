@@ -45,36 +45,41 @@ const SlimCalls& Slim() {
 }  // namespace
 
 void Mutex::lock() {
-    if (Slim().acquire != nullptr)
-        Slim().acquire(&slim_);
+    const SlimCalls& slim = Slim();
+    if (slim.acquire != nullptr)
+        slim.acquire(&slim_);
     else
         before_.lock();
 }
 
 void Mutex::unlock() {
-    if (Slim().release != nullptr)
-        Slim().release(&slim_);
+    const SlimCalls& slim = Slim();
+    if (slim.release != nullptr)
+        slim.release(&slim_);
     else
         before_.unlock();
 }
 
 void ConditionVariable::notify_one() {
-    if (Slim().wake != nullptr)
-        Slim().wake(&slim_);
+    const SlimCalls& slim = Slim();
+    if (slim.wake != nullptr)
+        slim.wake(&slim_);
     else
         before_.notify_one();
 }
 
 void ConditionVariable::notify_all() {
-    if (Slim().wakeAll != nullptr)
-        Slim().wakeAll(&slim_);
+    const SlimCalls& slim = Slim();
+    if (slim.wakeAll != nullptr)
+        slim.wakeAll(&slim_);
     else
         before_.notify_all();
 }
 
 void ConditionVariable::wait(std::unique_lock<Mutex>& lock) {
-    if (Slim().sleep != nullptr)
-        Slim().sleep(&slim_, &lock.mutex()->slim_, INFINITE, 0);
+    const SlimCalls& slim = Slim();
+    if (slim.sleep != nullptr)
+        slim.sleep(&slim_, &lock.mutex()->slim_, INFINITE, 0);
     else
         before_.wait(lock);
 }
