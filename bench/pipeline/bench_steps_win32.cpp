@@ -16,10 +16,12 @@
 namespace {
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1e3 * static_cast<double>(to.QuadPart - from.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
+    static const double ticksPerMillisecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1e3;
+    }();
+    return static_cast<double>(to.QuadPart - from.QuadPart) / ticksPerMillisecond;
 }
 
 }  // namespace
@@ -35,8 +37,8 @@ int main() {
         return 1;
     }
     QueryPerformanceCounter(&end);
-    std::printf("before the steps  %7.1f ms\n", Milliseconds(start, end));
     double sum = Milliseconds(start, end);
+    std::printf("before the steps  %7.1f ms\n", sum);
     for (std::size_t i = 0; i < kConverterStepCount; ++i) {
         const DriverStep& step = kConverterSteps[i];
         QueryPerformanceCounter(&start);
@@ -46,8 +48,9 @@ int main() {
             std::fprintf(stderr, "bench_steps_win32: %s failed with %d\n", step.name, code);
             return 1;
         }
-        std::printf("step %2d %-22s %7.1f ms\n", step.number, step.name, Milliseconds(start, end));
-        sum += Milliseconds(start, end);
+        const double ms = Milliseconds(start, end);
+        std::printf("step %2d %-22s %7.1f ms\n", step.number, step.name, ms);
+        sum += ms;
     }
     std::printf("sum               %7.1f ms\n", sum);
     return 0;
