@@ -19,6 +19,7 @@
 #include "platform/posix/ansi_text.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/whole_file.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
@@ -62,7 +63,7 @@ struct FindHandle {
 
 bool MakeDirectory(const char* path) {
     std::optional<std::string> host = Host(path);
-    return host && ::mkdir(host->c_str(), 0777) == 0;
+    return host && posix::sys::mkdir(host->c_str(), 0777) == 0;
 }
 
 // Whether the file at `path` (status `st`) holds the same bytes as the open
@@ -70,7 +71,7 @@ bool MakeDirectory(const char* path) {
 static bool SameContents(int in, const struct stat& inSt, const std::string& path,
                          const struct stat& st) {
     if (inSt.st_size != st.st_size) return false;
-    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = posix::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (other < 0) return false;
     std::vector<char> a(1 << 16), b(1 << 16);
     bool same = true;
@@ -108,7 +109,7 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         errno = EINVAL;
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
     }
-    int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     // A destination that already is what the copy would make is left as it
     // is: putting a new file in its place would only free its blocks (which
@@ -129,18 +130,18 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         errno = saved;
         return false;
     }
-    if (replacing && !link) ::fchmod(out, dst.st_mode & 07777);
+    if (replacing && !link) posix::sys::fchmod(out, dst.st_mode & 07777);
     bool ok = posix::CopyAll(in, out);
     int saved = errno;
     // The copy takes the source's read-only attribute along, as on Windows.
-    if (ok && IsReadOnly(src)) ::fchmod(out, src.st_mode & 07777);
+    if (ok && IsReadOnly(src)) posix::sys::fchmod(out, src.st_mode & 07777);
     if (::close(out) != 0 && ok) {
         ok = false;
         saved = errno;
     }
     ::close(in);
     if (!ok) {
-        ::unlink(written.c_str());
+        posix::sys::unlink(written.c_str());
         errno = saved;
         return false;
     }
@@ -157,7 +158,7 @@ bool RemoveFile(const char* path) {
     struct stat st;
     if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnly(st))
         return false;
-    return ::unlink(host->c_str()) == 0;
+    return posix::sys::unlink(host->c_str()) == 0;
 }
 
 bool RemoveEmptyDirectory(const char* path) {
@@ -169,7 +170,7 @@ bool RemoveEmptyDirectory(const char* path) {
         errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
         return false;
     }
-    return ::rmdir(host->c_str()) == 0;
+    return posix::sys::rmdir(host->c_str()) == 0;
 }
 
 // A new temporary file beside `to`, of the form the next run recognises and
@@ -184,7 +185,7 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
     if (!from || !to) return false;
     struct stat src;
     if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-    const int in = ::open(from->c_str(), O_RDONLY);
+    const int in = posix::sys::open(from->c_str(), O_RDONLY);
     if (in < 0) return false;
     std::string written;
     const int out = OpenTemporary(*to, &written);
@@ -195,7 +196,7 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
     const bool ok = posix::CopyIntoFlushed(in, out, src.st_mode);
     ::close(in);
     if (!ok) {
-        ::unlink(written.c_str());
+        posix::sys::unlink(written.c_str());
         return false;
     }
     return posix::PutInPlaceDurably(written, *to, replace, sync == FolderSync::kNow);
@@ -207,11 +208,11 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size, Folder
     std::string written;
     const int out = OpenTemporary(*to, &written);
     if (out < 0) return false;
-    bool ok = ::fchmod(out, 0666 & ~CurrentUmask()) == 0 && posix::WriteAll(out, data, size) &&
-              ::fsync(out) == 0;
+    bool ok = posix::sys::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
+              posix::WriteAll(out, data, size) && posix::sys::fsync(out) == 0;
     if (::close(out) != 0) ok = false;
     if (!ok) {
-        ::unlink(written.c_str());
+        posix::sys::unlink(written.c_str());
         return false;
     }
     return posix::PutInPlaceDurably(written, *to, true, sync == FolderSync::kNow);
@@ -266,9 +267,9 @@ bool SetAttributes(const char* path, uint32_t attributes) {
     // Through a descriptor opened without following a link, so that a link
     // put in the file's place meanwhile is refused too; a file this user may
     // not open (root may open any) is changed by its name after the check.
-    const int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno != ELOOP && ::chmod(host->c_str(), mode) == 0;
-    const bool ok = ::fchmod(fd, mode) == 0;
+    const int fd = posix::sys::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ELOOP && posix::sys::chmod(host->c_str(), mode) == 0;
+    const bool ok = posix::sys::fchmod(fd, mode) == 0;
     ::close(fd);
     return ok;
 }
@@ -347,7 +348,7 @@ FILE* OpenStream(const char* path, const char* mode) {
     int flags = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-    const int fd = ::open(host->c_str(), flags | O_NOFOLLOW, 0666);
+    const int fd = posix::sys::open(host->c_str(), flags | O_NOFOLLOW, 0666);
     if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, mode);
     if (file == nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/prefix.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
@@ -42,8 +43,9 @@ PositionedFile Open(const char* path, bool writes) {
     if (path == nullptr) return PositionedFile();
     std::optional<std::string> host = FilePath(path, writes);
     if (!host) return PositionedFile();
-    const int fd = writes ? ::open(host->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
-                          : ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        writes ? posix::sys::open(host->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
+               : posix::sys::open(host->c_str(), O_RDONLY | O_CLOEXEC);
     return fd < 0 ? PositionedFile() : PositionedFile(fd);
 }
 
@@ -67,8 +69,9 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
 bool PositionedFile::WriteAt(int64_t offset, const void* data, std::size_t size) const {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(static_cast<int>(handle_), static_cast<const char*>(data) + done,
-                                   size - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            posix::sys::pwrite(static_cast<int>(handle_), static_cast<const char*>(data) + done,
+                               size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
@@ -82,8 +85,8 @@ void PositionedFile::Reserve(int64_t size) const {
     // file system has no fallocate. The size stays as the writes make it, so
     // a run cut short leaves a short file, not one padded to its full size.
     if (Size() < size)
-        (void)::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, 0,
-                          static_cast<off_t>(size));
+        (void)posix::sys::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, 0,
+                                    static_cast<off_t>(size));
 #else
     (void)size;
 #endif
@@ -97,7 +100,7 @@ int64_t PositionedFile::Size() const {
 
 bool PositionedFile::Truncate(int64_t size) const {
     return handle_ != kNone &&
-           ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+           posix::sys::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
 }
 
 bool PositionedFile::Close() {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/whole_file.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
@@ -26,7 +27,7 @@ bool CopyToNewFile(const char* source, const char* destination) {
         errno = ENOENT;
         return false;
     }
-    const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -35,7 +36,7 @@ bool CopyToNewFile(const char* source, const char* destination) {
         errno = saved;
         return false;
     }
-    const int out = ::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out = posix::sys::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -46,7 +47,7 @@ bool CopyToNewFile(const char* source, const char* destination) {
     const int saved = errno;
     ::close(in);
     if (!ok) {
-        ::unlink(to->c_str());
+        posix::sys::unlink(to->c_str());
         errno = saved;
     }
     return ok;
@@ -61,7 +62,7 @@ bool MoveOver(const char* from, const char* to) {
     }
     // A link in the destination's place is replaced itself, never looked through.
     if (!posix::MayReplace(*destination)) return false;
-    if (::rename(source->c_str(), destination->c_str()) != 0) return false;
+    if (posix::sys::rename(source->c_str(), destination->c_str()) != 0) return false;
     // The new name on disk before anything that counts on it.
     posix::SyncFolderOf(*destination);
     return true;

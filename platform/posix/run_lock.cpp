@@ -9,6 +9,7 @@
 
 #include "platform/lock_file.h"
 #include "platform/posix/prefix.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform::lock_file {
 
@@ -21,7 +22,7 @@ Opened Open(const char* directory, const char* path, intptr_t* handle) {
     if (!host) return Opened::NoFolder;
     // A link in its place would have the file made, or locked, wherever it points.
     const int fd =
-        ::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        posix::sys::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) return Opened::Failed;
     *handle = fd;
     return Opened::Yes;

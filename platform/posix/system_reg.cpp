@@ -1,6 +1,7 @@
 #include "platform/posix/system_reg.h"
 
 #include "platform/posix/whole_file.h"
+#include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -307,7 +308,7 @@ unsigned AnsiCodePageOf(const std::string& text) {
 
 bool ReadRegularFile(const std::string& path, std::size_t limit, std::string* text) {
     text->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
@@ -351,15 +352,15 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     int fd = CreateTemporaryIn(folder, 0666, &temp);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text.data(), text.size());
-    if (ok && existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
+    if (ok && existed) ok = sys::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok) ok = sys::fsync(fd) == 0;
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        sys::unlink(temp.c_str());
         errno = saved;
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/temporary_name.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform::posix {
 
@@ -25,7 +26,7 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
         std::string candidate = folder;
         if (!candidate.empty() && candidate.back() != '/') candidate += '/';
         candidate += TemporaryName(base + counter++);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *path = candidate;
             return fd;
@@ -38,22 +39,22 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
 bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
     bool ok;
     if (replace) {
-        ok = ::rename(temporary.c_str(), destination.c_str()) == 0;
+        ok = sys::rename(temporary.c_str(), destination.c_str()) == 0;
     } else {
-        ok = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
-                         RENAME_NOREPLACE) == 0;
+        ok = sys::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
+                            RENAME_NOREPLACE) == 0;
         if (!ok && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             // File systems without RENAME_NOREPLACE: a link never replaces either.
-            ok = ::link(temporary.c_str(), destination.c_str()) == 0;
+            ok = sys::link(temporary.c_str(), destination.c_str()) == 0;
             const int saved = errno;
-            ::unlink(temporary.c_str());
+            sys::unlink(temporary.c_str());
             errno = saved;
             return ok;
         }
     }
     if (!ok) {
         const int saved = errno;
-        ::unlink(temporary.c_str());
+        sys::unlink(temporary.c_str());
         errno = saved;
     }
     return ok;
@@ -62,7 +63,7 @@ bool PutInPlace(const std::string& temporary, const std::string& destination, bo
 bool WriteAll(int fd, const void* data, std::size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
+        const ssize_t n = sys::write(fd, at, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         at += n;
@@ -73,7 +74,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 bool CopyAll(int in, int out) {
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t n = sys::copy_file_range(in, out, 1 << 30);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) return true;
         if (n < 0) break;  // not supported here: copy what is left by hand
@@ -89,7 +90,7 @@ bool CopyAll(int in, int out) {
 }
 
 bool CopyIntoFlushed(int in, int out, mode_t mode) {
-    bool ok = CopyAll(in, out) && ::fchmod(out, mode & 07777) == 0 && ::fsync(out) == 0;
+    bool ok = CopyAll(in, out) && sys::fchmod(out, mode & 07777) == 0 && sys::fsync(out) == 0;
     int saved = errno;
     if (::close(out) != 0 && ok) {
         ok = false;
@@ -105,9 +106,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 void SyncFolderOf(const std::string& path) {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = sys::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    sys::fsync(fd);
     ::close(fd);
 }
 
@@ -124,11 +125,11 @@ bool PutInPlaceDurably(const std::string& temporary, const std::string& destinat
     // A link never replaces an existing name, a symbolic link included. The
     // temporary name goes in every case (after a rename, a call that finds
     // nothing), so that the calls are the same whatever happened.
-    const bool ok =
-        replace ? MayReplace(destination) && ::rename(temporary.c_str(), destination.c_str()) == 0
-                : ::link(temporary.c_str(), destination.c_str()) == 0;
+    const bool ok = replace ? MayReplace(destination) &&
+                                  sys::rename(temporary.c_str(), destination.c_str()) == 0
+                            : sys::link(temporary.c_str(), destination.c_str()) == 0;
     const int saved = errno;
-    ::unlink(temporary.c_str());
+    sys::unlink(temporary.c_str());
     errno = saved;
     if (ok && syncFolder) SyncFolderOf(destination);
     return ok;
@@ -143,7 +144,7 @@ void RemoveTemporaryFilesIn(const std::string& folder) {
             if (!IsTemporaryName(entry->d_name)) continue;
             struct stat st;
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                ::unlinkat(fd, entry->d_name, 0);
+                sys::unlinkat(fd, entry->d_name, 0);
         }
         ::closedir(dir);
     }
