@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "installation/crc32.h"
 #include "installation/fingerprint.h"
 #include "installation/theatre_layout.h"
@@ -267,28 +268,37 @@ TEST(WrittenSums, JoinOnlyRangesThatCoverTheWholeFile) {
 }
 
 // The mark: made over the outputs there are, cleared by a run and by an undo
-// (which keeps the outputs' fingerprints), and checked file by file.
+// (which keeps the outputs' fingerprints), and checked file by file: a file
+// cut or gone breaks the theatre, one changed since is the player's and named.
 TEST_F(RecordFile, TheCompletionMark) {
     const std::string install = s.Win("JF18\\");
     std::string why;
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "the conversion did not finish");
-    for (const std::string& name : installation::TheatreOutputs())
+    EXPECT_EQ(why, "not converted");
+    for (const std::string& name : installation::TheatreOutputs()) {
         s.Write("JF18\\iraq\\" + name, "output " + name);
+        if (installation::FixedOutputSize(name) >= 0)
+            s.Resize("JF18\\iraq\\" + name, installation::FixedOutputSize(name));
+    }
     ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), BackupRecord{}));
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "the conversion did not finish");
 
-    // The terrain as large as the real one's chunks make it: read on workers.
-    s.Resize("JF18\\iraq\\iraq.smp", 3 * installation::kFingerprintChunk + 5);
+    // The terrain is read on workers, chunk by chunk.
     s.Patch("JF18\\iraq\\iraq.smp", installation::kFingerprintChunk, {1, 2, 3});
+    const auto changed = [&] {
+        return installation::CheckConvertedTheatre(install.c_str()).changed;
+    };
+    using Names = std::vector<std::string>;
 
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
     s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {9});
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.smp changed since the conversion");
-    s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {0});
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{"iraq.smp"});
+    s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {0});
+    EXPECT_EQ(changed(), Names{});
     // A step's note on an output of its size stands for reading it back,
     // once; the check reads the file all the same.
     const std::string smp = s.Win("JF18\\iraq\\iraq.smp");
@@ -300,19 +310,21 @@ TEST_F(RecordFile, TheCompletionMark) {
     const installation::RecordEntry* entry = BackupRecord::Find(marked.outputs, "iraq\\iraq.smp");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->file, (Fingerprint{smpSize, 0x12345678}));
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.smp changed since the conversion");
+    EXPECT_EQ(changed(), Names{"iraq.smp"});
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
-    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
     // A note of another size than the file's is not taken.
     installation::NoteWritten(smp, {smpSize + 1, 0x12345678});
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
-    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
 
     s.Write("JF18\\iraq\\iraq.ins", "output iraq.inX");  // the same size
+    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{"iraq.ins"});
+    s.Resize("JF18\\iraq\\iraq.c2u", installation::kC2uBytes - 1);
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.ins changed since the conversion");
-    s.Write("JF18\\iraq\\iraq.ins", "output iraq.ins");
+    EXPECT_EQ(why, "iraq.c2u is cut short");
+    s.Resize("JF18\\iraq\\iraq.c2u", installation::kC2uBytes);
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), nullptr));
 
     ASSERT_TRUE(installation::ClearCompletionMark(install.c_str(), true));
