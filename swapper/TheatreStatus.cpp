@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "platform/files.h"
 #include "installation/game_keys.h"
 #include "installation/side_names.h"

@@ -14,6 +14,7 @@
 
 #include "tests/reliability/installation.h"
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "installation/theatre_layout.h"
 #include "installation/game_keys.h"
 #include "platform/temporary_name.h"
@@ -271,12 +272,14 @@ TEST(KilledConversion, NeverLeavesATheatreThatPassesForFinished) {
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
     EXPECT_EQ(why, "the conversion did not finish");
 
-    // A finished one whose outputs changed since, or went.
+    // A finished one whose outputs changed since (the player's edit, which
+    // is switched and named), or went (which is not).
     ASSERT_EQ(RunProgram("zrv-iraq", PrefixArgs(s)).status, 0);
     const uint8_t was = s.Read(rdu).at(1000);
     s.Patch(rdu, 1000, {static_cast<uint8_t>(was ^ 0x5a)});
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.rdu changed since the conversion");
+    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(installation::CheckConvertedTheatre(install.c_str()).changed,
+              std::vector<std::string>{"iraq.rdu"});
     s.Patch(rdu, 1000, {was});
     std::filesystem::remove(s.Local(std::string(kIraq) + "skypal.pcx"));
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
