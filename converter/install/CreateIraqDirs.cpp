@@ -1,6 +1,9 @@
+#include "converter/files/ObjectFileNames.h"
 #include "converter/framework/Theatre.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
+#include "converter/undo/Backup.h"
+#include "installation/backup_record.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -33,6 +36,29 @@ int32_t RefusedFolder(const StepContext& context, const char* installDir) {
     return 0;
 }
 
+// 0, or the step's code after a detail line, when the record of what the
+// conversion changes cannot be on disk before its first folder is made.
+int32_t BeginTheRecord(const StepContext& context, const char* installDir) {
+    char theatre[platform::kPathSize], objectsFrom[platform::kPathSize],
+        objectsTo[platform::kPathSize];
+    if (!platform::JoinPath(theatre, {installDir, TheatreName, "\\"}) ||
+        !platform::JoinPath(objectsFrom, {RegistryInfo.F15WorldPath, "objects\\"}) ||
+        !platform::JoinPath(objectsTo, {RegistryInfo.F18WorldPath, "objects\\"}))
+        return 0;  // nothing is made: each later step reports its path
+    const std::string name = TheatreName;
+    const undo::RecordStart start{
+        installDir,     theatre,   {name + "Mission\\", name + "\\", name + "\\plugin\\"},
+        objectsFrom,    objectsTo, ObjectFileNames,
+        ObjectFileCount};
+    const std::string why = undo::BeginRecord(start);
+    if (why.empty()) return 0;
+    // What happened, then the path on a line of its own.
+    const std::size_t cut = why.find('\n');
+    STEP_LOG(context, "  %s", why.substr(0, cut).c_str());
+    if (cut != std::string::npos) STEP_LOG(context, "    %s", why.substr(cut + 1).c_str());
+    return kRecordNotWritten;
+}
+
 }  // namespace
 
 int32_t CreateIraqDirs(const StepContext& context) {
@@ -43,6 +69,7 @@ int32_t CreateIraqDirs(const StepContext& context) {
     char path[platform::kPathSize];
     const char* installDir = RegistryInfo.F18Path;
     if (const int32_t refused = RefusedFolder(context, installDir)) return refused;
+    if (const int32_t refused = BeginTheRecord(context, installDir)) return refused;
     MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path);
     context.SetPos(10);
 

@@ -232,19 +232,24 @@ TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
     }
 }
 
+// The record of what the run changes goes beside the run lock before the
+// first folder is made: where its path does not fit, nothing is made.
 TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
     ResetConverterState();
     Scratch s;
-    // Room for "iraq\" (the theatre) but not for "iraqMission\" or "iraq\plugin\".
+    // Room for "iraq\" (the theatre) but not for "iraqMission\", "iraq\plugin\" or the
+    // record beside the lock.
     const std::string deep = std::string(189 - s.Root().size(), 'p');
     s.MakeDirs(deep);
     platform::JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
     testsupport::RecordingDialog dialog;
-    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
-    EXPECT_TRUE(s.Exists(deep + "\\iraq"));
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), kRecordNotWritten);
+    EXPECT_FALSE(s.Exists(deep + "\\iraq"));
     EXPECT_FALSE(s.Exists(deep + "\\iraqMission"));
-    EXPECT_FALSE(s.Exists(deep + "\\iraq\\plugin"));
-    EXPECT_EQ(std::string(NewWorldPath), s.Win(deep + "\\iraq\\"));
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 2: Creating Iraq Directory in JF18 directory",
+                                     "  The backup's record cannot be written (its path is too "
+                                     "long) in",
+                                     "    " + s.Win(deep + "\\")}));
 }
 
 // Every later step writes into these folders: where one leads out of the JF18
