@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "platform/posix/prefix.h"
 #include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
@@ -204,10 +205,11 @@ int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
 // The undo here renames 5 times (the record without its completion mark,
 // then the originals back), unlinks 74 times (the temporary names of the
 // record and the restores, the 45 created objects, 18 theatre files, the
-// backup, the record and last the lock file) and removes 4 folders.
+// backup, the record and last the lock file) and removes 3 folders (the
+// theatre's stays, holding the player's data files).
 const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},  {"unlink", 30},
                                  {"unlink", 60}, {"unlink", 68}, {"unlink", 73}, {"unlink", 74},
-                                 {"rmdir", 1},   {"rmdir", 4}};
+                                 {"rmdir", 1},   {"rmdir", 3}};
 
 TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -223,7 +225,7 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
         if (std::string(point.calls) != "rename" || point.when > 1) {
             std::string why;
             EXPECT_FALSE(Complete(prefix, &why));
-            EXPECT_EQ(why, "the conversion did not finish");
+            EXPECT_EQ(why, "an undo did not finish");
         }
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
@@ -256,7 +258,8 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
         ExpectNothingOfJF18Lost(c, prefix);
 
         // While the record is there, the undo names the file it leaves.
-        const bool recorded = fs::exists(prefix + "/" + kJF18 + "iraq/backup/record.txt");
+        const bool recorded = fs::exists(prefix + "/" + kJF18 + "iraq/backup/record.txt") ||
+                              fs::exists(prefix + "/" + kJF18 + "Zorvane.record.txt");
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
         if (recorded) {
@@ -268,6 +271,13 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
         EXPECT_EQ(ReadText(prefix + "/" + mosque), "the player's own mosque");
         Tree now = ReadTree(prefix + "/" + kJF18);
         now.erase("ncape/objects/mosque2b.3dg");
+        // The record stays beside the lock, naming the file left as the
+        // player's, so that no later run takes it for the converter's.
+        if (recorded) {
+            EXPECT_NE(ReadText(prefix + "/" + kJF18 + "Zorvane.record.txt").find("\r\nleft 23 "),
+                      std::string::npos);
+            now.erase("Zorvane.record.txt");
+        }
         EXPECT_EQ(Differences(Expected(c), now), "");
     }
 }

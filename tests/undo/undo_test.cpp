@@ -69,9 +69,7 @@ struct Undo : ::testing::Test {
         ResetRegistryInfo();
         ResetNewWorldPath();
         testsupport::SetConverterPaths(s, "F18\\");
-        for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
-            s.MakeDirs(dir);
-        undo::BeginRecord(NewWorldPath, "iraq");  // as the step table does after Step 2
+        ASSERT_EQ(testsupport::BeginConversion(), 0);
         for (const char* name : ObjectFileNames)
             s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
         testsupport::RecordingDialog dialog;
@@ -222,16 +220,18 @@ TEST_F(Undo, ARecordNeverSendsItOutsideTheInstallation) {
 TEST_F(Undo, WithoutABackupRecord) {
     EXPECT_EQ(RunUndo(), UndoResult::NothingToUndo);
     EXPECT_EQ(Read("F18"), before);
-    // A theatre converted without a backup: its objects cannot be given back.
+    // A theatre with no record: nothing there is proven the converter's.
     s.MakeDirs("F18\\iraq");
     s.Write("F18\\iraq\\iraq.smp", "smp");
     const Tree converted = Read("F18");
     EXPECT_EQ(RunUndo(), UndoResult::Refused);
     EXPECT_EQ(Read("F18"), converted);
     EXPECT_EQ(dialog.Messages(),
-              (Lines{"No backup in " + s.Win("F18\\iraq\\backup\\") +
-                     ": this theatre was converted without one, so JF18's object files cannot "
-                     "be given back. Nothing was changed."}));
+              (Lines{"No record of a conversion in " + s.Win("F18\\iraq\\backup\\") +
+                     ": nothing in " + s.Win("F18\\iraq\\") +
+                     " is proven the converter's, so the undo leaves it. If another converter, "
+                     "or one before there was a record, replaced object files in "
+                     "ncape\\objects, the undo cannot give them back. Nothing was changed."}));
 
     // Files in a backup folder whose record is gone are not cleared either.
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\iraq.smp").c_str()));
@@ -242,8 +242,20 @@ TEST_F(Undo, WithoutABackupRecord) {
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\backup\\ruin.pcx").c_str()));
     s.Write("F18\\iraq\\iraq.smp", "smp");
 
-    // Converted again over it, the record says so, and the undo tells what
-    // it cannot give back.
+    // Converted again over it: with only the terrain there, no earlier
+    // conversion is taken to have replaced object files.
+    Convert("one ");
+    EXPECT_EQ(RunUndo(), UndoResult::Done);
+    EXPECT_EQ(dialog.Messages(), (Lines{"JF18 is back as it was before the conversion."}));
+
+    // A conversion made before there was a record left JF15's object files
+    // in JF18's folder: then the record says so, and the undo tells what it
+    // cannot give back.
+    s.MakeDirs("F18\\iraq");
+    s.Write("F18\\iraq\\iraq.smp", "smp");
+    for (const char* name : ObjectFileNames)
+        s.Write(std::string("F18\\ncape\\objects\\") + name,
+                s.Read(std::string("JF15\\iraq\\objects\\") + name));
     Convert("one ");
     EXPECT_EQ(RunUndo(), UndoResult::Done);
     EXPECT_EQ(dialog.Messages(),
