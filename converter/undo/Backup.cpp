@@ -171,6 +171,11 @@ bool RecordReplacing(BackupRecord* record, const std::string& relative, const Fi
         }
         kept->file = found;
     }
+    // JF18's own, once the record names it, is in its second place before
+    // the slot takes anything else: a run killed before it got there left
+    // it in the slot, and this run finishes the move.
+    if (const RecordEntry* original = BackupRecord::Find(record->originals, relative))
+        k->original = original->file;
     kept->placed = placed;
     return !ours;
 }

@@ -230,6 +230,25 @@ bool Undo::GiveBack(UndoResult* stopped) {
             continue;
         }
         if (slot == Found::Differs) {
+            // A run killed while JF18's own moved to its second place left
+            // it in the slot, with the player's version still in place, as
+            // before that run: JF18's own goes on to its second place.
+            const RecordEntry* original = BackupRecord::Find(record_.originals, entry.path);
+            Path second;
+            if (original != nullptr && there == Found::Same && AsLeft(kept, original->file) &&
+                platform::JoinPath(second, {kept, installation::kOriginalSuffix})) {
+                if (!AsLeft(second, original->file) &&
+                    !platform::CopyFileWhole(kept, second, false)) {
+                    *stopped = Stop(second, "write");
+                    return false;
+                }
+                if (!Remove(kept)) {
+                    *stopped = Stop(kept, "remove");
+                    return false;
+                }
+                it = record_.kept.erase(it - 1);
+                continue;
+            }
             // Not the copy the conversion kept: it stays, and so does its entry.
             if (!entry.file.Known() && Exists(destination)) LeftChanged(destination, false);
             continue;

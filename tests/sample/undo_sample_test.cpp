@@ -307,3 +307,78 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
         EXPECT_EQ(Differences(c.before, ReadTree(prefix + "/" + kJF18)), "");
     }
 }
+
+namespace {
+
+// The number of the first change of kind `kind` a run of zrv-iraq with
+// `args` makes, pinned to one core so that the count is the same each time.
+long FirstChange(const std::vector<std::string>& args, const std::string& kind,
+                 const TempDir& work) {
+    const std::string trace = work / "trace";
+    testsupport::RunOptions options;
+    options.env = {"ZRV_CHANGE_TRACE=" + trace};
+    options.wrapper = {"taskset", "-c", "0"};
+    EXPECT_EQ(RunProgram("zrv-iraq", args, options).status, 0);
+    std::FILE* in = std::fopen(trace.c_str(), "r");
+    long n = 0;
+    char what[32];
+    bool found = false;
+    while (in != nullptr && std::fscanf(in, "%ld %31s", &n, what) == 2)
+        if (kind == what) {
+            found = true;
+            break;
+        }
+    if (in != nullptr) std::fclose(in);
+    return found ? n : 0;
+}
+
+}  // namespace
+
+// A re-conversion over the player's own version of a file JF18 had, killed
+// as JF18's own moves to its second place in the backup: the next
+// conversion finishes the move, and an undo, then or at once, puts the
+// player's version back and keeps JF18's own as <name>.jf18.
+TEST(SampleUndo, AKilledKeepOfThePlayersVersionIsFinishedEitherWay) {
+    const Converted& c = Sample();
+    const std::string roof = "ncape/objects/roof.pcx";
+    for (const bool rerun : {true, false}) {
+        SCOPED_TRACE(rerun ? "converted again" : "undone at once");
+        TempDir work;
+        const std::string prefix = work / "prefix";
+        CopyPrefix(c.prefix, prefix);
+        {
+            std::FILE* f = std::fopen((prefix + "/" + kJF18 + roof).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("the player's own roof", f);
+            std::fclose(f);
+        }
+        {
+            TempDir probe;
+            const std::string tried = probe / "prefix";
+            CopyPrefix(prefix, tried);
+            const long link = FirstChange({"--prefix", tried, "-q"}, "link", probe);
+            ASSERT_GT(link, 0);
+            testsupport::RunOptions kill;
+            kill.env = {"ZRV_CHANGE_FAULT=" + std::to_string(link) + ":kill"};
+            kill.wrapper = {"taskset", "-c", "0"};
+            EXPECT_EQ(RunProgram("zrv-iraq", {"--prefix", prefix, "-q"}, kill).status, 128 + 9);
+        }
+        ExpectNothingOfJF18Lost(c, prefix);
+        if (rerun) {
+            const auto again = RunOn("zrv-iraq", prefix, "-q");
+            EXPECT_EQ(again.status, 0) << again.out;
+        }
+        const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
+        EXPECT_EQ(undo.status, 0) << undo.out;
+        EXPECT_EQ(ReadText(prefix + "/" + kJF18 + roof), "the player's own roof");
+        EXPECT_EQ(ReadText(prefix + "/" + kJF18 + "iraq/backup/roof.pcx.jf18"),
+                  "JF18's own roof.pcx");
+        Tree now = ReadTree(prefix + "/" + kJF18);
+        Tree expected = Expected(c);
+        expected.erase(roof);
+        for (const char* gone :
+             {roof.c_str(), "iraq/backup", "iraq/backup/roof.pcx.jf18", "iraq/backup/record.txt"})
+            now.erase(gone);
+        EXPECT_EQ(Differences(expected, now), "");
+    }
+}
