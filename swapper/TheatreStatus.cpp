@@ -125,8 +125,9 @@ TheatreStatus ReadTheatreStatus() {
     status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
     status.backup = ReadBackup(status.installDirectory);
-    status.convertedComplete =
-        installation::ConversionComplete(status.installDirectory.c_str(), &status.convertedWhy);
+    status.converted = installation::CheckConvertedTheatre(status.installDirectory.c_str());
+    status.convertedComplete = status.converted.Switchable();
+    status.convertedWhy = status.convertedComplete ? std::string() : status.converted.Why();
     return status;
 }
 
