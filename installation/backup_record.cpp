@@ -71,8 +71,9 @@ std::string Key(const std::string& path) {
 // The folders a record may say the conversion made.
 bool IsConversionFolder(const std::string& relative) {
     const std::string theatre = std::string(kTheatre) + "\\";
-    for (const std::string& folder : {theatre, theatre + "plugin\\", theatre + kBackupFolder,
-                                      std::string(kMissionFolder) + "\\"})
+    for (const std::string& folder :
+         {theatre, theatre + "plugin\\", theatre + kBackupFolder,
+          theatre + kBackupFolder + TheatreKeptFolder(), std::string(kMissionFolder) + "\\"})
         if (SameName(relative, folder)) return true;
     return false;
 }
@@ -106,12 +107,18 @@ void ReadLine(const std::string& line, Reading* reading) {
         std::string rest = line.substr(word.size());
         RecordEntry entry;
         // Both fingerprints or none: a line of the first form is unproven.
+        // (A "kept" line may have only the first: what the conversion put
+        // in its place is not known until it finished.)
         std::string probe = rest;
-        if (TakeFingerprint(&probe, &entry.file) &&
-            (kind.fingerprints == 1 || TakeFingerprint(&probe, &entry.placed)))
+        if (TakeFingerprint(&probe, &entry.file)) {
+            if (kind.fingerprints == 2) {
+                std::string second = probe;
+                if (TakeFingerprint(&second, &entry.placed)) probe = second;
+            }
             rest = probe;
-        else
+        } else {
             entry = RecordEntry{};
+        }
         entry.path = rest;
         if (!InConversionPlace(entry.path)) {
             record->ignored.push_back(entry.path);
@@ -282,6 +289,14 @@ std::string FileNameOf(const std::string& relative) {
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
+std::string TheatreKeptFolder() { return std::string(kTheatre) + "\\"; }
+
+std::string KeptCopyName(const std::string& relative) {
+    const std::string theatre = std::string(kTheatre) + "\\";
+    const std::string name = FileNameOf(relative);
+    return SameName(relative, theatre + name) ? theatre + name : name;
+}
+
 std::string RelativeTo(const char* installFolder, const char* path) {
     const std::size_t n = std::strlen(installFolder);
     if (n == 0 || std::strlen(path) <= n ||
@@ -338,9 +353,10 @@ static std::string RecordText(const BackupRecord& record) {
         for (const RecordEntry& entry : record.*kind.list) {
             text += std::string(kind.word) + " ";
             // An entry read in the first form stays in it: unproven.
-            if (entry.file.Known() && (kind.fingerprints == 1 || entry.placed.Known())) {
+            if (entry.file.Known()) {
                 text += FingerprintText(entry.file);
-                if (kind.fingerprints == 2) text += FingerprintText(entry.placed);
+                if (kind.fingerprints == 2 && entry.placed.Known())
+                    text += FingerprintText(entry.placed);
             }
             text += entry.path + "\r\n";
         }
@@ -395,6 +411,9 @@ bool MarkConversionComplete(const char* installFolder) {
             record.outputs.push_back(output);
         else if (platform::GetAttributes(path.c_str()) != platform::kInvalidAttributes)
             return false;  // there, but unreadable
+        // A file kept from this place: what the conversion put there.
+        if (RecordEntry* kept = BackupRecord::Find(record.kept, output.path))
+            kept->placed = output.file;
     }
     record.complete = true;
     char folder[platform::kPathSize];

@@ -40,7 +40,8 @@
 //   kept <size> <crc32> <placed size> <placed crc32> <path>
 //                                    the file that was there is kept in the
 //                                    backup (first pair: the kept copy; second:
-//                                    what the conversion put in its place)
+//                                    what the conversion put in its place,
+//                                    once known)
 //   original <size> <crc32> <path>   JF18's own file, kept as "<name>.jf18" in
 //                                    the backup when the player's own version
 //                                    took the "kept" place
@@ -147,8 +148,15 @@ bool WriteRecord(const char* theatreFolder, const BackupRecord& record,
 // Whether `relative` names a file directly inside one of ConversionPlaces().
 bool InConversionPlace(const std::string& relative);
 
-// The last component of a relative path: the kept original's name.
+// The last component of a relative path.
 std::string FileNameOf(const std::string& relative);
+
+// Where, inside the backup folder, the file at `relative` is kept: the
+// theatre's own files in a folder of the theatre's name ("iraq\iraq.til"),
+// JF18's object files under their names, so that no two places collide.
+std::string KeptCopyName(const std::string& relative);
+// The backup's sub-folder for the theatre's own files ("iraq\").
+std::string TheatreKeptFolder();
 
 // `path` relative to `installFolder` (both Windows paths, case ignored);
 // empty when it does not lie inside.

@@ -92,8 +92,9 @@ TheatreCheck CheckConvertedTheatre(const char* installFolder) {
     if (check.made == TheatreCheck::Made::Finished) {
         for (const RecordEntry& entry : record.created)
             looked.push_back({entry.path, entry.path, &entry.file, false});
-        for (const RecordEntry& entry : record.kept)
-            looked.push_back({entry.path, entry.path, &entry.placed, false});
+        for (const RecordEntry& entry : record.kept)  // (the theatre's own: outputs above)
+            if (KeptCopyName(entry.path) == FileNameOf(entry.path))
+                looked.push_back({entry.path, entry.path, &entry.placed, false});
         for (const RecordEntry& entry : record.copied)
             looked.push_back({entry.path, entry.path, &entry.file, false});
     }

@@ -248,22 +248,80 @@ bool ConvertedWithoutRecord(const RecordStart& start) {
     return false;
 }
 
+// The theatre's files that are not what the last conversion of ours left
+// there: a player's own (or another converter's), which must be kept before
+// a step replaces them. `record` is as read, `read` how.
+std::vector<RecordEntry> TheatreFilesToKeep(const RecordStart& start, installation::RecordRead read,
+                                            const BackupRecord& record, std::string* why) {
+    std::vector<std::string> relatives, paths;
+    for (const std::string& name : installation::TheatreOutputs()) {
+        Path path;
+        if (!platform::JoinPath(path, {start.theatreFolder, name.c_str()}) || !IsFile(path) ||
+            platform::IsLink(path))
+            continue;
+        const std::string relative = std::string(installation::kTheatre) + "\\" + name;
+        if (BackupRecord::Find(record.kept, relative) != nullptr) continue;  // kept already
+        relatives.push_back(relative);
+        paths.push_back(path);
+    }
+    const std::vector<Fingerprint> found = installation::FingerprintFiles(paths);
+    std::vector<RecordEntry> keep;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // A run of ours that did not finish (or an undo of one) wrote what is
+        // there, having kept what was there before; a finished one left what
+        // its mark fingerprints. After an undo, or with no record, nothing
+        // there is ours.
+        bool ours = read == installation::RecordRead::Read && !record.undone &&
+                    BackupRecord::Find(record.left, relatives[i]) == nullptr;
+        if (ours && record.complete) {
+            const RecordEntry* mark = BackupRecord::Find(record.outputs, relatives[i]);
+            ours = mark != nullptr && mark->file.Known() && mark->file == found[i];
+        }
+        if (ours) continue;
+        if (!found[i].Known()) {
+            *why = "A file where the theatre's files go cannot be read, so it cannot be kept: " +
+                   platform::LastErrorText() + "\n" + paths[i];
+            return {};
+        }
+        keep.push_back({relatives[i], found[i], {}});
+    }
+    return keep;
+}
+
 std::string BeginRecord(const RecordStart& start) {
     BackupRecord record;
     const installation::RecordRead read = ReadRecordOf(start.theatreFolder, &record);
     if (read == installation::RecordRead::Unreadable || read == installation::RecordRead::TooLarge)
         return installation::RecordReadMessage(read, start.theatreFolder);
+    std::string why;
+    const std::vector<RecordEntry> keep = TheatreFilesToKeep(start, read, record, &why);
+    if (!why.empty()) return why;
     if (read == installation::RecordRead::None) record.earlier = ConvertedWithoutRecord(start);
     // This run takes over from whatever the record was in.
     record.complete = false;
     record.outputs.clear();
     record.undoing = false;
     record.undone = false;
-    for (const std::string& folder : start.folders) {
+    std::vector<std::string> folders = start.folders;
+    Path backup = {}, kept = {};
+    if (!keep.empty() &&
+        (!installation::BackupFolderOf(start.theatreFolder, backup) ||
+         !platform::JoinPath(kept, {backup, installation::TheatreKeptFolder().c_str()})))
+        return "The backup folder's path is too long, so the files there cannot be kept:\n" +
+               std::string(start.theatreFolder);
+    if (!keep.empty())
+        for (const char* folder :
+             {static_cast<const char*>(backup), static_cast<const char*>(kept)})
+            folders.push_back(installation::RelativeTo(start.installFolder, folder));
+    for (const std::string& folder : folders) {
         Path path;
         if (platform::JoinPath(path, {start.installFolder, folder.c_str()}) && !Exists(path) &&
             !BackupRecord::HasFolder(record.folders, folder))
             record.folders.push_back(folder);
+    }
+    for (const RecordEntry& entry : keep) {
+        BackupRecord::Remove(record.left, entry.path);  // the player's file is kept now
+        record.kept.push_back(entry);
     }
     const std::string path = installation::RecordPathNow(start.theatreFolder);
     if (path.empty())
@@ -271,6 +329,20 @@ std::string BeginRecord(const RecordStart& start) {
                start.installFolder;
     if (!WriteRecord(start.theatreFolder, record))
         return "The backup's record cannot be written: " + platform::LastErrorText() + "\n" + path;
+    if (keep.empty()) return {};
+    // The kept copies, flushed with their names, before any step writes.
+    platform::MakeDirectory(backup);
+    platform::MakeDirectory(kept);
+    for (const RecordEntry& entry : keep) {
+        Path from, to;
+        if (!platform::JoinPath(from, {start.installFolder, entry.path.c_str()}) ||
+            !platform::JoinPath(to, {backup, installation::KeptCopyName(entry.path).c_str()}))
+            return "The backup folder's path is too long";
+        if (FileMatches(to, entry.file)) continue;
+        if (!platform::CopyFileWhole(from, to, false, platform::FolderSync::kLater))
+            return "The file there could not be kept: " + platform::LastErrorText() + "\n" + from;
+    }
+    platform::SyncFolder(kept);
     return {};
 }
 

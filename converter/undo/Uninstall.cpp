@@ -209,7 +209,7 @@ bool Undo::GiveBack(UndoResult* stopped) {
     for (auto it = record_.kept.begin(); it != record_.kept.end();) {
         const RecordEntry& entry = *it;
         Path kept, destination;
-        if (!platform::JoinPath(kept, {backup_, FileNameOf(entry.path).c_str()}) ||
+        if (!platform::JoinPath(kept, {backup_, installation::KeptCopyName(entry.path).c_str()}) ||
             !platform::JoinPath(destination, {install_, entry.path.c_str()})) {
             ++it;
             continue;
@@ -260,7 +260,9 @@ bool Undo::GiveBack(UndoResult* stopped) {
         }
         // A player's own file there stays; anything else in the way (a
         // folder) stops the undo below, with the kept copy still kept.
-        if (IsFile(destination) && !AsLeft(destination, entry.placed)) {
+        // (What a conversion that did not finish put in place of a file it
+        // kept is not known: the kept file goes back over it.)
+        if (IsFile(destination) && entry.placed.Known() && !AsLeft(destination, entry.placed)) {
             if (Compare(destination, entry.placed) == Found::Unreadable) {
                 Unreadable(destination);
                 continue;
@@ -335,6 +337,8 @@ bool Undo::RemoveTheatreFiles(UndoResult* stopped) {
     static const installation::Fingerprint kNotOurs;
     for (const std::string& name : installation::TheatreOutputs()) {
         const std::string relative = std::string(installation::kTheatre) + "\\" + name;
+        // One kept from there: given back over the output already.
+        if (BackupRecord::Find(record_.kept, relative) != nullptr) continue;
         const RecordEntry* mark = BackupRecord::Find(record_.outputs, relative);
         files.push_back({std::string(theatre_) + name, relative,
                          mark != nullptr           ? &mark->file
@@ -393,7 +397,7 @@ bool Undo::RemoveBackup(UndoResult* stopped) {
     for (auto it = record_.kept.begin(); it != record_.kept.end();) {
         const RecordEntry& entry = *it;
         Path kept, destination;
-        if (platform::JoinPath(kept, {backup_, FileNameOf(entry.path).c_str()}) &&
+        if (platform::JoinPath(kept, {backup_, installation::KeptCopyName(entry.path).c_str()}) &&
             platform::JoinPath(destination, {install_, entry.path.c_str()}) &&
             AsLeft(kept, entry.file) && AsLeft(destination, entry.file)) {
             if (!Remove(kept)) {
@@ -426,8 +430,10 @@ bool Undo::RemoveBackup(UndoResult* stopped) {
 bool Undo::RemoveFolders(UndoResult* stopped) {
     const std::string theatre = std::string(installation::kTheatre) + "\\";
     const bool legacy = record_.folders.empty();
-    for (const std::string& folder : {theatre + installation::kBackupFolder, theatre + "plugin\\",
-                                      theatre, std::string(installation::kMissionFolder) + "\\"}) {
+    for (const std::string& folder :
+         {theatre + installation::kBackupFolder + installation::TheatreKeptFolder(),
+          theatre + installation::kBackupFolder, theatre + "plugin\\", theatre,
+          std::string(installation::kMissionFolder) + "\\"}) {
         if (!legacy && !BackupRecord::HasFolder(record_.folders, folder)) continue;
         Path path;
         if (!platform::JoinPath(path, {install_, folder.c_str()})) continue;

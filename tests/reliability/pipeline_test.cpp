@@ -337,6 +337,9 @@ TEST(ReadOnlyDestination, AReadOnlyTilIsKeptAndRead) {
     EXPECT_EQ(RunConverter().status, 0);
     Snapshot expected = clean;
     expected[Iraq("iraq.til")] += ", read-only";
+    // The player's file is kept before the conversion's takes its place.
+    expected[Iraq("backup\\iraq\\")] = "folder";
+    expected[Iraq("backup\\iraq\\iraq.til")] = expected[Iraq("iraq.til")];
     // The record names no theatre folder as the conversion's: the player made it.
     EXPECT_EQ(Differences(WithoutRecordBytes(expected), WithoutRecordBytes(TakeSnapshot(s))), "");
 }

@@ -163,6 +163,31 @@ TEST_F(Undo, IsRefusedWhileTheConvertedTheatreIsActive) {
 
 // A stopped undo (here a file that cannot be replaced, as on a full disk)
 // keeps every original in the backup, and the next undo completes.
+// The player's edits of the theatre's own files after a finished conversion
+// are kept before a second conversion replaces them, and the undo gives
+// them back where the player had them.
+TEST_F(Undo, ThePlayersEditsInTheTheatreAreKeptAndGivenBack) {
+    Convert("one ");
+    ASSERT_TRUE(installation::MarkConversionComplete(s.Win("F18\\").c_str()));
+    s.Write("F18\\iraq\\iraq.til", "the player's til");
+    s.Write("F18\\iraq\\landpal.pcx", "the player's palette");
+    Convert("two ");
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.til"), "iraq.til");  // JF15's, copied again
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\landpal.pcx"), "the player's palette");
+    // A third conversion keeps what is kept, and the undo gives it back.
+    Convert("three ");
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(RunUndo(), UndoResult::Done);
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(s.Text("F18\\iraq\\landpal.pcx"), "the player's palette");
+    Tree expected = before;
+    expected["iraq"] = "/";
+    expected["iraq/iraq.til"] = "the player's til";
+    expected["iraq/landpal.pcx"] = "the player's palette";
+    EXPECT_EQ(Read("F18"), expected);
+}
+
 TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
     Convert("one ");
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\ncape\\objects\\roof.pcx").c_str()));
@@ -243,25 +268,29 @@ TEST_F(Undo, WithoutABackupRecord) {
     s.Write("F18\\iraq\\iraq.smp", "smp");
 
     // Converted again over it: with only the terrain there, no earlier
-    // conversion is taken to have replaced object files.
+    // conversion is taken to have replaced object files, and the terrain,
+    // not proven the converter's, is kept and given back.
+    const std::string kept =
+        "JF18 is back as it was before the conversion. 1 file that the "
+        "converter did not write was left where the player put them; the "
+        "log names them.";
     Convert("one ");
     EXPECT_EQ(RunUndo(), UndoResult::Done);
-    EXPECT_EQ(dialog.Messages(), (Lines{"JF18 is back as it was before the conversion."}));
+    EXPECT_EQ(dialog.Messages(), (Lines{kept}));
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.smp"), "smp");
 
     // A conversion made before there was a record left JF15's object files
     // in JF18's folder: then the record says so, and the undo tells what it
     // cannot give back.
-    s.MakeDirs("F18\\iraq");
-    s.Write("F18\\iraq\\iraq.smp", "smp");
     for (const char* name : ObjectFileNames)
         s.Write(std::string("F18\\ncape\\objects\\") + name,
                 s.Read(std::string("JF15\\iraq\\objects\\") + name));
     Convert("one ");
     EXPECT_EQ(RunUndo(), UndoResult::Done);
-    EXPECT_EQ(dialog.Messages(),
-              (Lines{"JF18 is back as it was before the conversion. The object files that a "
-                     "conversion made before the backup replaced in ncape\\objects could not be "
-                     "given back."}));
+    EXPECT_EQ(
+        dialog.Messages(),
+        (Lines{kept + " The object files that a conversion made before the backup replaced in "
+                      "ncape\\objects could not be given back."}));
 }
 
 }  // namespace
