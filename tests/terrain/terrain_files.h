@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "tests/support/pinned_cores.h"
 #include "tests/support/write_limit.h"
 #endif
+
+#include "tests/support/recording_dialog.h"
 
 namespace terraintest {
 
@@ -96,6 +99,51 @@ public:
 
 private:
     FILE* file_;
+};
+
+// A recording dialog that runs `act` once, as the step under test logs or
+// moves its bar in the way `when` picks: a test changes a file that the step
+// holds open while it works, at a point of the step's own.
+class ActingDialog : public testsupport::RecordingDialog {
+public:
+    void When(std::function<bool(const Event&)> when, std::function<void()> act) {
+        when_ = std::move(when);
+        act_ = std::move(act);
+    }
+    // At the n-th StepIt from now, of any bar.
+    void AtStepIt(int n, std::function<void()> act) {
+        int seen = 0;
+        When([seen, n](const Event& e) mutable { return e.kind == Kind::StepIt && ++seen == n; },
+             std::move(act));
+    }
+    // As the step logs `line`.
+    void AtLine(const std::string& line, std::function<void()> act) {
+        When([line](const Event& e) { return e.kind == Kind::Line && e.text == line; },
+             std::move(act));
+    }
+
+    void AddLine(int listId, const char* text) override {
+        RecordingDialog::AddLine(listId, text);
+        Check();
+    }
+    void SetPos(int barId, int pos) override {
+        RecordingDialog::SetPos(barId, pos);
+        Check();
+    }
+    void StepIt(int barId) override {
+        RecordingDialog::StepIt(barId);
+        Check();
+    }
+
+private:
+    void Check() {
+        if (!act_ || !when_(events.back())) return;
+        std::function<void()> act = std::move(act_);
+        act_ = nullptr;
+        act();
+    }
+    std::function<bool(const Event&)> when_;
+    std::function<void()> act_;
 };
 
 #if !defined(_WIN32)
