@@ -42,3 +42,5 @@ constexpr int32_t kCxuWriteFailed = -706;      // a write or a close of a raster
 constexpr int32_t kCxuTextureTooLarge = -707;  // a ".smp" cell names no TilColors entry
 constexpr int32_t kCxuNoMemory = -708;         // the step ran out of memory anywhere
 constexpr int32_t kCxuIsTheSmp = -709;         // a raster and the ".smp" are one file
+constexpr int32_t kCxuSmpReadFailed =
+    -710;  // the ".smp" ends before its last cell or a read failed
