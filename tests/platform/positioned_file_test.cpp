@@ -10,8 +10,10 @@
 
 #include "platform/files.h"
 #include "platform/positioned_file.h"
-#include "tests/support/failing_reads.h"
 #include "tests/support/scratch.h"
+#if !defined(_WIN32)
+#include "tests/support/failing_reads.h"
+#endif
 
 using testsupport::Scratch;
 
@@ -46,7 +48,9 @@ TEST(PositionedFile, AReadPastTheEndGivesTheShortCountAndNoError) {
 
 // A read that fails gives fewer bytes than asked, with errno and
 // LastErrorText the reason: on a file opened only for writing, and on one
-// whose reads fail as a damaged disk's do.
+// whose reads fail as a damaged disk's do (natively a file this process has
+// open whose reads are made to fail; under Wine this process's memory as the
+// host shows it, read at 4 GB, past all a 32-bit process maps).
 TEST(PositionedFile, AFailedReadGivesItsReason) {
     Scratch s;
     s.Write("grid.trn", std::vector<uint8_t>(100000, 7));
@@ -59,14 +63,21 @@ TEST(PositionedFile, AFailedReadGivesItsReason) {
         EXPECT_NE(errno, 0);
         EXPECT_EQ(platform::LastErrorText(), std::strerror(errno));
     }
+    std::vector<uint8_t> buffer(100000);
+#if defined(_WIN32)
+    platform::PositionedFile file = platform::OpenForReading("Z:\\proc\\self\\mem");
+    ASSERT_TRUE(file) << platform::LastErrorText();
+    const int64_t at = int64_t{1} << 32;
+#else
     platform::PositionedFile file = platform::OpenForReading(s.Win("grid.trn").c_str());
     ASSERT_TRUE(file);
-    std::vector<uint8_t> buffer(100000);
-    ASSERT_EQ(file.ReadAt(0, buffer.data(), buffer.size()), buffer.size());
+    const int64_t at = 0;
+    ASSERT_EQ(file.ReadAt(at, buffer.data(), buffer.size()), buffer.size());
     testsupport::FailingReads failing(s.Local("grid.trn"));
     ASSERT_TRUE(failing.Broken());
+#endif
     errno = 0;
-    EXPECT_LT(file.ReadAt(0, buffer.data(), buffer.size()), buffer.size());
+    EXPECT_LT(file.ReadAt(at, buffer.data(), buffer.size()), buffer.size());
     EXPECT_NE(errno, 0);
     EXPECT_EQ(platform::LastErrorText(), std::strerror(errno));
 }

@@ -1,36 +1,26 @@
-// A read error for the tests, as a damaged disk or CD gives one: while a
-// FailingReads lives, every read of the file `local` through a handle that
-// the code under test already holds fails, while its size stays known.
-// Natively each descriptor of this process open on the file is made one
-// open on it for writing only, whose reads fail (EBADF); under Windows a
-// handle of the test's own locks the whole file, and a read of a locked
-// range fails. Header only.
+// A read error for the Linux build's tests, as a damaged disk or CD gives
+// one: while a FailingReads lives, every read of the file `local` through a
+// descriptor that the code under test already holds fails (EBADF), while
+// the file's size stays known: each descriptor of this process open on it
+// is made one open on it for writing only. Header only. (Under Wine a read
+// of a range that another handle has locked goes ahead, and a Windows
+// program cannot reach the descriptors under its handles: the Windows
+// build has no such thing.)
 #pragma once
 
-#include <string>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
-#endif
+
+#include <string>
 
 namespace testsupport {
 
 class FailingReads {
 public:
     explicit FailingReads(const std::string& local) {
-#if defined(_WIN32)
-        handle_ = CreateFileA(local.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        broken_ =
-            handle_ != INVALID_HANDLE_VALUE && LockFile(handle_, 0, 0, MAXDWORD, MAXDWORD) != FALSE;
-#else
         char target[PATH_MAX];
         if (::realpath(local.c_str(), target) == nullptr) return;
         DIR* fds = ::opendir("/proc/self/fd");
@@ -48,27 +38,15 @@ public:
         }
         ::closedir(fds);
         if (writeOnly >= 0) ::close(writeOnly);
-#endif
-    }
-    ~FailingReads() {
-#if defined(_WIN32)
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            UnlockFile(handle_, 0, 0, MAXDWORD, MAXDWORD);
-            CloseHandle(handle_);
-        }
-#endif
     }
     FailingReads(const FailingReads&) = delete;
     FailingReads& operator=(const FailingReads&) = delete;
 
-    // Whether the reads now fail: a handle was found and broken.
+    // Whether the reads now fail: a descriptor was found and broken.
     bool Broken() const { return broken_; }
 
 private:
     bool broken_ = false;
-#if defined(_WIN32)
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-#endif
 };
 
 }  // namespace testsupport

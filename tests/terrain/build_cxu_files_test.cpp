@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
-#include "tests/support/failing_reads.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/support/written_note.h"
@@ -201,9 +199,9 @@ TEST_F(Step7, ColoursComeThroughTilColorsAndLandPalette565) {
 }
 
 // A ".smp" that ends before its last cell, one cut while the step reads it,
-// and one whose reads fail as a damaged disk's do, fail the step with its
-// own code and say why: no raster is made of cells the file did not give,
-// and each is left empty.
+// and one whose reads fail as a damaged disk's do (Linux build), fail the
+// step with its own code and say why: no raster is made of cells the file
+// did not give, and each is left empty.
 TEST_F(Step7, AShortOrUnreadableSmpFailsTheStep) {
     const int64_t cut = 100 + 500 * 69120LL + 5;
     struct Case {
@@ -219,20 +217,21 @@ TEST_F(Step7, AShortOrUnreadableSmpFailsTheStep) {
         {"unreadable", terraintest::kSmpBytes, -1, true, 0},
     };
     for (const Case& c : cases) {
+        if (c.failing && !terraintest::kReadsCanFail) continue;
         SCOPED_TRACE(c.label);
         dialog.events.clear();
         s.Resize(kSmp, c.size);
         for (const RasterFile& raster : kRasters) s.Resize(raster.name, raster.size);
-        std::optional<testsupport::FailingReads> failing;
+        terraintest::ReadBreaker failing;
         dialog.AtLine("  - Reading smp data", [&] {
             if (c.cutTo >= 0) s.Resize(kSmp, c.cutTo);
-            if (c.failing) failing.emplace(s.Local(kSmp));
+            if (c.failing) failing.Break(s.Local(kSmp));
         });
         EXPECT_EQ(Run(), kCxuSmpReadFailed);
         if (c.failing) {
-            ASSERT_TRUE(failing && failing->Broken());
+            ASSERT_TRUE(failing.Broken());
         }
-        failing.reset();
+        failing.Mend();
         for (const RasterFile& raster : kRasters) {
             EXPECT_EQ(s.Size(raster.name), 0) << raster.name;
             EXPECT_TRUE(testsupport::NoNote(s.Win(raster.name))) << raster.name;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -11,7 +10,6 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/TerrainSteps.h"
-#include "tests/support/failing_reads.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/support/written_note.h"
@@ -337,9 +335,10 @@ TEST_F(Step3, AShortGridFailsWithItsSizeInTheLog) {
 }
 
 // A grid cut short while the step reads it, or one whose reads fail as a
-// damaged disk's or CD's do, fails as a short grid does and says why, before
-// its size word is read or while the strips are: never "complete" with
-// cells the file did not give. The ".smp" holds the header only.
+// damaged disk's or CD's do (Linux build), fails as a short grid does and
+// says why, before its size word is read or while the strips are: never
+// "complete" with cells the file did not give. The ".smp" holds the header
+// only.
 TEST_F(Step3, AGridCutOrUnreadableWhileItIsReadFailsTheStep) {
     const int64_t cut = terraintest::TrnOffset(430 + 1500, 1634 + 100);
     struct Case {
@@ -357,6 +356,7 @@ TEST_F(Step3, AGridCutOrUnreadableWhileItIsReadFailsTheStep) {
         {3, -1, ""},
     };
     for (const Case& c : cases) {
+        if (c.size < 0 && !terraintest::kReadsCanFail) continue;
 #if defined(_WIN32)
         for (int cores : {0}) {
 #else
@@ -367,18 +367,18 @@ TEST_F(Step3, AGridCutOrUnreadableWhileItIsReadFailsTheStep) {
                          std::to_string(cores) + " cores");
             dialog.events.clear();
             MakeTrn(5400);
-            std::optional<testsupport::FailingReads> failing;
+            terraintest::ReadBreaker failing;
             dialog.AtStepIt(c.stepIt, [&] {
                 if (c.size >= 0)
                     s.Resize(kTrn, c.size);
                 else
-                    failing.emplace(s.Local(kTrn));
+                    failing.Break(s.Local(kTrn));
             });
             EXPECT_EQ(Run(), kTrnTooShort);
             if (c.size < 0) {
-                ASSERT_TRUE(failing && failing->Broken());
+                ASSERT_TRUE(failing.Broken());
             }
-            failing.reset();
+            failing.Mend();
             EXPECT_EQ(s.Size(kSmp), 100);
             EXPECT_TRUE(testsupport::NoNote(s.Win(kSmp)));
             const std::vector<std::string> lines = dialog.Lines();

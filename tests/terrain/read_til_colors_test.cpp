@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
-#include "tests/support/failing_reads.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 #include "tests/terrain/terrain_files.h"
@@ -80,18 +78,19 @@ TEST_F(Step6, AShortTilFailsAndLeavesTheTable) {
 // A table that cannot be read, as on a damaged disk, fails as a short one
 // does, with the reason; the table is left as it was.
 TEST_F(Step6, AnUnreadableTilFailsAndLeavesTheTable) {
+    if (!terraintest::kReadsCanFail) GTEST_SKIP() << "no read fails on demand under Windows";
     s.Write("iraq\\iraq.til", std::vector<uint8_t>(6000, 9));
     TilColors[500] = 77;
-    std::optional<testsupport::FailingReads> failing;
+    terraintest::ReadBreaker failing;
     // The bar's middle comes once the file is open, before it is read.
     dialog.When(
         [](const auto& e) {
             return e.kind == testsupport::RecordingDialog::Kind::Pos && e.a == 20;
         },
-        [&] { failing.emplace(s.Local("iraq\\iraq.til")); });
+        [&] { failing.Break(s.Local("iraq\\iraq.til")); });
     EXPECT_EQ(Run(), kTilTooShort);
-    ASSERT_TRUE(failing && failing->Broken());
-    failing.reset();
+    ASSERT_TRUE(failing.Broken());
+    failing.Mend();
     EXPECT_EQ(TilColors[500], 77);
     const std::vector<std::string> lines = dialog.Lines();
     ASSERT_EQ(lines.size(), 2u);

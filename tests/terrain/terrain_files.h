@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "tests/support/failing_reads.h"
 #include "tests/support/pinned_cores.h"
 #include "tests/support/write_limit.h"
 #endif
@@ -99,6 +101,44 @@ public:
 
 private:
     FILE* file_;
+};
+
+// Whether this build's tests can make the reads of a file that a step holds
+// open fail (tests/support/failing_reads.h): the Linux build's can.
+#if defined(_WIN32)
+constexpr bool kReadsCanFail = false;
+#else
+constexpr bool kReadsCanFail = true;
+#endif
+
+// Makes the reads of the open file `local` fail from Break() on, until
+// Mend() or the end of the object (where kReadsCanFail).
+class ReadBreaker {
+public:
+    void Break(const std::string& local) {
+#if !defined(_WIN32)
+        failing_.emplace(local);
+#else
+        (void)local;
+#endif
+    }
+    bool Broken() const {
+#if !defined(_WIN32)
+        return failing_ && failing_->Broken();
+#else
+        return false;
+#endif
+    }
+    void Mend() {
+#if !defined(_WIN32)
+        failing_.reset();
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    std::optional<testsupport::FailingReads> failing_;
+#endif
 };
 
 // A recording dialog that runs `act` once, as the step under test logs or
