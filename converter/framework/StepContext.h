@@ -47,6 +47,11 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...)
 // so that the player reads why before the driver's error line.
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status);
 
+// The same for a read of `path` that failed with `error`: logs "  Read
+// failed: <path>: <the system's reason>" and returns `status`, the step's
+// code for a file it cannot read to its end.
+int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status);
+
 // Whether the step's output `output` is the file `input` it reads (the same
 // path, or one file through a link): then logs "  <output> is the same file
 // as <input>, which this step reads" and the step fails before it opens its

@@ -26,3 +26,8 @@ int32_t LogWriteFailed(const StepContext& context, const char* path, int error, 
     STEP_LOG(context, "  Write failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
     return status;
 }
+
+int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status) {
+    STEP_LOG(context, "  Read failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    return status;
+}

@@ -60,7 +60,11 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
         const ssize_t n = ::pread(static_cast<int>(handle_), static_cast<char*>(data) + done,
                                   size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) break;  // errno says why
+        if (n == 0) {
+            errno = 0;  // the end of the file
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
     return done;

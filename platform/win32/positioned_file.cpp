@@ -90,12 +90,16 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
         const NTSTATUS status =
             NtReadFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io,
                        static_cast<char*>(data) + done, PieceOf(size - done), &at, nullptr);
-        if (status == kStatusEndOfFile) break;
-        if (!NT_SUCCESS(status)) {
-            SetErrorFrom(status);
+        if (status == kStatusEndOfFile || (NT_SUCCESS(status) && io.Information == 0)) {
+            // The end of the file, as ReadFile reports it.
+            SetLastError(ERROR_HANDLE_EOF);
+            errno = 0;
             break;
         }
-        if (io.Information == 0) break;
+        if (!NT_SUCCESS(status)) {
+            SetErrorFrom(status);  // what the caller's LastErrorText() gives
+            break;
+        }
         done += io.Information;
     }
     return done;
