@@ -132,6 +132,11 @@ for f in ZRV_Iraq.exe Quintrel.exe; do
   else
     fail "$f lacks its version resource or its manifest"
   fi
+  # The icon in its four sizes (resource type 3, one image each: 16, 32, 48
+  # and 256 pixels), so that Explorer's large views are sharp.
+  icons=$(i686-w64-mingw32-objdump -p "$win/$f" |
+    awk '/^[0-9a-f]+   Entry: ID: 0x000003,/ { getline; sub(/.*IDs: /, ""); print; exit }')
+  [ "$icons" = 4 ] && pass "$f carries its icon in 4 sizes" || fail "$f carries ${icons:-no} icon images, not 4"
   manifest="$out/${f%.exe}.manifest.xml"
   manifest_of "$win/$f" >"$manifest"
   if ! xmllint --noout "$manifest" 2>"$manifest.lint"; then
