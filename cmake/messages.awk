@@ -80,7 +80,7 @@ function start_entry() {
     remedy[n] = text
   } else if (name == "only") {
     if (n == 0 || kind[n] != "entry") fail("\"only\" outside an entry")
-    if (text != "windows" && text != "linux") fail("only windows or only linux")
+    if (text != "windows") fail("\"only windows\" is the one kind of \"only\"")
     only[n] = text
   } else {
     fail("unknown field \"" name "\"")
