@@ -2,6 +2,7 @@
 // entry may name, both forms of its lines, and the completion mark.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,74 @@ TEST_F(RecordFile, WritesAndReadsEveryKindOfEntry) {
     ASSERT_EQ(read.copied.size(), 1u);
     ASSERT_EQ(read.outputs.size(), 1u);
     EXPECT_EQ(read.outputs[0].file, (Fingerprint{66355300, 0x01020304}));
+}
+
+// The journal's own lines: the folders a conversion made (only its own
+// folders), the files an undo left, the states, and a kept file whose
+// replacement is not known yet.
+TEST_F(RecordFile, TheJournalsStatesAndFolders) {
+    BackupRecord record;
+    record.folders = {"iraq\\", "iraq\\backup\\iraq\\"};
+    record.left.push_back({"iraq\\iraq.ins", {5, 0x00000005}, {}});
+    record.kept.push_back({"iraq\\iraq.til", {4, 0x00000004}, {}});
+    record.undoing = true;
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), record));
+    std::string text = s.Text("JF18\\iraq\\backup\\record.txt");
+    for (const char* line : {"\r\nfolder iraq\\\r\n", "\r\nfolder iraq\\backup\\iraq\\\r\n",
+                             "\r\nleft 5 00000005 iraq\\iraq.ins\r\n",
+                             "\r\nkept 4 00000004 iraq\\iraq.til\r\n", "\r\nundoing\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    s.Write("JF18\\iraq\\backup\\record.txt", text + "folder ncape\\\r\nfolder ..\\\r\nundone\r\n");
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    EXPECT_EQ(read.folders, record.folders);
+    EXPECT_EQ(read.ignored, (std::vector<std::string>{"ncape\\", "..\\"}));
+    EXPECT_TRUE(read.undoing);
+    EXPECT_TRUE(read.undone);
+    ASSERT_EQ(read.kept.size(), 1u);
+    EXPECT_EQ(read.kept[0].file, (Fingerprint{4, 4}));
+    EXPECT_FALSE(read.kept[0].placed.Known());
+    ASSERT_EQ(read.left.size(), 1u);
+}
+
+// Before the theatre's backup folder exists the record is beside the run
+// lock; once it does, the record moves there and the one beside the lock goes.
+TEST_F(RecordFile, LivesBesideTheLockUntilTheBackupFolderExists) {
+    std::filesystem::remove_all(s.Local("JF18\\iraq\\backup"));
+    BackupRecord record;
+    record.folders = {"iraq\\"};
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), record));
+    EXPECT_TRUE(s.Exists("JF18\\Zorvane.record.txt"));
+    EXPECT_TRUE(installation::RecordExists(Theatre().c_str()));
+    s.MakeDirs("JF18\\iraq\\backup");
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    EXPECT_EQ(read.folders, record.folders);
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), read));
+    EXPECT_TRUE(s.Exists("JF18\\iraq\\backup\\record.txt"));
+    EXPECT_FALSE(s.Exists("JF18\\Zorvane.record.txt"));
+    ASSERT_TRUE(installation::RemoveRecord(Theatre().c_str()));
+    EXPECT_FALSE(installation::RecordExists(Theatre().c_str()));
+}
+
+// Many lines for the same few paths are read as the last of each, and a
+// record larger than any conversion writes is refused unread.
+TEST_F(RecordFile, LongRecordsAreReadOnceAndHugeOnesRefused) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "created " + std::to_string(i) + " 00000000 ncape\\objects\\o" +
+                std::to_string(i % 7) + ".3dg\r\n";
+    s.Write("JF18\\iraq\\backup\\record.txt", text);
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    ASSERT_EQ(read.created.size(), 7u);
+    EXPECT_EQ(read.created[0].file.size, 19999);  // o0: the last of its 2858 lines
+    s.Resize("JF18\\iraq\\backup\\record.txt", installation::kRecordLimit + 1);
+    EXPECT_EQ(installation::ReadRecordOf(Theatre().c_str(), &read),
+              installation::RecordRead::TooLarge);
+    EXPECT_NE(installation::RecordReadMessage(installation::RecordRead::TooLarge, Theatre().c_str())
+                  .find("larger than any the converter writes"),
+              std::string::npos);
 }
 
 // The first form had no fingerprints: its entries are read, unproven, and
