@@ -448,9 +448,12 @@ bool Undo::RemoveFolders(UndoResult* stopped) {
             continue;
         }
         if (!List(path).empty()) {
-            // The player's files (or JF18's originals kept) hold it: it stays.
-            if (SameName(path, backup_) && (originals_ > 0 || !record_.kept.empty())) continue;
-            forget();
+            // It stays. While the undo still has something to do here (a file
+            // it could not read, a kept copy not yet back) its entry stays
+            // too; else what holds it is the player's, or JF18's originals.
+            if (unreadable_ == 0 && record_.kept.empty() &&
+                !(SameName(path, backup_) && originals_ > 0))
+                forget();
             continue;
         }
         if (!platform::RemoveEmptyDirectory(path)) {

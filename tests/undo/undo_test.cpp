@@ -188,6 +188,31 @@ TEST_F(Undo, ThePlayersEditsInTheTheatreAreKeptAndGivenBack) {
     EXPECT_EQ(Read("F18"), expected);
 }
 
+#ifdef _WIN32
+// A file or folder another program holds open without sharing cannot be
+// read, replaced or removed: the undo leaves it and its entry, says so and
+// ends stopped; once it is closed the next undo completes.
+TEST_F(Undo, WhatAnotherProgramHoldsIsLeftForTheNextUndo) {
+    for (const char* heldPath : {"F18\\ncape\\objects\\bukbld1b.3dg",
+                                 "F18\\ncape\\objects\\ruin.pcx", "F18\\iraqMission"}) {
+        SCOPED_TRACE(heldPath);
+        Convert("one ");
+        const bool folder = std::string(heldPath) == "F18\\iraqMission";
+        HANDLE held = CreateFileA(s.Win(heldPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunUndo(), UndoResult::Stopped);
+        ASSERT_EQ(dialog.Messages().size(), 1u);
+        EXPECT_EQ(dialog.Messages()[0].find("JF18 is back"), std::string::npos)
+            << dialog.Messages()[0];
+        CloseHandle(held);
+        EXPECT_TRUE(s.Exists(heldPath));
+        EXPECT_EQ(RunUndo(), UndoResult::Done);
+        EXPECT_EQ(Read("F18"), before);
+    }
+}
+#endif
+
 TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
     Convert("one ");
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\ncape\\objects\\roof.pcx").c_str()));
