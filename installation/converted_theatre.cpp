@@ -82,6 +82,10 @@ TheatreCheck CheckConvertedTheatre(const char* installFolder) {
         check.made = TheatreCheck::Made::Finished;
     }
 
+    // The swapper points JF18's mission value at the theatre's mission
+    // folder: a theatre without one is not whole.
+    if (!platform::IsFolder((install + kMissionFolder + "\\").c_str()))
+        check.broken.push_back(std::string(kMissionFolder) + " is missing");
     // Every file the conversion made or put in place, read at once.
     std::vector<Looked> looked;
     for (const std::string& name : outputs) {

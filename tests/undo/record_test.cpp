@@ -344,6 +344,7 @@ TEST_F(RecordFile, TheCompletionMark) {
     std::string why;
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
     EXPECT_EQ(why, "not converted");
+    s.MakeDirs("JF18\\iraqMission");
     for (const std::string& name : installation::TheatreOutputs()) {
         s.Write("JF18\\iraq\\" + name, "output " + name);
         if (installation::FixedOutputSize(name) >= 0)

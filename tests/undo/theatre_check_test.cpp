@@ -72,10 +72,10 @@ TEST(TheatreCheck, AFinishedConversionIsSwitchable) {
 // The mark covers what the conversion put outside its theatre folder too.
 TEST(TheatreCheck, ObjectAndPlugInCopiesGoneBreakIt) {
     for (const char* gone : {"ncape\\objects\\kbuild1b.3dg", "ncape\\objects\\ruin.pcx",
-                             "iraq\\plugin\\a.dll", "iraq\\iraq.rdu"}) {
+                             "iraq\\plugin\\a.dll", "iraq\\iraq.rdu", "iraqMission"}) {
         SCOPED_TRACE(gone);
         Converted c;
-        std::filesystem::remove(c.s.Local(std::string("F18\\") + gone));
+        std::filesystem::remove_all(c.s.Local(std::string("F18\\") + gone));
         const TheatreCheck check = c.Check();
         EXPECT_FALSE(check.Switchable());
         const std::string name = std::string(gone).rfind("iraq\\iraq", 0) == 0
