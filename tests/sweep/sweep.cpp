@@ -296,6 +296,10 @@ void Sweep::Prepare(Prepared& p) {
     const Ran run =
         Run(Argv(s.program, copy), {"ZRV_CHANGE_TRACE=" + trace}, core, work_ + "/setup.out");
     p.kinds = TraceKinds(trace);
+    if (!o_.logs.empty()) {
+        ::mkdir(o_.logs.c_str(), 0755);
+        WriteFile(o_.logs + "/" + s.name + ".trace", ReadFile(trace));
+    }
     p.runRef = ReadTree(copy);
     if (s.program == Program::Convert) p.completeRef = ConversionPart(p.runRef);
     if (run.status != 0)
@@ -360,7 +364,7 @@ void Sweep::RunPoint(Point& point, int worker, int core) {
     } else if (!kill && faulted.status > 128) {
         fail("fault run", "killed by signal " + std::to_string(faulted.status - 128), faulted);
     } else if (!kill && faulted.status == 0) {
-        const std::string d = Differences(p.runRef, ReadTree(prefix));
+        const std::string d = Differences(p.runRef, WithoutScratch(ReadTree(prefix)));
         if (!d.empty())
             fail("fault run", "exit 0, but its result is not a clean run's:\n" + d, faulted);
     }
@@ -370,7 +374,8 @@ void Sweep::RunPoint(Point& point, int worker, int core) {
     if (status.timedOut || (status.status != 0 && status.status != 1))
         fail("(a) --status", "ended with status " + std::to_string(status.status), status);
     if (SaysComplete(status.output)) {
-        const std::string d = Differences(p.completeRef, ConversionPart(ReadTree(prefix)));
+        const std::string d =
+            Differences(p.completeRef, WithoutScratch(ConversionPart(ReadTree(prefix))));
         if (!d.empty())
             fail("(a) --status", "says complete, but the theatre is not a finished one:\n" + d,
                  status);
@@ -577,8 +582,10 @@ int Sweep::Main() {
                 WriteFile(o_.logs + "/" + point.prepared->scenario.name + "-" + point.fault + "-" +
                               std::to_string(point.n) + ".log",
                           point.log);
-        std::printf("   the failing points' logs: %s/<scenario>-<fault>-<n>.log\n",
-                    o_.logs.c_str());
+        std::printf(
+            "   the failing points' logs: %s/<scenario>-<fault>-<n>.log; each "
+            "scenario's changes: %s/<scenario>.trace\n",
+            o_.logs.c_str(), o_.logs.c_str());
     }
     if (o_.keep)
         std::printf("   kept: %s\n", work_.c_str());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,20 @@ Tree ConversionPart(const Tree& tree) {
     for (const auto& [path, value] : tree)
         if (InConversionPlace(path)) part[path] = value;
     return part;
+}
+
+Tree WithoutScratch(const Tree& tree) {
+    Tree kept;
+    for (const auto& [path, value] : tree) {
+        const size_t slash = path.rfind('/');
+        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        const bool scratch = name.size() == 14 && name.compare(0, 4, "~zrv") == 0 &&
+                             name.compare(10, 4, ".tmp") == 0 &&
+                             std::all_of(name.begin() + 4, name.begin() + 10,
+                                         [](char c) { return std::isalnum(c & 0xff) != 0; });
+        if (!scratch) kept[path] = value;
+    }
+    return kept;
 }
 
 std::string Differences(const Tree& expected, const Tree& found, int limit) {

@@ -26,6 +26,11 @@ Tree ReadTree(const std::string& prefix);
 // mission folder and ncape's objects): what "complete" speaks of.
 Tree ConversionPart(const Tree& tree);
 
+// The tree without the temporary files a killed or failed run may leave
+// (~zrv + six letters or digits + .tmp): they are no one's output, and the
+// next run removes them.
+Tree WithoutScratch(const Tree& tree);
+
 // What differs, one line each ("  iraq/iraq.smp changed"), at most `limit`
 // lines and a count of the rest; "" when equal.
 std::string Differences(const Tree& expected, const Tree& found, int limit = 8);
