@@ -222,7 +222,7 @@ private:
         return {};
     }
 
-    std::string MakeSample(bool data);
+    std::string Sample();
     void Prepare(Prepared& p);
     void RunPoint(Point& point, int worker, int core);
     void Report(const std::vector<Point>& points, double seconds);
@@ -240,16 +240,16 @@ private:
     Options o_;
     std::string work_;
     std::vector<int> cores_;
-    std::map<bool, std::string> samples_;
+    std::string sample_;
 };
 
-std::string Sweep::MakeSample(bool data) {
-    if (samples_.count(data)) return samples_[data];
-    const std::string dir = work_ + (data ? "/sample-with-data" : "/sample");
-    std::vector<std::string> argv = {o_.bin + "/theatre-sample", "-q", "--seed", "1"};
-    argv.insert(argv.end(), {"--data", dir + "-data", dir});
-    MustRun(argv, "theatre-sample", -1);
-    return samples_[data] = dir;
+// The sample, seed 1, with the three data files beside it.
+std::string Sweep::Sample() {
+    if (!sample_.empty()) return sample_;
+    const std::string dir = work_ + "/sample";
+    MustRun({o_.bin + "/theatre-sample", "-q", "--seed", "1", "--data", dir + "-data", dir},
+            "theatre-sample", -1);
+    return sample_ = dir;
 }
 
 bool SaysComplete(const std::string& status) {
@@ -275,7 +275,7 @@ std::vector<std::string> TraceKinds(const std::string& path) {
 
 void Sweep::Prepare(Prepared& p) {
     const Scenario& s = p.scenario;
-    const std::string sample = MakeSample(s.data);
+    const std::string sample = Sample();
     p.start = work_ + "/start-" + s.name;
     CopyPrefix(sample, p.start);
     const std::string jf18 = p.start + "/" + kJf18Folder;
@@ -480,9 +480,12 @@ void Sweep::Report(const std::vector<Point>& points, double seconds) {
                 const auto& k = prepared->kinds;
                 const char* first =
                     ns.front() <= static_cast<long>(k.size()) ? k[ns.front() - 1].c_str() : "?";
-                std::printf("-- %s at change %s (%zu point%s; the first a %s; kinds: %s):\n",
-                            fault.c_str(), Ranges(ns).c_str(), ns.size(), ns.size() == 1 ? "" : "s",
-                            first, kindList.c_str());
+                if (ns.size() == 1)
+                    std::printf("-- %s at change %ld (a %s):\n", fault.c_str(), ns.front(), first);
+                else
+                    std::printf("-- %s at changes %s (%zu points; change %ld: %s; kinds: %s):\n",
+                                fault.c_str(), Ranges(ns).c_str(), ns.size(), ns.front(), first,
+                                kindList.c_str());
                 const std::vector<Failure>& failures = members.front()->failures;
                 for (size_t k = 0; k < failures.size(); ++k) {
                     const Failure& f = failures[k];
@@ -525,7 +528,7 @@ int Sweep::Main() {
             std::fprintf(stderr, "zrv_sweep: %s: %s makes %zu changes\n", o_.items[i].first.c_str(),
                          ProgramName(prepared[i].scenario.program), prepared[i].kinds.size());
         }
-        for (const auto& [data, sample] : samples_) jf15Before += Jf15Digest(sample);
+        jf15Before = Jf15Digest(Sample());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zrv_sweep: the start state could not be made: %s\n", e.what());
         if (!o_.keep) RemoveTree(work_);
@@ -565,8 +568,7 @@ int Sweep::Main() {
         });
     for (std::thread& t : workers) t.join();
 
-    std::string jf15After;
-    for (const auto& [data, sample] : samples_) jf15After += Jf15Digest(sample);
+    const std::string jf15After = Jf15Digest(Sample());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     Report(points, seconds);
