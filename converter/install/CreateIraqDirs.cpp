@@ -8,10 +8,16 @@
 #include "platform/path_text.h"
 
 namespace {
-// A path that does not fit is not made; the step carries on as it does for any
-// directory that cannot be created.
-void MakeDirectoryIfComposed(bool composed, const char* path) {
-    if (composed) platform::MakeDirectory(path);
+// A path that does not fit is not made, and the step carries on (each later
+// step reports its own path). A folder that cannot be made fails the step,
+// after a detail line: no step writes into the mission folder, so nothing
+// later would notice it missing, and a run that ended well without it would
+// leave a theatre the swapper cannot switch to.
+bool MakeDirectoryIfComposed(const StepContext& context, bool composed, const char* path) {
+    if (!composed || platform::MakeDirectory(path) || platform::IsFolder(path)) return true;
+    STEP_LOG(context, "  Cannot make the folder (%s):", platform::LastErrorText().c_str());
+    STEP_LOG(context, "    %s", path);
+    return false;
 }
 
 // 0, or the step's code after a detail line, when one of the folders the
@@ -70,15 +76,20 @@ int32_t CreateIraqDirs(const StepContext& context) {
     const char* installDir = RegistryInfo.F18Path;
     if (const int32_t refused = RefusedFolder(context, installDir)) return refused;
     if (const int32_t refused = BeginTheRecord(context, installDir)) return refused;
-    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path);
+    if (!MakeDirectoryIfComposed(
+            context, platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path))
+        return kFolderNotMade;
     context.SetPos(10);
 
-    MakeDirectoryIfComposed(platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
-                            NewWorldPath);
+    if (!MakeDirectoryIfComposed(context,
+                                 platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
+                                 NewWorldPath))
+        return kFolderNotMade;
     context.SetPos(20);
 
-    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}),
-                            path);
+    if (!MakeDirectoryIfComposed(
+            context, platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}), path))
+        return kFolderNotMade;
     context.SetPos(30);
 
     STEP_LOG(context, "Step 2 complete");

@@ -252,6 +252,23 @@ TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
                                      "    " + s.Win(deep + "\\")}));
 }
 
+// A folder that cannot be made stops the step: nothing later writes into the
+// mission folder, so nothing else would notice it missing.
+TEST(Step2, AFolderThatCannotBeMadeStopsTheStep) {
+    ResetConverterState();
+    Scratch s;
+    s.MakeDirs("F18\\ncape");
+    s.Write("F18\\iraqMission", "a file where the folder goes");
+    platform::JoinPath(RegistryInfo.F18Path, {s.Win("F18\\").c_str()});
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), kFolderNotMade);
+    const std::vector<std::string> lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("  Cannot make the folder (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "    " + s.Win("F18\\iraqMission\\"));
+    EXPECT_FALSE(s.Exists("F18\\iraq"));
+}
+
 // Every later step writes into these folders: where one leads out of the JF18
 // folder, nothing is made and nothing written there.
 struct RefusedFolderCase {
