@@ -34,6 +34,9 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\", installation::kBackupFolder}))
         platform::RemoveTemporaryFiles(folder);
+    if (platform::JoinPath(folder, {install, TheatreName, "\\", installation::kBackupFolder,
+                                    installation::TheatreKeptFolder().c_str()}))
+        platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
         platform::RemoveTemporaryFiles(folder);
     return true;

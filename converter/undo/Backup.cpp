@@ -254,18 +254,28 @@ bool ConvertedWithoutRecord(const RecordStart& start) {
 std::vector<RecordEntry> TheatreFilesToKeep(const RecordStart& start, installation::RecordRead read,
                                             const BackupRecord& record, std::string* why) {
     std::vector<std::string> relatives, paths;
+    std::vector<RecordEntry> keep;
     for (const std::string& name : installation::TheatreOutputs()) {
         Path path;
         if (!platform::JoinPath(path, {start.theatreFolder, name.c_str()}) || !IsFile(path) ||
             platform::IsLink(path))
             continue;
         const std::string relative = std::string(installation::kTheatre) + "\\" + name;
-        if (BackupRecord::Find(record.kept, relative) != nullptr) continue;  // kept already
+        const RecordEntry* kept = BackupRecord::Find(record.kept, relative);
+        if (kept != nullptr) {
+            // Kept already. A run killed after naming it, before its copy
+            // was whole, left the file as it was: its copy is made now.
+            Path slot;
+            if (installation::BackupFolderOf(start.theatreFolder, slot) &&
+                platform::JoinPath(slot, {slot, installation::KeptCopyName(relative).c_str()}) &&
+                !FileMatches(slot, kept->file) && FileMatches(path, kept->file))
+                keep.push_back(*kept);
+            continue;
+        }
         relatives.push_back(relative);
         paths.push_back(path);
     }
     const std::vector<Fingerprint> found = installation::FingerprintFiles(paths);
-    std::vector<RecordEntry> keep;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // A run of ours that did not finish (or an undo of one) wrote what is
         // there, having kept what was there before; a finished one left what
@@ -321,6 +331,7 @@ std::string BeginRecord(const RecordStart& start) {
     }
     for (const RecordEntry& entry : keep) {
         BackupRecord::Remove(record.left, entry.path);  // the player's file is kept now
+        BackupRecord::Remove(record.kept, entry.path);
         record.kept.push_back(entry);
     }
     const std::string path = installation::RecordPathNow(start.theatreFolder);

@@ -451,7 +451,7 @@ bool Undo::RemoveFolders(UndoResult* stopped) {
             // It stays. While the undo still has something to do here (a file
             // it could not read, a kept copy not yet back) its entry stays
             // too; else what holds it is the player's, or JF18's originals.
-            if (unreadable_ == 0 && record_.kept.empty() &&
+            if (unreadable_ == 0 && record_.kept.empty() && heldFolders_.empty() &&
                 !(SameName(path, backup_) && originals_ > 0))
                 forget();
             continue;
@@ -616,7 +616,11 @@ UndoResult Undo::Run() {
     if (const std::optional<UndoResult> refused = Refusal()) return *refused;
     if (const std::optional<UndoResult> ended = ReadTheRecord()) return *ended;
     if (record_.undone && !record_.NamesChanges()) {
-        // An undo gave JF18 back already; what it left is the player's.
+        // An undo gave JF18 back already; what it left is the player's. A
+        // record that names nothing at all (its removal failed) goes now.
+        if (record_.left.empty() && record_.originals.empty() &&
+            !installation::RemoveRecord(theatre_))
+            return Stop(installation::RecordPathNow(theatre_).c_str(), "remove");
         for (const RecordEntry& entry : record_.left)
             LogAbout("  Left (changed since the conversion):",
                      (std::string(install_) + entry.path).c_str());
