@@ -176,6 +176,10 @@ struct Prepared {
     Scenario scenario;
     std::string start;  // the start state's prefix
     Tree runRef, undoRef, completeRef;
+    // The theatre as the scenario found it: a finished conversion, perhaps
+    // with the player's edits, which --status rightly calls complete (and
+    // names the edits) until the run's first change.
+    Tree startPart;
     std::vector<std::string> kinds;  // of each change the program makes, from 1
     std::vector<PlayerFile> players;
     std::vector<std::string> referenceFaults;
@@ -293,6 +297,7 @@ void Sweep::Prepare(Prepared& p) {
     CopyPrefix(p.start, copy);
     const int core = cores_.front();
     p.completeRef = ConversionPart(ReadTree(p.start));
+    p.startPart = p.completeRef;
     const Ran run =
         Run(Argv(s.program, copy), {"ZRV_CHANGE_TRACE=" + trace}, core, work_ + "/setup.out");
     p.kinds = TraceKinds(trace);
@@ -374,9 +379,12 @@ void Sweep::RunPoint(Point& point, int worker, int core) {
     if (status.timedOut || (status.status != 0 && status.status != 1))
         fail("(a) --status", "ended with status " + std::to_string(status.status), status);
     if (SaysComplete(status.output)) {
-        const std::string d =
-            Differences(p.completeRef, WithoutScratch(ConversionPart(ReadTree(prefix))));
-        if (!d.empty())
+        const Tree now = WithoutScratch(ConversionPart(ReadTree(prefix)));
+        const std::string d = Differences(p.completeRef, now);
+        const bool asFound =
+            status.output.find("changed since the conversion") != std::string::npos &&
+            Differences(p.startPart, now).empty();
+        if (!d.empty() && !asFound)
             fail("(a) --status", "says complete, but the theatre is not a finished one:\n" + d,
                  status);
     }
