@@ -93,6 +93,7 @@ struct Installation {
 struct HeldCase {
     std::string label;
     std::function<bool(const Installation&)> call;
+    bool reportsWhy = true;  // a call that fails says why
 };
 
 void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.label; }
@@ -178,11 +179,13 @@ std::vector<HeldCase> Calls() {
              return platform::MoveOver(i.Win(b + "~zrvaaaaaa.tmp").c_str(),
                                        i.Win(b + "fence.dat").c_str());
          }},
+        // Whether ours went: the call reports nothing.
         {"RemoveTemporaryFiles",
          [b](const Installation& i) {
              platform::RemoveTemporaryFiles(i.Win(b).c_str());
-             return true;
-         }},
+             return !i.s.Exists("F18\\iraq\\moved\\~zrvaaaaaa.tmp");
+         },
+         false},
         {"RunLock",
          [b](const Installation& i) {
              platform::RunLock lock;
@@ -217,8 +220,9 @@ TEST_P(AHeldFolderSwapped, LeadsNoChangeElsewhere) {
     const std::string why = platform::LastErrorText();
     EXPECT_EQ(Snapshot(i.s, "elsewhere"), before);
     if (!ok) {
-        // A file made held and not yet refused is left for the next run.
-        EXPECT_EQ(why, kLinkText);
+        if (GetParam().reportsWhy) {
+            EXPECT_EQ(why, kLinkText);
+        }
     } else {
         // The call acted on the folder held, now by another name.
         EXPECT_NE(Snapshot(i.s, "F18\\iraq\\moved"), ours);
@@ -362,3 +366,32 @@ TEST(HeldFolders, SwappedAtAnyChangeLeaveElsewhereAlone) {
 }
 
 }  // namespace
+
+// Below a held folder, a file that is a link to a player's file (or to
+// nothing) is refused or replaced as a name, as by path: what it leads to
+// keeps its bytes and mode, and nothing is made where it leads.
+TEST(HeldFolders, WriteNothingThroughAFileLink) {
+    Installation i;
+    i.links.Make("F18\\iraq\\backup\\link.dat", "elsewhere\\fence.dat");
+    i.links.Make("F18\\iraq\\backup\\nowhere.dat", "elsewhere\\none.dat");
+    i.HoldAll();
+    const auto before = Snapshot(i.s, "elsewhere");
+    const std::string b = "F18\\iraq\\backup\\";
+    for (const char* name : {"link.dat", "nowhere.dat"}) {
+        const std::string path = i.Win(b + name);
+        platform::SetAttributes(path.c_str(), platform::kAttrReadOnly);
+        for (const char* mode : {"wb", "ab", "r+b"}) WritesStream(path, mode);
+        platform::PositionedFile file = platform::OpenForRewriting(path.c_str());
+        if (file) file.WriteAt(0, "X", 1);
+        file.Close();
+        EXPECT_EQ(Snapshot(i.s, "elsewhere"), before) << name;
+    }
+    EXPECT_TRUE(i.links.IsHostLink(b + "link.dat"));
+    // Replaced as a name by a whole write; never removed through.
+    EXPECT_TRUE(platform::WriteFileWhole(i.Win(b + "nowhere.dat").c_str(), "ours", 4));
+    EXPECT_TRUE(platform::CopyFileWhole(i.Win("F18\\src\\new.dat").c_str(),
+                                        i.Win(b + "link.dat").c_str(), true));
+    EXPECT_EQ(i.s.Text(b + "link.dat"), "the theatre's copy");
+    EXPECT_EQ(i.s.Text(b + "nowhere.dat"), "ours");
+    EXPECT_EQ(Snapshot(i.s, "elsewhere"), before);
+}
