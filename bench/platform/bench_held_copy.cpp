@@ -2,7 +2,8 @@
 // into a folder two levels below the installation's (CopyFileUnflushed: no
 // flush, whose time would hide the seam's own), and removes them, by path
 // and with the folders held, rounds of each in turn; the median of REPEATS
-// rounds. Natively, on a scratch prefix in $TMPDIR.
+// rounds. Natively on a scratch prefix in $TMPDIR; the Windows build (under
+// Wine) in a scratch folder on drive C:.
 // Usage: bench_held_copy [REPEATS]   (default 9)
 #include <algorithm>
 #include <chrono>
@@ -14,27 +15,32 @@
 
 #include "platform/files.h"
 #include "platform/held_folders.h"
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include "tests/support/empty_prefix.h"
+#endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 49;
+std::string g_root;  // the installation's folder, ending in a backslash
 
 double Round(bool held, bool copies) {
     // copies: CopyFileUnflushed of each file; else RemoveFile of each.
     std::string why;
-    if (held && (!platform::HoldFolder("C:\\F18\\", &why) ||
-                 !platform::HoldFolder("C:\\F18\\iraq\\backup\\", &why))) {
+    if (held && (!platform::HoldFolder(g_root.c_str(), &why) ||
+                 !platform::HoldFolder((g_root + "iraq\\backup\\").c_str(), &why))) {
         std::fprintf(stderr, "bench_held_copy: %s\n", why.c_str());
         std::exit(1);
     }
     const auto start = Clock::now();
     for (int i = 0; i < kFiles; ++i) {
-        const std::string name = "C:\\F18\\iraq\\backup\\f" + std::to_string(i) + ".dat";
-        const bool ok = copies
-                            ? platform::CopyFileUnflushed("C:\\F18\\source.dat", name.c_str(), true)
-                            : platform::RemoveFile(name.c_str());
+        const std::string name = g_root + "iraq\\backup\\f" + std::to_string(i) + ".dat";
+        const bool ok = copies ? platform::CopyFileUnflushed((g_root + "source.dat").c_str(),
+                                                             name.c_str(), true)
+                               : platform::RemoveFile(name.c_str());
         if (!ok) {
             std::fprintf(stderr, "bench_held_copy: %s: %s\n", name.c_str(),
                          platform::LastErrorText().c_str());
@@ -55,14 +61,21 @@ double Median(std::vector<double> times) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+#if defined(_WIN32)
+    g_root = "C:\\zrv-bench-" + std::to_string(GetCurrentProcessId()) + "\\";
+    for (const char* folder : {"", "iraq\\", "iraq\\backup\\"})
+        platform::MakeDirectory((g_root + folder).c_str());
+#else
     std::string error;
     const std::string prefix = testsupport::MakeEmptyPrefix("bench", {"F18/iraq/backup"}, &error);
     if (prefix.empty()) {
         std::fprintf(stderr, "bench_held_copy: %s\n", error.c_str());
         return 1;
     }
+    g_root = "C:\\F18\\";
+#endif
     const std::vector<char> block(64 * 1024, 'x');
-    platform::WriteFileWhole("C:\\F18\\source.dat", block.data(), block.size());
+    platform::WriteFileWhole((g_root + "source.dat").c_str(), block.data(), block.size());
     std::vector<double> times[2][2];  // [held][copies]
     for (int i = 0; i < repeats; ++i) {
         for (const bool held : {false, true}) {
@@ -77,7 +90,13 @@ int main(int argc, char** argv) {
                     copies ? "CopyFileUnflushed 64 KiB," : "RemoveFile,              ", kFiles,
                     byPath, held, 100.0 * (held - byPath) / byPath);
     }
+#if defined(_WIN32)
+    platform::RemoveFile((g_root + "source.dat").c_str());
+    for (const char* folder : {"iraq\\backup\\", "iraq\\", ""})
+        platform::RemoveEmptyDirectory((g_root + folder).c_str());
+#else
     std::error_code ignored;
     std::filesystem::remove_all(prefix, ignored);
+#endif
     return 0;
 }

@@ -62,18 +62,36 @@ std::wstring Below(const std::wstring& dirName, const std::wstring& name) {
     return !dirName.empty() && dirName.back() == L'\\' ? dirName + name : dirName + L"\\" + name;
 }
 
-// Whether the handle opened as `name` in the folder named `dirName` is what
-// a link leads to instead of that entry.
-bool IsLinkHandle(HANDLE handle, const std::wstring& dirName, const std::wstring& name,
-                  std::wstring* opened) {
+// The attributes of an open file, or INVALID_FILE_ATTRIBUTES. (Not from
+// GetFileInformationByHandle, which also asks for the volume: under Wine
+// that costs as much as ten opens.)
+DWORD AttributesOf(HANDLE handle) {
     FILE_BASIC_INFORMATION basic = {};
     IO_STATUS_BLOCK io = {};
-    if (NT_SUCCESS(
-            NtQueryInformationFile(handle, &io, &basic, sizeof basic, FileBasicInformation)) &&
-        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return NT_SUCCESS(
+               NtQueryInformationFile(handle, &io, &basic, sizeof basic, FileBasicInformation))
+               ? basic.FileAttributes
+               : INVALID_FILE_ATTRIBUTES;
+}
+
+// The file system's number for an open file, or -1.
+LONGLONG IndexOf(HANDLE handle) {
+    LARGE_INTEGER index = {};
+    IO_STATUS_BLOCK io = {};
+    return NT_SUCCESS(NtQueryInformationFile(handle, &io, &index, sizeof index,
+                                             static_cast<FILE_INFORMATION_CLASS>(6)))
+               ? index.QuadPart
+               : -1;
+}
+
+// Whether the handle opened as `name` in the folder named `dirName` is what
+// a link leads to instead of that entry; `attributes` gets its attributes.
+bool IsLinkHandle(HANDLE handle, const std::wstring& dirName, const std::wstring& name,
+                  DWORD* attributes) {
+    *attributes = AttributesOf(handle);
+    if (*attributes != INVALID_FILE_ATTRIBUTES && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return true;
-    *opened = NameOf(handle);
-    return !SameIgnoringCase(*opened, Below(dirName, name));
+    return !SameIgnoringCase(NameOf(handle), Below(dirName, name));
 }
 
 HANDLE OpenRelative(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
@@ -109,11 +127,13 @@ HANDLE OpenFolderBelow(HANDLE dir, const std::wstring& dirName, const std::wstri
         errno = ErrnoOf(status);
         return nullptr;
     }
-    if (IsLinkHandle(folder, dirName, part, name)) {
+    DWORD attributes = 0;
+    if (IsLinkHandle(folder, dirName, part, &attributes)) {
         CloseHandle(folder);
         errno = ELOOP;
         return nullptr;
     }
+    *name = Below(dirName, part);
     return folder;
 }
 
@@ -183,11 +203,9 @@ bool StillThere(const Held& held) {
         OpenRelative(nullptr, held.name, FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, &status);
     if (fresh == nullptr) return false;
-    BY_HANDLE_FILE_INFORMATION a, b;
-    const bool same = GetFileInformationByHandle(fresh, &a) &&
-                      GetFileInformationByHandle(held.handle, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    const LONGLONG index = IndexOf(fresh);
+    const bool same =
+        index != -1 && index == IndexOf(held.handle) && SameIgnoringCase(NameOf(fresh), held.name);
     CloseHandle(fresh);
     return same;
 }
@@ -242,9 +260,8 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
             *why = Refusal(place, errno);
             return false;
         }
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(folder, &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        const DWORD attributes = AttributesOf(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             CloseHandle(folder);
             *why = Refusal(place, ENOTDIR);
             return false;
@@ -341,8 +358,8 @@ HANDLE OpenAt(const ChangePlace& place, ACCESS_MASK access, ULONG disposition, U
         errno = ErrnoOf(status);
         return nullptr;
     }
-    std::wstring opened;
-    if (IsLinkHandle(handle, place.dirName(), place.name(), &opened)) {
+    DWORD attributes = 0;
+    if (IsLinkHandle(handle, place.dirName(), place.name(), &attributes)) {
         CloseHandle(handle);
         errno = ELOOP;
         return nullptr;
@@ -359,15 +376,14 @@ Found Look(const ChangePlace& place, DWORD* attributes) {
         errno = ErrnoOf(status);
         return errno == ENOENT ? Found::Nothing : Found::Failed;
     }
-    std::wstring opened;
-    const bool link = IsLinkHandle(handle, place.dirName(), place.name(), &opened);
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+    const bool link = IsLinkHandle(handle, place.dirName(), place.name(), attributes);
     CloseHandle(handle);
     if (link) return Found::Link;
-    if (!known) return Found::Failed;
-    *attributes = info.dwFileAttributes;
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::Folder : Found::File;
+    if (*attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = EIO;
+        return Found::Failed;
+    }
+    return (*attributes & FILE_ATTRIBUTE_DIRECTORY) ? Found::Folder : Found::File;
 }
 
 bool SetAttributesOf(HANDLE file, DWORD attributes, const FILETIME* lastWrite) {

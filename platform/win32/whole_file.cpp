@@ -1,6 +1,7 @@
 #include "platform/win32/whole_file.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <cerrno>
@@ -124,14 +125,22 @@ bool CopyThrough(HANDLE in, HANDLE out) {
             return false;
         }
     }
-    BY_HANDLE_FILE_INFORMATION source;
-    if (!GetFileInformationByHandle(in, &source)) {
-        SetErrnoFromLastError();
+    // From the file's basic information: GetFileInformationByHandle also
+    // asks for the volume, which under Wine costs as much as ten opens.
+    FILE_BASIC_INFORMATION source = {};
+    IO_STATUS_BLOCK io = {};
+    const LONG status =
+        NtQueryInformationFile(in, &io, &source, sizeof source, FileBasicInformation);
+    if (!NT_SUCCESS(status)) {
+        SetErrnoFromStatus(status);
         return false;
     }
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_ARCHIVE;
-    return SetAttributesOf(out, source.dwFileAttributes & kept, &source.ftLastWriteTime);
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = source.LastWriteTime.LowPart;
+    lastWrite.dwHighDateTime = static_cast<DWORD>(source.LastWriteTime.HighPart);
+    return SetAttributesOf(out, source.FileAttributes & kept, &lastWrite);
 }
 
 bool PutInPlaceAt(HANDLE temporary, const ChangePlace& destination, bool replace, bool flush) {
