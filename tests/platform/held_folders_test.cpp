@@ -395,3 +395,17 @@ TEST(HeldFolders, WriteNothingThroughAFileLink) {
     EXPECT_EQ(i.s.Text(b + "nowhere.dat"), "ours");
     EXPECT_EQ(Snapshot(i.s, "elsewhere"), before);
 }
+
+#if defined(_WIN32)
+// Held, a folder cannot be renamed or replaced by another program; let go,
+// it can.
+TEST(HeldFolders, CannotBeMovedAwayWhileHeld) {
+    Installation i;
+    i.HoldAll();
+    const std::string backup = i.Win("F18\\iraq\\backup");
+    EXPECT_FALSE(MoveFileA(backup.c_str(), i.Win("F18\\iraq\\moved").c_str()));
+    EXPECT_TRUE(platform::IsFolder(backup.c_str()));
+    platform::ReleaseHeldFolders();
+    EXPECT_TRUE(MoveFileA(backup.c_str(), i.Win("F18\\iraq\\moved").c_str()));
+}
+#endif
