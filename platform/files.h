@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stream.h"
+
 namespace platform {
 
 constexpr uint32_t kAttrReadOnly = 0x01;
@@ -133,14 +135,12 @@ FILE* OpenStream(const char* path, const char* mode);
 inline bool ReadFileWhole(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
     if (!IsFile(path)) return false;
-    FILE* file = OpenStream(path, "rb");
-    if (file == nullptr) return false;
+    Stream file(OpenStream(path, "rb"));
+    if (!file) return false;
     uint8_t block[1 << 16];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;)
         bytes->insert(bytes->end(), block, block + n);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    return std::ferror(file.get()) == 0;
 }
 
 // Whether two paths name one file: the same path ignoring case, or, when both

@@ -13,6 +13,15 @@ public:
     }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
+    Stream(Stream&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    Stream& operator=(Stream&& other) noexcept {
+        if (this != &other) {
+            Close();
+            file_ = other.file_;
+            other.file_ = nullptr;
+        }
+        return *this;
+    }
 
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }

@@ -4,6 +4,7 @@
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/stream.h"
 
 uint8_t TilColors[kTextureCount];
 
@@ -17,24 +18,23 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
 
     char path[platform::kPathSize];
     platform::JoinPath(path, {newWorldPath, theatreName, ".til"});
-    FILE* file = platform::OpenStream(path, "rb");
-    if (file == nullptr) return kTilCannotOpen;
+    platform::Stream file(platform::OpenStream(path, "rb"));
+    if (!file) return kTilCannotOpen;
     context.SetPos(20);
 
     // A ".til" that ends before the table would colour the missing textures
     // with palette entry 0 all over the rasters: it fails the step instead.
     int64_t size = 0;
-    if (platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount) {
-        std::fclose(file);
+    if (platform::StreamSize(file.get(), &size) && size < kTilColorsAt + kTextureCount) {
         STEP_LOG(context, "  %s holds %lld bytes; its colour table needs %ld", path,
                  static_cast<long long>(size), kTilColorsAt + kTextureCount);
         return kTilTooShort;
     }
     uint8_t colors[kTextureCount] = {};
-    std::fseek(file, kTilColorsAt, SEEK_SET);
-    std::fread(colors, 1, sizeof colors, file);
+    std::fseek(file.get(), kTilColorsAt, SEEK_SET);
+    std::fread(colors, 1, sizeof colors, file.get());
     std::memcpy(TilColors, colors, sizeof colors);
-    std::fclose(file);
+    file.Close();
     context.SetPos(40);
 
     STEP_LOG(context, "Step 6 complete");
