@@ -30,8 +30,8 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
 
 std::vector<std::string> ActiveValues(const std::string& install) {
     std::vector<std::string> named;
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return named;
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) return named;
     const std::string theatre = install + kTheatre;
     const std::string mission = install + kMissionFolder;
     const struct {
@@ -43,11 +43,10 @@ std::vector<std::string> ActiveValues(const std::string& install) {
                    {"mission", mission}};
     for (const auto& value : kValues) {
         char text[4096] = {};
-        if (platform::RegReadString(key, value.name, text, sizeof text) &&
+        if (platform::RegReadString(key.get(), value.name, text, sizeof text) &&
             SameFolder(text, value.folder))
             named.push_back(value.name);
     }
-    platform::RegClose(key);
     return named;
 }
 

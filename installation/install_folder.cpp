@@ -27,11 +27,10 @@ bool InstallFolderFromWorldPath(const char* worldPath, char* out) {
 bool ReadJF18Installation(char* worldPath, char* install) {
     worldPath[0] = '\0';
     install[0] = '\0';
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return false;
-    const bool read = platform::RegReadString(key, "WorldPath", worldPath, platform::kPathSize);
-    platform::RegClose(key);
-    return read && InstallFolderFromWorldPath(worldPath, install);
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) return false;
+    return platform::RegReadString(key.get(), "WorldPath", worldPath, platform::kPathSize) &&
+           InstallFolderFromWorldPath(worldPath, install);
 }
 
 }  // namespace installation

@@ -35,8 +35,8 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
         return false;
     }
 
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) {
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) {
         dialog.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
@@ -47,8 +47,7 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
     std::optional<TheatrePaths> composed;
     platform::RegReadFailure failure;
     const bool read =
-        platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath, &failure);
-    platform::RegClose(key);
+        platform::RegReadString(key.get(), "WorldPath", worldPath, sizeof worldPath, &failure);
     if (read) {
         composed = ComposeTheatrePaths(worldPath, selectedTheatre);
     } else if (failure == platform::RegReadFailure::NotAnsi) {

@@ -76,8 +76,8 @@ bool TheatreStatus::Consistent() const {
 
 TheatreStatus ReadTheatreStatus() {
     TheatreStatus status;
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return status;
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) return status;
 
     RegistryValue worldName, worldPath, terrain, mission;
     const std::pair<const char*, RegistryValue*> reads[] = {{"WorldName", &worldName},
@@ -88,12 +88,11 @@ TheatreStatus ReadTheatreStatus() {
         value->name = name;
         char text[kPathSize] = {};
         platform::RegReadFailure failure;
-        value->present = platform::RegReadString(key, name, text, sizeof text, &failure);
+        value->present = platform::RegReadString(key.get(), name, text, sizeof text, &failure);
         if (value->present) value->text = text;
         if (value == &worldPath && failure == platform::RegReadFailure::NotAnsi)
             status.notAnsi = true;
     }
-    platform::RegClose(key);
 
     const std::string theatre = worldName.present ? worldName.text : "";
     const std::optional<TheatrePaths> paths =

@@ -50,7 +50,6 @@ WholeSwitch::~WholeSwitch() {
         RemoveOurs(file.incoming);
         if (!file.keep) RemoveOurs(file.kept);
     }
-    if (key_ != nullptr) platform::RegClose(key_);
 }
 
 std::string WholeSwitch::NewTemporaryName() const {
@@ -76,8 +75,8 @@ void WholeSwitch::CopyTrouble(std::size_t index, const std::string& why) {
 }
 
 bool WholeSwitch::Prepare() {
-    key_ = platform::RegOpen(installation::kF18Key, platform::RegAccess::ReadWrite);
-    if (key_ == nullptr) {
+    key_ = platform::RegistryKey(installation::kF18Key, platform::RegAccess::ReadWrite);
+    if (!key_) {
         dialog_.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
@@ -93,7 +92,7 @@ bool WholeSwitch::KeepValues() {
     for (Value& value : values_) {
         static char text[kValueBytes];
         platform::RegReadFailure failure = platform::RegReadFailure::None;
-        if (platform::RegReadString(key_, value.name, text, sizeof text, &failure)) {
+        if (platform::RegReadString(key_.get(), value.name, text, sizeof text, &failure)) {
             value.before = text;
         } else if (failure == platform::RegReadFailure::NotAnsi) {
             dialog_.ShowMessage(NotAnsiMessage(value.name).c_str(), platform::MessageKind::Error);
@@ -176,7 +175,7 @@ bool WholeSwitch::Apply() {
     // that the player learns of every value that cannot be written.
     bool all = true;
     for (Value& value : values_) {
-        value.written = platform::RegWriteString(key_, value.name, value.text.c_str());
+        value.written = platform::RegWriteString(key_.get(), value.name, value.text.c_str());
         if (!value.written) {
             dialog_.ShowMessage(value.failure, platform::MessageKind::Error);
             all = false;
@@ -242,9 +241,9 @@ bool WholeSwitch::PutBack() {
 
     for (auto value = values_.rbegin(); value != values_.rend(); ++value) {
         if (!value->written) continue;
-        const bool back = value->before
-                              ? platform::RegWriteString(key_, value->name, value->before->c_str())
-                              : platform::RegRemoveValue(key_, value->name);
+        const bool back = value->before ? platform::RegWriteString(key_.get(), value->name,
+                                                                   value->before->c_str())
+                                        : platform::RegRemoveValue(key_.get(), value->name);
         if (!back) left.push_back(std::string("JF18's registry value \"") + value->name + "\"");
     }
 

@@ -24,30 +24,26 @@ int32_t GetRegistryInfo(const StepContext& context) {
     context.SetPos(0);
     STEP_LOG(context, "Step 1: Get registry info");
 
-    platform::RegKey* f18 = platform::RegOpen(kF18Key, platform::RegAccess::Read);
-    if (f18 == nullptr) return kF18KeyCannotOpen;
+    const platform::RegistryKey f18(kF18Key, platform::RegAccess::Read);
+    if (!f18) return kF18KeyCannotOpen;
     context.SetPos(10);
 
-    platform::RegKey* f15 = platform::RegOpen(kF15Key, platform::RegAccess::Read);
+    const platform::RegistryKey f15(kF15Key, platform::RegAccess::Read);
 
     platform::RegReadFailure failure;
-    const bool f18Read = platform::RegReadString(f18, "WorldPath", RegistryInfo.F18WorldPath,
+    const bool f18Read = platform::RegReadString(f18.get(), "WorldPath", RegistryInfo.F18WorldPath,
                                                  sizeof RegistryInfo.F18WorldPath, &failure);
     if (!f18Read) {
-        platform::RegClose(f18);
-        if (f15 != nullptr) platform::RegClose(f15);
         if (failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
         return kF18WorldPathUnreadable;
     }
-    platform::RegClose(f18);
     context.SetPos(20);
 
     bool f15Read = false;
     failure = platform::RegReadFailure::Missing;
-    if (f15 != nullptr) {
-        f15Read = platform::RegReadString(f15, "WorldPath", RegistryInfo.F15WorldPath,
+    if (f15) {
+        f15Read = platform::RegReadString(f15.get(), "WorldPath", RegistryInfo.F15WorldPath,
                                           sizeof RegistryInfo.F15WorldPath, &failure);
-        platform::RegClose(f15);
     }
     if (!f15Read) {
         // JF15 is there; only its path cannot be read without loss.

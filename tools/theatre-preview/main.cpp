@@ -49,11 +49,10 @@ constexpr const char* kHelp =
 constexpr terminal::ProgramUsage kProgram = {"theatre-preview", kUsage, kHelp};
 
 bool ReadValue(const char* key, const char* name, std::string* value) {
-    platform::RegKey* k = platform::RegOpen(key, platform::RegAccess::Read);
-    if (k == nullptr) return false;
+    const platform::RegistryKey k(key, platform::RegAccess::Read);
+    if (!k) return false;
     char buffer[platform::kPathSize];
-    const bool ok = platform::RegReadString(k, name, buffer, sizeof buffer);
-    platform::RegClose(k);
+    const bool ok = platform::RegReadString(k.get(), name, buffer, sizeof buffer);
     if (ok) *value = buffer;
     return ok;
 }
