@@ -4,6 +4,7 @@
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/undo/Backup.h"
 #include "installation/backup_record.h"
