@@ -5,6 +5,7 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -55,14 +56,16 @@ int32_t GetRegistryInfo(const StepContext& context) {
     }
     context.SetPos(30);
 
-    std::strcpy(RegistryInfo.F18Name, "ncape");
-    std::strcpy(RegistryInfo.F15Name, "iraq");
+    // JF18's own theatre, and JF15's, whose name the converted one takes.
+    std::strcpy(RegistryInfo.F18Name, installation::kOwnTheatre);
+    std::strcpy(RegistryInfo.F15Name, installation::kTheatre);
 
     // F18's WorldPath may name either theatre; keep only the installation
     // directory and rebuild the path of JF18's own theatre from it.
     if (!installation::InstallFolderFromWorldPath(RegistryInfo.F18WorldPath, RegistryInfo.F18Path))
         return kF18WorldPathUnreadable;
-    if (!platform::JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"}))
+    if (!platform::JoinPath(RegistryInfo.F18WorldPath,
+                            {RegistryInfo.F18Path, installation::kOwnTheatre, "\\"}))
         return kF18WorldPathUnreadable;
     context.SetPos(40);
 

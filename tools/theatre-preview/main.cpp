@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "installation/game_keys.h"
 #include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
@@ -74,7 +75,7 @@ bool HasConvertedFile(const preview::TheatreFiles& files) {
 struct Options {
     const char* prefixArg = nullptr;
     std::string outDir = "pictures";
-    std::string theatre = "iraq";
+    std::string theatre = installation::kTheatre;
     int size = 1024;
 };
 
