@@ -33,18 +33,12 @@ std::vector<std::string> ActiveValues(const std::string& install) {
     const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
     if (!key) return named;
     const std::string theatre = install + kTheatre;
+    const std::string name = kTheatre;
     const std::string mission = install + kMissionFolder;
-    const struct {
-        const char* name;
-        std::string folder;
-    } kValues[] = {{"WorldPath", theatre},
-                   {"terrain", theatre},
-                   {"WorldName", kTheatre},
-                   {"mission", mission}};
-    for (const auto& value : kValues) {
+    for (const ActiveValue& value : kActiveValues) {
         char text[4096] = {};
         if (platform::RegReadString(key.get(), value.name, text, sizeof text) &&
-            SameFolder(text, value.folder))
+            SameFolder(text, TheatreValueText(value.holds, theatre, name, mission)))
             named.push_back(value.name);
     }
     return named;

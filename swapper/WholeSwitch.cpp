@@ -39,10 +39,18 @@ void RemoveOurs(const std::string& path) {
 WholeSwitch::WholeSwitch(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
                          std::size_t keyPosition)
     : dialog_(dialog), theatre_(theatre), paths_(paths), keyPosition_(keyPosition) {
-    values_ = {{"WorldPath", paths.theatre, "Trouble -002", {}},
-               {"terrain", paths.theatre, "Trouble -003", {}},
-               {"WorldName", theatre, "Trouble -004", {}},
-               {"mission", paths.mission, "Trouble -005", {}}};
+    // Each value's message when its write fails, in the table's order.
+    static constexpr const char* kTrouble[installation::kActiveValueCount] = {
+        "Trouble -002", "Trouble -003", "Trouble -004", "Trouble -005"};
+    const std::string name = theatre;
+    for (std::size_t i = 0; i < installation::kActiveValueCount; ++i) {
+        const installation::ActiveValue& value = installation::kActiveValues[i];
+        values_.push_back(
+            {value.name,
+             installation::TheatreValueText(value.holds, paths.theatre, name, paths.mission),
+             kTrouble[i],
+             {}});
+    }
 }
 
 WholeSwitch::~WholeSwitch() {
