@@ -1,5 +1,5 @@
-// HKEY_LOCAL_MACHINE as the games see it: the 32-bit view. Win32: the real
-// registry. POSIX: the Wine prefix's system.reg.
+// HKEY_LOCAL_MACHINE in the 32-bit view, as 32-bit programs see it. Win32:
+// the real registry. POSIX: the Wine prefix's system.reg.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@ struct RegKey;  // an open key: held by a RegistryKey, which closes it
 
 enum class RegAccess { Read, ReadWrite };
 
-// Opens `subKey` (backslash-separated, e.g. "Software\\Jane's Combat
-// Simulations\\F18") under HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
+// Opens `subKey` (backslash-separated, e.g. "Software\\Vendor\\Product") under
+// HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
 RegKey* RegOpen(const char* subKey, RegAccess access);
 
 // Why a read gave no text.

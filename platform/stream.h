@@ -1,4 +1,5 @@
-// A FILE* from OpenStream that is closed on every way out of a step.
+// A FILE* (from OpenStream, say) closed on every way out of the scope that
+// holds it.
 #pragma once
 
 #include <cstdio>
