@@ -24,13 +24,21 @@ bool InstallFolderFromWorldPath(const char* worldPath, char* out) {
     return true;
 }
 
+bool ReadJF18WorldPath(char* worldPath, WorldPathRead* read) {
+    WorldPathRead ignored;
+    WorldPathRead& found = read != nullptr ? *read : ignored;
+    found = WorldPathRead{};
+    const platform::RegistryKey key(kF18Key, platform::RegAccess::Read);
+    if (!key) return false;
+    found.keyFound = true;
+    return platform::RegReadString(key.get(), kWorldPath, worldPath, platform::kPathSize,
+                                   &found.failure);
+}
+
 bool ReadJF18Installation(char* worldPath, char* install) {
     worldPath[0] = '\0';
     install[0] = '\0';
-    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
-    if (!key) return false;
-    return platform::RegReadString(key.get(), "WorldPath", worldPath, platform::kPathSize) &&
-           InstallFolderFromWorldPath(worldPath, install);
+    return ReadJF18WorldPath(worldPath) && InstallFolderFromWorldPath(worldPath, install);
 }
 
 }  // namespace installation

@@ -25,26 +25,24 @@ int32_t GetRegistryInfo(const StepContext& context) {
     context.SetPos(0);
     STEP_LOG(context, "Step 1: Get registry info");
 
-    const platform::RegistryKey f18(kF18Key, platform::RegAccess::Read);
-    if (!f18) return kF18KeyCannotOpen;
+    installation::WorldPathRead f18;
+    const bool f18Read = installation::ReadJF18WorldPath(RegistryInfo.F18WorldPath, &f18);
+    if (!f18.keyFound) return kF18KeyCannotOpen;
     context.SetPos(10);
-
-    const platform::RegistryKey f15(kF15Key, platform::RegAccess::Read);
-
-    platform::RegReadFailure failure;
-    const bool f18Read = platform::RegReadString(f18.get(), "WorldPath", RegistryInfo.F18WorldPath,
-                                                 sizeof RegistryInfo.F18WorldPath, &failure);
     if (!f18Read) {
-        if (failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
+        if (f18.failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
         return kF18WorldPathUnreadable;
     }
     context.SetPos(20);
 
+    const platform::RegistryKey f15(kF15Key, platform::RegAccess::Read);
+
     bool f15Read = false;
-    failure = platform::RegReadFailure::Missing;
+    platform::RegReadFailure failure = platform::RegReadFailure::Missing;
     if (f15) {
-        f15Read = platform::RegReadString(f15.get(), "WorldPath", RegistryInfo.F15WorldPath,
-                                          sizeof RegistryInfo.F15WorldPath, &failure);
+        f15Read =
+            platform::RegReadString(f15.get(), installation::kWorldPath, RegistryInfo.F15WorldPath,
+                                    sizeof RegistryInfo.F15WorldPath, &failure);
     }
     if (!f15Read) {
         // JF15 is there; only its path cannot be read without loss.
