@@ -51,9 +51,3 @@ int32_t LogWriteFailed(const StepContext& context, const char* path, int error, 
 // failed: <path>: <the system's reason>" and returns `status`, the step's
 // code for a file it cannot read to its end.
 int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status);
-
-// Whether the step's output `output` is the file `input` it reads (the same
-// path, or one file through a link): then logs "  <output> is the same file
-// as <input>, which this step reads" and the step fails before it opens its
-// output: writing it would destroy what the step reads.
-bool IsItsOwnInput(const StepContext& context, const char* output, const char* input);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "converter/framework/StepContext.h"
-#include "platform/files.h"
 
 void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
     char line[kLogLineSize];
@@ -14,12 +13,6 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
     va_end(args);
     if (n < 0) line[0] = '\0';
     owner->AddLine(listId, line);
-}
-
-bool IsItsOwnInput(const StepContext& context, const char* output, const char* input) {
-    if (!platform::SameFile(output, input)) return false;
-    STEP_LOG(context, "  %s is the same file as %s, which this step reads", output, input);
-    return true;
 }
 
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
