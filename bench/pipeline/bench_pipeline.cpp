@@ -48,6 +48,7 @@
 #include "converter/terrain/SmpFormat.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "platform/dialog.h"
+#include "platform/held_folders.h"
 #include "platform/posix/prefix.h"
 
 namespace {
@@ -155,7 +156,10 @@ private:
             for (int64_t done = 0; done < r.bytes;) {
                 const ssize_t n = ::pread(fd, buffer_, std::min<int64_t>(r.bytes - done, kBlock),
                                           r.offset + done);
-                if (n <= 0) Fail("short read of " + r.file);
+                if (n < 0) Fail("cannot read " + r.file);
+                // (A small file a later run rewrote, the record, may be
+                // shorter now than when the plan was made.)
+                if (n == 0) break;
                 done += n;
             }
         }
@@ -438,6 +442,7 @@ std::vector<double> FirstRunParts(const Options& o, const std::string& prefix) {
         if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
         ResetConverterState();
         platform::NullDialog dialog;
+        platform::HeldFolders held;  // let go when the run ends, as the programs do
         platform::RunLock lock;
         times[0].push_back(Seconds([&] {
             if (!PrepareConverterRun(dialog, &lock)) Fail("the run lock was refused");
@@ -464,11 +469,18 @@ Column Measure(const Options& o, int cores) {
 
     std::string error;
     if (!platform::posix::UsePrefix(prefix, &error)) Fail(error);
-    platform::NullDialog dialog;
+    // The steps' log lines, kept to say why a step failed.
+    struct KeptLines : platform::NullDialog {
+        void AddLine(int, const char* text) override { lines += std::string(text) + "\n"; }
+        std::string lines;
+    } dialog;
     auto context = [&](int n) { return MakeStepContext(dialog, n); };
     ResetConverterState();
-    if (GetRegistryInfo(context(1)) != 0 || CreateIraqDirs(context(2)) != 0)
-        Fail("the installation is not complete");
+    if (const int32_t status = GetRegistryInfo(context(1)); status != 0)
+        Fail("the installation is not complete: Step 1 gives " + std::to_string(status));
+    if (const int32_t status = CreateIraqDirs(context(2)); status != 0)
+        Fail("the installation is not complete: Step 2 gives " + std::to_string(status) + "\n" +
+             dialog.lines);
     auto host = [](const std::string& windowsPath) {
         std::optional<std::string> h = platform::posix::HostPath(windowsPath.c_str());
         if (!h) Fail("no host path for " + windowsPath);

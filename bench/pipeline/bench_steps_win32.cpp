@@ -11,6 +11,7 @@
 #include "converter/framework/Driver.h"
 #include "converter/install/PrepareRun.h"
 #include "platform/dialog.h"
+#include "platform/held_folders.h"
 #include "platform/run_lock.h"
 
 namespace {
@@ -29,6 +30,7 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 int main() {
     ResetConverterState();
     platform::NullDialog dialog;
+    platform::HeldFolders held;  // let go when the run ends, as the programs do
     platform::RunLock lock;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
