@@ -91,8 +91,8 @@ TEST(HeldDataFile, IsNamedInUseAndNothingIsChanged) {
     swapper::SwapTheatre(dialog, "iraq");
     EXPECT_EQ(dialog.Messages(),
               (std::vector<std::string>{
-                  "Trouble copying " + f.WinDir() + "iraq\\fence.dat to " + f.WinDir() +
-                      "data\\fence.dat: the file is in use by another program; close it (the "
+                  "Trouble copying\n" + f.WinDir() + "iraq\\fence.dat\nto\n" + f.WinDir() +
+                      "data\\fence.dat\nthe file is in use by another program; close it (the "
                       "game, an editor) and try again",
                   "JF18's theatre was not changed: nothing of the switch to iraq was written, "
                   "and JF18 is as it was."}));
