@@ -131,8 +131,8 @@ TEST(LinuxMessagesLock, BusyNamesTheLinuxProgramsAndTheHostFolder) {
         const Outcome run = RunProgram(
             program, {"--prefix", s.PrefixDir(), program[0] == 'q' ? "iraq" : "--uninstall"});
         EXPECT_EQ(run.status, 1) << program;
-        EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + Both(s, "F18\\") +
-                               "; nothing was changed. Try again when it has finished.\n")
+        EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing\n" + Both(s, "F18\\") +
+                               "\nNothing was changed. Try again when it has finished.\n")
             << program;
     }
 }
@@ -144,7 +144,7 @@ TEST(LinuxMessagesLock, AFailedLockNamesTheHostFile) {
     s.MakeDirs("F18\\Zorvane.lock\\");
     const Outcome run = RunProgram("quintrel", {"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 1);
-    const std::string start = "Cannot lock " + Both(s, "F18\\Zorvane.lock") + ": ";
+    const std::string start = "Cannot lock\n" + Both(s, "F18\\Zorvane.lock") + "\n";
     EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
 }
 
