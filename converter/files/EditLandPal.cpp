@@ -28,7 +28,7 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
         return kLandPalIsJf18s;
     }
     FILE* file = platform::OpenStream(path, "r+b");
-    if (file == nullptr) return kLandPalCannotOpen;
+    if (file == nullptr) return LogCannotOpen(context, path, kLandPalCannotOpen);
     std::fseek(file, kLandPalOffset, SEEK_SET);
     context.SetPos(20);
 

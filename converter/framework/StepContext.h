@@ -47,6 +47,11 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...)
 // so that the player reads why before the driver's error line.
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status);
 
+// For a step that cannot open its output `path` for writing (another program
+// holds it, it is read-only): logs "  Cannot open for writing: <path>: <the
+// system's reason>" and returns `status`.
+int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t status);
+
 // Whether the step's output `output` is the file `input` it reads (the same
 // path, or one file through a link): then logs "  <output> is the same file
 // as <input>, which this step reads" and the step fails before it opens its

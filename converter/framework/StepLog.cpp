@@ -23,6 +23,12 @@ bool IsItsOwnInput(const StepContext& context, const char* output, const char* i
 }
 
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
-    STEP_LOG(context, "  Write failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    STEP_LOG(context, "  Write failed: %s: %s", path,
+             platform::ErrorText(error != 0 ? error : EIO).c_str());
+    return status;
+}
+
+int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t status) {
+    STEP_LOG(context, "  Cannot open for writing: %s: %s", path, platform::LastErrorText().c_str());
     return status;
 }
