@@ -1,5 +1,6 @@
 #include "converter/undo/Uninstall.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -91,11 +92,22 @@ private:
         return result;
     }
     UndoResult Stop(const char* path, const char* what) {
+        const int error = errno;  // the failed call's, before the log line's
         LogAbout((std::string("  Cannot ") + what).c_str(), path);
+        // Advice for the cause at hand: a folder in the way wants moving,
+        // not disk space.
+        const char* advice = error == EISDIR || error == ENOTEMPTY || error == EEXIST
+                                 ? "move the folder in its place out of the way"
+                             : error == ENOSPC ? "free some disk space"
+                             : error == EBUSY || error == ETXTBSY
+                                 ? "close the program that holds it open (the game, an editor)"
+                             : error == EACCES || error == EPERM || error == EROFS
+                                 ? "make it and its folder writable for you"
+                                 : "mend the cause named here";
         return Finish(UndoResult::Stopped,
-                      std::string("The undo stopped: ") + path + " could not be " + what +
-                          "d. Nothing of JF18's own is lost: run the undo again once the file "
-                          "can be written (free some disk space, close the game).");
+                      std::string("The undo stopped:\n") + path + "\ncould not be " + what +
+                          "d: " + platform::ErrorText(error) + ". Nothing of JF18's own is lost: " +
+                          advice + ", then run the undo again.");
     }
     bool Remove(const char* path) {
         platform::SetAttributes(path, platform::kAttrNormal);

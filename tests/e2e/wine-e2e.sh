@@ -273,8 +273,11 @@ wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-locked.out" 2>&1 &
 swapper=$!
 driver "$work/swapper-locked" window "$swapper_title" select 1001 ncape enabled 1 1 click 1
 driver "$work/swapper-locked-message" window "$swapper_title" message gone
-busy="Another run of ZRV_Iraq or Quintrel is changing C:\\Games\\JF18\\; nothing was changed. Try again when it has finished."
-if grep -qxF "message: $busy" "$work/swapper-locked-message.txt"; then
+# The folder on a line of its own, as in every box that names a path.
+busy="Another run of ZRV_Iraq or Quintrel is changing
+C:\\Games\\JF18\\
+Nothing was changed. Try again when it has finished."
+if case "$(cat "$work/swapper-locked-message.txt")" in *"message: $busy"*) true ;; *) false ;; esac; then
   pass "Quintrel.exe waits for the Linux programs' lock, then says another run is in progress"
 else
   fail "Quintrel.exe under a host lock: $(cat "$work/swapper-locked-message.txt" "$work/holder.out")"
@@ -401,11 +404,13 @@ undo() {  # undo NAME STATUS [AFTER-KILL]: zrv-iraq --uninstall, and the menu en
   # lines), and the log line for line, unless a killed undo did part of it.
   # zrv-iraq names its Linux commands and each path's host path besides:
   # without them its message is the box's, word for word.
-  local linux_message
+  # A message with a path on a line of its own spans as many lines.
+  local linux_message lines
   linux_message=$(sed -e "s| ($work/native/drive_c/[^)]*)||g" \
     -e "s|run 'quintrel ncape' first|run Quintrel and choose ncape first|" "$work/uninstall-$1.err")
-  if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$linux_message" ] &&
-     { [ -n "${3:-}" ] || [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
+  lines=$(printf '%s\n' "$linux_message" | wc -l)
+  if [ "$(sed -n "4,$((3 + lines))p" "$work/undo-$1.txt" | sed '1s/^message: //')" = "$linux_message" ] &&
+     { [ -n "${3:-}" ] || [ "$(sed -n "$((4 + lines)),\$p" "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
     pass "the undo's log and message read as zrv-iraq's ($1)"
   else
     fail "the undo ($1) differs from zrv-iraq's:"$'\n'"$(cat "$work/undo-$1.txt")"
@@ -436,8 +441,12 @@ for prefix in "$work/native" "$WINEPREFIX"; do
   mkdir "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"
 done
 undo stopped 1
-grep -qx 'message: The undo stopped: C:\\Games\\JF18\\ncape\\objects\\roof.pcx could not be restored. Nothing of JF18'"'"'s own is lost: run the undo again once the file can be written (free some disk space, close the game).' \
-  "$work/undo-stopped.txt" && pass "the undo stops at a file it cannot put back" ||
+# The path on a line of its own, and advice for the folder in the way.
+stopped="message: The undo stopped:
+C:\\Games\\JF18\\ncape\\objects\\roof.pcx
+could not be restored: Is a directory. Nothing of JF18's own is lost: move the folder in its place out of the way, then run the undo again."
+case "$(cat "$work/undo-stopped.txt")" in *"$stopped"*) true ;; *) false ;; esac &&
+  pass "the undo stops at a file it cannot put back" ||
   fail "the stopped undo says: $(cat "$work/undo-stopped.txt")"
 same_tree "after the stopped undo"
 cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/roof.pcx" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/roof.pcx" &&
