@@ -20,6 +20,12 @@
 //                       "message: TEXT", press its OK and wait until it closes
 //   box                 wait for a message box owned by the window and print
 //                       "box: TEXT", leaving it open (a later "message" closes it)
+//   flags               wait for a message box owned by the window and print
+//                       "flags: ICON BUTTON...", the default button in brackets
+//                       ("flags: warning yes [no]"), leaving it open
+//   answer ID           wait for a message box owned by the window, print
+//                       "answer: TEXT", press its button ID (6 Yes, 7 No) and
+//                       wait until it closes
 //   rect                print "rect X Y WIDTH HEIGHT" of the window on screen
 //   gone                wait until the window has closed
 //   sleep MS            wait
@@ -222,6 +228,64 @@ HWND ShownBox(const char* label) {
 
 bool CmdBox() { return NeedWindow() && ShownBox("box") != nullptr; }
 
+// The icon MessageBox put in the box's one icon control: the system's shared
+// icons are the same handles in every process.
+BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
+    if (ClassOf(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string IconOf(HWND box) {
+    HWND control = nullptr;
+    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&control));
+    if (control == nullptr || !IsWindowVisible(control)) return "none";
+    const HICON icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } known[] = {{IDI_HAND, "error"},
+                 {IDI_EXCLAMATION, "warning"},
+                 {IDI_ASTERISK, "information"},
+                 {IDI_QUESTION, "question"}};
+    for (const auto& k : known)
+        if (icon != nullptr && LoadIconA(nullptr, k.id) == icon) return k.name;
+    return icon == nullptr ? "none" : "other";
+}
+
+bool CmdFlags() {
+    if (!NeedWindow()) return false;
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindTopLevel(nullptr, g_window)) != nullptr; }))
+        return Fail("%s", "no message box appeared");
+    static const struct {
+        int id;
+        const char* name;
+    } kButtons[] = {{IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+    std::string flags = IconOf(box);
+    for (const auto& b : kButtons) {
+        HWND button = GetDlgItem(box, b.id);
+        if (button == nullptr || !IsWindowVisible(button)) continue;
+        const bool isDefault = (GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+        flags += std::string(" ") + (isDefault ? "[" : "") + b.name + (isDefault ? "]" : "");
+    }
+    std::printf("flags: %s\n", flags.c_str());
+    return true;
+}
+
+bool CmdAnswer(const char* idText) {
+    if (!NeedWindow()) return false;
+    HWND box = ShownBox("answer");
+    if (box == nullptr) return false;
+    HWND button = GetDlgItem(box, std::atoi(idText));
+    if (button == nullptr) return Fail("the message box has no button %s", idText);
+    PostMessageA(button, BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return !IsWindow(box); })) return Fail("%s", "the message box stayed open");
+    return true;
+}
+
 bool CmdMessage() {
     if (!NeedWindow()) return false;
     HWND box = ShownBox("message");
@@ -295,6 +359,10 @@ int main(int argc, char** argv) {
             ok = CmdMessage();
         } else if (std::strcmp(command, "box") == 0) {
             ok = CmdBox();
+        } else if (std::strcmp(command, "flags") == 0) {
+            ok = CmdFlags();
+        } else if (std::strcmp(command, "answer") == 0) {
+            ok = need(1) && CmdAnswer(argv[++i]);
         } else if (std::strcmp(command, "elapsed") == 0) {
             ok = CmdElapsed();
         } else if (std::strcmp(command, "rect") == 0) {

@@ -351,6 +351,69 @@ for name in kbuild1b.3dg roof.pcx cargob.3dg ruin.pcx; do
 done
 [ "$kept" = yes ] && pass "iraq\\backup\\ holds JF18's own four files" || fail "iraq\\backup\\ does not hold JF18's own files"
 
+# --- the swapper before the data files are placed: asked first -------------
+# quintrel refuses (status 1) and changes nothing; with --without-data-files
+# it switches. Quintrel.exe asks in a warning box, No the default, with the
+# run lock free while it waits; No changes nothing, Yes switches and a box
+# names the files JF18 kept.
+nodata_question="The theatre iraq lacks its data files fence.dat, ncapelab.dat and sdefmape.bmp, which go into
+C:\\Games\\JF18\\iraq\\
+(placed there by hand: the converter does not make them). Switched without them, JF18 would keep ncape's copies in
+C:\\Games\\JF18\\data\\
+Switch to iraq anyway?"
+nodata_note="JF18's theatre is now iraq, but fence.dat, ncapelab.dat and sdefmape.bmp were not switched: missing from
+C:\\Games\\JF18\\iraq\\
+JF18 keeps ncape's copies in
+C:\\Games\\JF18\\data\\
+Place them into the theatre's folder by hand, then switch to iraq again."
+status=0
+"$native/quintrel" --prefix "$work/native" iraq 2>"$work/quintrel-nodata.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "lacks its data files" "$work/quintrel-nodata.err" &&
+  pass "quintrel iraq without the data files: refused (status 1)" ||
+  fail "quintrel iraq without the data files: status $status, $(cat "$work/quintrel-nodata.err")"
+values_before=$(wine_f18_values)
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-no.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-ask" window "$swapper_title" select 1001 iraq click 1 flags
+grep -qx 'flags: warning yes \[no\]' "$work/swapper-nodata-ask.txt" &&
+  pass "Quintrel.exe without the data files: a warning box with Yes and No, No the default" ||
+  fail "Quintrel.exe without the data files: $(cat "$work/swapper-nodata-ask.txt")"
+perl -e 'use Fcntl; open(my $f, "+>>", $ARGV[0]) or die "open: $!";
+         my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
+         print fcntl($f, F_SETLK, $lock) ? "free\n" : "held\n";' \
+  "$WINEPREFIX/drive_c/Games/JF18/Zorvane.lock" >"$work/nodata-lock.out" 2>&1
+grep -qx free "$work/nodata-lock.out" && pass "another program takes the run lock while the question is open" ||
+  fail "the run lock while the question is open: $(cat "$work/nodata-lock.out")"
+driver "$work/swapper-nodata-no" window "$swapper_title" answer 7 gone
+case "$(cat "$work/swapper-nodata-no.txt")" in *"answer: $nodata_question"*) true ;; *) false ;; esac &&
+  pass "the question names each missing file and both folders" ||
+  fail "the question reads: $(cat "$work/swapper-nodata-no.txt")"
+wait_program "$swapper" "Quintrel.exe (no data files, No)" "$work/Quintrel-nodata-no.out"
+[ "$(wine_f18_values)" = "$values_before" ] && pass "No left JF18's values" ||
+  fail "No changed JF18's values: $(wine_f18_values)"
+same_tree "after No"
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-yes.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-yes" window "$swapper_title" select 1001 iraq click 1 answer 6 message gone
+wait_program "$swapper" "Quintrel.exe (no data files, Yes)" "$work/Quintrel-nodata-yes.out"
+case "$(cat "$work/swapper-nodata-yes.txt")" in *"message: $nodata_note"*) true ;; *) false ;; esac &&
+  pass "Yes switches, and a box names the files JF18 kept" ||
+  fail "after Yes: $(cat "$work/swapper-nodata-yes.txt")"
+"$native/quintrel" --prefix "$work/native" --without-data-files iraq 2>"$work/quintrel-nodata-yes.err" ||
+  fail "quintrel --without-data-files iraq: $(cat "$work/quintrel-nodata-yes.err")"
+[ "$(wine_f18_values)" = "$(native_f18_values "$work/native/system.reg")" ] &&
+  pass "Quintrel.exe's Yes and quintrel --without-data-files write the same values" ||
+  fail "after Yes JF18's values are $(wine_f18_values)"
+same_tree "after Yes"
+# Back to ncape in both, as before.
+"$native/quintrel" --prefix "$work/native" ncape 2>"$work/quintrel-nodata-back.err" ||
+  fail "quintrel ncape: $(cat "$work/quintrel-nodata-back.err")"
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-back.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-back" window "$swapper_title" select 1001 ncape click 1 gone
+wait_program "$swapper" "Quintrel.exe (back to ncape)" "$work/Quintrel-nodata-back.out"
+same_tree "back to ncape"
+
 # The three data files reach the converted theatre by hand, in both.
 for prefix in "$work/native" "$WINEPREFIX"; do
   cp "$work/iraq-data/fence.dat" "$work/iraq-data/ncapelab.dat" "$work/iraq-data/sdefmape.bmp" \
