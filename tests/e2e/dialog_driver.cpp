@@ -21,8 +21,8 @@
 //   box                 wait for a message box owned by the window and print
 //                       "box: TEXT", leaving it open (a later "message" closes it)
 //   flags               wait for a message box owned by the window and print
-//                       "flags: ICON BUTTON...", the default button in brackets
-//                       ("flags: warning yes [no]"), leaving it open
+//                       "flags: BUTTON...", the default button in brackets
+//                       ("flags: yes [no]"), leaving it open
 //   answer ID           wait for a message box owned by the window, print
 //                       "answer: TEXT", press its button ID (6 Yes, 7 No) and
 //                       wait until it closes
@@ -228,33 +228,6 @@ HWND ShownBox(const char* label) {
 
 bool CmdBox() { return NeedWindow() && ShownBox("box") != nullptr; }
 
-// The icon MessageBox put in the box's one icon control: the system's shared
-// icons are the same handles in every process.
-BOOL CALLBACK FindIcon(HWND child, LPARAM found) {
-    if (ClassOf(child) == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-        *reinterpret_cast<HWND*>(found) = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::string IconOf(HWND box) {
-    HWND control = nullptr;
-    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&control));
-    if (control == nullptr || !IsWindowVisible(control)) return "none";
-    const HICON icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
-    const struct {
-        LPCSTR id;
-        const char* name;
-    } known[] = {{IDI_HAND, "error"},
-                 {IDI_EXCLAMATION, "warning"},
-                 {IDI_ASTERISK, "information"},
-                 {IDI_QUESTION, "question"}};
-    for (const auto& k : known)
-        if (icon != nullptr && LoadIconA(nullptr, k.id) == icon) return k.name;
-    return icon == nullptr ? "none" : "other";
-}
-
 bool CmdFlags() {
     if (!NeedWindow()) return false;
     HWND box = nullptr;
@@ -264,12 +237,15 @@ bool CmdFlags() {
         int id;
         const char* name;
     } kButtons[] = {{IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
-    std::string flags = IconOf(box);
+    // (The icon is not told: another process's icon handles are not this
+    // one's, and Wine's copies of the system icons differ from them.)
+    std::string flags;
     for (const auto& b : kButtons) {
         HWND button = GetDlgItem(box, b.id);
         if (button == nullptr || !IsWindowVisible(button)) continue;
         const bool isDefault = (GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
-        flags += std::string(" ") + (isDefault ? "[" : "") + b.name + (isDefault ? "]" : "");
+        flags += std::string(flags.empty() ? "" : " ") + (isDefault ? "[" : "") + b.name +
+                 (isDefault ? "]" : "");
     }
     std::printf("flags: %s\n", flags.c_str());
     return true;

@@ -262,8 +262,9 @@ same_tree "after the converter started without its library"
 
 # --- one run at a time: a host lock on JF18's lock file keeps Quintrel.exe out -
 # Wine takes LockFileEx as a host fcntl lock, the one the Linux programs take.
+# The file is made if missing: a swap refused before its lock makes none.
 lockfile="$WINEPREFIX/drive_c/Games/JF18/Zorvane.lock"
-perl -e 'use Fcntl; open(my $f, "+<", $ARGV[0]) or die "open: $!";
+perl -e 'use Fcntl; open(my $f, "+>>", $ARGV[0]) or die "open: $!";
          my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
          fcntl($f, F_SETLK, $lock) or die "lock: $!";
          print "held\n"; $| = 1; sleep 15;' "$lockfile" >"$work/holder.out" 2>&1 &
@@ -353,8 +354,9 @@ done
 
 # --- the swapper before the data files are placed: asked first -------------
 # quintrel refuses (status 1) and changes nothing; with --without-data-files
-# it switches. Quintrel.exe asks in a warning box, No the default, with the
-# run lock free while it waits; No changes nothing, Yes switches and a box
+# it switches. Quintrel.exe asks in a box with Yes and No, No the default
+# (its warning icon is read in-process by the swapper's dialog test), with
+# the run lock free while it waits; No changes nothing, Yes switches and a box
 # names the files JF18 kept.
 nodata_question="The theatre iraq lacks its data files fence.dat, ncapelab.dat and sdefmape.bmp, which go into
 C:\\Games\\JF18\\iraq\\
@@ -375,8 +377,8 @@ values_before=$(wine_f18_values)
 wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-no.out" 2>&1 &
 swapper=$!
 driver "$work/swapper-nodata-ask" window "$swapper_title" select 1001 iraq click 1 flags
-grep -qx 'flags: warning yes \[no\]' "$work/swapper-nodata-ask.txt" &&
-  pass "Quintrel.exe without the data files: a warning box with Yes and No, No the default" ||
+grep -qx 'flags: yes \[no\]' "$work/swapper-nodata-ask.txt" &&
+  pass "Quintrel.exe without the data files: a box with Yes and No, No the default" ||
   fail "Quintrel.exe without the data files: $(cat "$work/swapper-nodata-ask.txt")"
 perl -e 'use Fcntl; open(my $f, "+>>", $ARGV[0]) or die "open: $!";
          my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
