@@ -2,7 +2,8 @@
 # Its dependencies come from dpkg-shlibdeps, which is told where the two
 # private libraries are so that it does not look for them in other packages.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zorvane")
+# The project's own contact, in the form Debian wants: a name and an address.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zorvane theatre tools <zorvane-tools@users.noreply.example>")
 # Tools for the games rather than games: Debian's "games" section is for
 # packages with programs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -21,3 +22,6 @@ set(CPACK_PACKAGE_DESCRIPTION
 Both work on the prefix's files directly, without starting Wine. The tools
 theatre-sample, theatre-preview and ccat write a synthetic installation, draw
 a converted theatre and handle the games' catalogue files.")
+# CPack calls ldconfig from postinst and postrm for any library below
+# /usr/lib; ours are private (cmake/deb-without-ldconfig.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-without-ldconfig.cmake)

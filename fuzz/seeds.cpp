@@ -69,6 +69,16 @@ int main(int argc, char** argv) {
     Put(out / "fuzz_side_names", "twice", key + ncape + key + ncape);
     Put(out / "fuzz_side_names", "short", key + ncape.substr(0, 63));
 
+    // Backup records: every kind of line, both forms, and lines to refuse.
+    Put(out / "fuzz_record", "record",
+        "; a comment\r\nfolder iraq\\\r\nfolder iraq\\backup\\iraq\\\r\nearlier\r\n"
+        "kept 616 d6e7c142 616 d6e7c142 ncape\\objects\\ruin.pcx\r\n"
+        "kept 12 0000abcd iraq\\iraq.til\r\noriginal 5 00000001 ncape\\objects\\roof.pcx\r\n"
+        "created 3 00000002 ncape\\objects\\a b.3dg\r\ncopied 4 00000003 iraq\\plugin\\p\r\n"
+        "output 66355300 12345678 iraq\\iraq.smp\r\nleft 1 00000004 iraq\\iraq.ins\r\n"
+        "created ..\\outside.txt\r\nfolder C:\\\r\nundoing\r\nundone\r\ncomplete\r\n");
+    Put(out / "fuzz_record", "first-form", "created ncape\\objects\\x.3dg\nkept iraq\\y\n");
+
     // Instance files: records of each size, inside and outside the new map.
     std::string ins;
     const uint32_t sizes[] = {82, 110, 82, 90, 98, 114, 110, 82};

@@ -4,7 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
+#include "installation/install_folder.h"
 #include "installation/theatre_layout.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -18,7 +20,11 @@ constexpr const char* kOriginal = "original";
 constexpr const char* kCreated = "created";
 constexpr const char* kCopied = "copied";
 constexpr const char* kOutput = "output";
+constexpr const char* kLeft = "left";
+constexpr const char* kFolder = "folder";
 constexpr const char* kEarlier = "earlier";
+constexpr const char* kUndoing = "undoing";
+constexpr const char* kUndone = "undone";
 constexpr const char* kComplete = "complete";
 
 bool StartsWithName(const std::string& text, const std::string& prefix) {
@@ -51,40 +57,111 @@ struct Kind {
     std::vector<RecordEntry> BackupRecord::*list;
     int fingerprints;  // in the current form
 };
-constexpr Kind kKinds[] = {{kKept, &BackupRecord::kept, 2},
-                           {kOriginal, &BackupRecord::originals, 1},
-                           {kCreated, &BackupRecord::created, 1},
-                           {kCopied, &BackupRecord::copied, 1},
-                           {kOutput, &BackupRecord::outputs, 1}};
+constexpr Kind kKinds[] = {
+    {kKept, &BackupRecord::kept, 2},       {kOriginal, &BackupRecord::originals, 1},
+    {kCreated, &BackupRecord::created, 1}, {kCopied, &BackupRecord::copied, 1},
+    {kOutput, &BackupRecord::outputs, 1},  {kLeft, &BackupRecord::left, 1}};
 
-void ReadLine(const std::string& line, BackupRecord* record) {
+std::string Key(const std::string& path) {
+    std::string key = path;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The folders a record may say the conversion made.
+bool IsConversionFolder(const std::string& relative) {
+    const std::string theatre = std::string(kTheatre) + "\\";
+    for (const std::string& folder :
+         {theatre, theatre + "plugin\\", theatre + kBackupFolder,
+          theatre + kBackupFolder + TheatreKeptFolder(), std::string(kMissionFolder) + "\\"})
+        if (SameName(relative, folder)) return true;
+    return false;
+}
+
+// The record being read: each list with an index of its paths, so that a
+// later line for a path replaces the earlier one in constant time.
+struct Reading {
+    BackupRecord* record;
+    std::unordered_map<std::string, std::size_t> index[sizeof kKinds / sizeof kKinds[0]];
+};
+
+void ReadLine(const std::string& line, Reading* reading) {
+    BackupRecord* record = reading->record;
     if (line == kEarlier) record->earlier = true;
     if (line == kComplete) record->complete = true;
-    for (const Kind& kind : kKinds) {
+    if (line == kUndoing) record->undoing = true;
+    if (line == kUndone) record->undone = true;
+    const std::string folderWord = std::string(kFolder) + " ";
+    if (line.compare(0, folderWord.size(), folderWord) == 0) {
+        const std::string folder = line.substr(folderWord.size());
+        if (!IsConversionFolder(folder))
+            record->ignored.push_back(folder);
+        else if (!BackupRecord::HasFolder(record->folders, folder))
+            record->folders.push_back(folder);
+        return;
+    }
+    for (std::size_t k = 0; k < sizeof kKinds / sizeof kKinds[0]; ++k) {
+        const Kind& kind = kKinds[k];
         const std::string word = std::string(kind.word) + " ";
         if (line.compare(0, word.size(), word) != 0) continue;
         std::string rest = line.substr(word.size());
         RecordEntry entry;
         // Both fingerprints or none: a line of the first form is unproven.
+        // (A "kept" line may have only the first: what the conversion put
+        // in its place is not known until it finished.)
         std::string probe = rest;
-        if (TakeFingerprint(&probe, &entry.file) &&
-            (kind.fingerprints == 1 || TakeFingerprint(&probe, &entry.placed)))
+        if (TakeFingerprint(&probe, &entry.file)) {
+            if (kind.fingerprints == 2) {
+                std::string second = probe;
+                if (TakeFingerprint(&second, &entry.placed)) probe = second;
+            }
             rest = probe;
-        else
+        } else {
             entry = RecordEntry{};
+        }
         entry.path = rest;
         if (!InConversionPlace(entry.path)) {
             record->ignored.push_back(entry.path);
             continue;
         }
         std::vector<RecordEntry>& list = record->*kind.list;
-        BackupRecord::Remove(list, entry.path);  // the later line stands
-        list.push_back(entry);
+        // The later line stands.
+        const auto [at, added] = reading->index[k].emplace(Key(entry.path), list.size());
+        if (added)
+            list.push_back(entry);
+        else
+            list[at->second] = entry;
     }
 }
 
 std::string TheatreFolderOf(const char* installFolder) {
     return std::string(installFolder) + kTheatre + "\\";
+}
+
+// The record's two places for the theatre `theatreFolder`: in its backup
+// folder, and beside the run lock in the JF18 folder above it.
+struct RecordPlaces {
+    std::string backupFolder;
+    std::string inBackup;
+    std::string pending;
+    bool fit = false;
+};
+
+RecordPlaces PlacesOf(const char* theatreFolder) {
+    RecordPlaces places;
+    char install[platform::kPathSize], path[platform::kPathSize];
+    if (!InstallFolderFromWorldPath(theatreFolder, install) ||
+        !platform::JoinPath(path, {install, kPendingRecordName}))
+        return places;
+    places.pending = path;
+    places.fit = true;
+    // A theatre whose backup record would not fit keeps it beside the lock.
+    if (platform::JoinPath(path, {theatreFolder, kBackupFolder, kRecordName})) {
+        places.inBackup = path;
+        places.backupFolder =
+            places.inBackup.substr(0, places.inBackup.size() - std::strlen(kRecordName));
+    }
+    return places;
 }
 
 // The size of the file `path` has now, or -1.
@@ -149,6 +226,17 @@ void BackupRecord::Remove(std::vector<RecordEntry>& list, const std::string& pat
         it = SameName(it->path, path) ? list.erase(it) : it + 1;
 }
 
+bool BackupRecord::HasFolder(const std::vector<std::string>& folders, const std::string& folder) {
+    for (const std::string& f : folders)
+        if (SameName(f, folder)) return true;
+    return false;
+}
+
+bool BackupRecord::NamesChanges() const {
+    return !kept.empty() || !created.empty() || !copied.empty() || !outputs.empty() ||
+           !folders.empty();
+}
+
 bool BackupFolderOf(const char* theatreFolder, char* out) {
     return platform::JoinPath(out, {theatreFolder, kBackupFolder});
 }
@@ -158,9 +246,27 @@ bool RecordPathOf(const char* theatreFolder, char* out) {
 }
 
 bool RecordExists(const char* theatreFolder) {
-    char path[platform::kPathSize];
-    return RecordPathOf(theatreFolder, path) &&
-           platform::GetAttributes(path) != platform::kInvalidAttributes;
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    return places.fit &&
+           (platform::Exists(places.inBackup.c_str()) || platform::Exists(places.pending.c_str()));
+}
+
+std::string RecordPathNow(const char* theatreFolder) {
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    if (!places.fit) return "";
+    if (platform::Exists(places.inBackup.c_str()) ||
+        platform::IsFolder(places.backupFolder.c_str()))
+        return places.inBackup;
+    return places.pending;
+}
+
+std::string RecordReadMessage(RecordRead read, const char* theatreFolder) {
+    const std::string path = RecordPathNow(theatreFolder);
+    if (read == RecordRead::TooLarge)
+        return "The backup's record is larger than any the converter writes, so it is not "
+               "the converter's:\n" +
+               path;
+    return "The backup's record cannot be read: " + platform::LastErrorText() + "\n" + path;
 }
 
 // A record lives in the player's folder: an entry counts only for a file
@@ -183,6 +289,14 @@ std::string FileNameOf(const std::string& relative) {
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
+std::string TheatreKeptFolder() { return std::string(kTheatre) + "\\"; }
+
+std::string KeptCopyName(const std::string& relative) {
+    const std::string theatre = std::string(kTheatre) + "\\";
+    const std::string name = FileNameOf(relative);
+    return SameName(relative, theatre + name) ? theatre + name : name;
+}
+
 std::string RelativeTo(const char* installFolder, const char* path) {
     const std::size_t n = std::strlen(installFolder);
     if (n == 0 || std::strlen(path) <= n ||
@@ -191,47 +305,97 @@ std::string RelativeTo(const char* installFolder, const char* path) {
     return path + n;
 }
 
-bool ReadRecord(const char* theatreFolder, BackupRecord* record) {
+RecordRead ReadRecordOf(const char* theatreFolder, BackupRecord* record) {
     *record = BackupRecord{};
-    char path[platform::kPathSize];
-    if (!RecordPathOf(theatreFolder, path)) return false;
-    FILE* in = platform::OpenStream(path, "rb");
-    if (in == nullptr) return false;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
-        std::string line = buffer;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (!line.empty() && line[0] != ';') ReadLine(line, record);
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    if (!places.fit) return RecordRead::None;
+    const std::string path = platform::Exists(places.inBackup.c_str())  ? places.inBackup
+                             : platform::Exists(places.pending.c_str()) ? places.pending
+                                                                        : std::string();
+    if (path.empty()) return RecordRead::None;
+    platform::PositionedFile file = platform::OpenForReading(path.c_str());
+    const int64_t size = file.Size();
+    if (size < 0) return RecordRead::Unreadable;
+    if (static_cast<uint64_t>(size) > kRecordLimit) return RecordRead::TooLarge;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (file.ReadAt(0, text.data(), text.size()) != text.size()) return RecordRead::Unreadable;
+    Reading reading{record, {}};
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::size_t cut = end;
+        while (cut > at && (text[cut - 1] == '\r' || text[cut - 1] == '\n')) --cut;
+        const std::string line = text.substr(at, cut - at);
+        if (!line.empty() && line[0] != ';') ReadLine(line, &reading);
+        at = end + 1;
     }
-    const bool read = !std::ferror(in);
-    std::fclose(in);
-    return read;
+    return RecordRead::Read;
 }
 
-bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform::FolderSync sync) {
-    char path[platform::kPathSize];
-    if (!RecordPathOf(theatreFolder, path)) return false;
+bool ReadRecord(const char* theatreFolder, BackupRecord* record) {
+    return ReadRecordOf(theatreFolder, record) == RecordRead::Read;
+}
+
+static std::string RecordText(const BackupRecord& record) {
     std::string text =
         "; ZRV_Iraq: what the conversion changed in the JF18 folder, relative to it.\r\n"
         "; \"created\": JF18 had no such file; \"copied\": a plug-in file the converter put\r\n"
         "; in the theatre; \"kept\": the file that was there is in this folder; \"original\":\r\n"
         "; JF18's own, kept here as <name>.jf18 beside a player's version; \"output\": a\r\n"
-        "; file of the finished conversion. Each with its size and crc32 (for \"kept\":\r\n"
-        "; the kept copy's, then what the conversion put in its place), then the path.\r\n"
+        "; file of the finished conversion; \"left\": a file the undo left, the player's;\r\n"
+        "; \"folder\": a folder the conversion made. Each file with its size and crc32\r\n"
+        "; (for \"kept\": the kept copy's, then what the conversion put in its place).\r\n"
         "; Undo with \"zrv-iraq --uninstall\" or ZRV_Iraq.exe's window menu.\r\n";
     if (record.earlier) text += std::string(kEarlier) + "\r\n";
+    for (const std::string& folder : record.folders)
+        text += std::string(kFolder) + " " + folder + "\r\n";
     for (const Kind& kind : kKinds)
         for (const RecordEntry& entry : record.*kind.list) {
             text += std::string(kind.word) + " ";
             // An entry read in the first form stays in it: unproven.
-            if (entry.file.Known() && (kind.fingerprints == 1 || entry.placed.Known())) {
+            if (entry.file.Known()) {
                 text += FingerprintText(entry.file);
-                if (kind.fingerprints == 2) text += FingerprintText(entry.placed);
+                if (kind.fingerprints == 2 && entry.placed.Known())
+                    text += FingerprintText(entry.placed);
             }
             text += entry.path + "\r\n";
         }
+    if (record.undoing) text += std::string(kUndoing) + "\r\n";
+    if (record.undone) text += std::string(kUndone) + "\r\n";
     if (record.complete) text += std::string(kComplete) + "\r\n";
-    return platform::WriteFileWhole(path, text.data(), text.size(), sync);
+    return text;
+}
+
+bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform::FolderSync sync) {
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    if (!places.fit) return false;
+    const std::string text = RecordText(record);
+    if (places.inBackup.empty() || !platform::IsFolder(places.backupFolder.c_str()))
+        return platform::WriteFileWhole(places.pending.c_str(), text.data(), text.size());
+    // The one beside the lock goes only once this one's name is on disk.
+    const bool pending = platform::Exists(places.pending.c_str());
+    if (!platform::WriteFileWhole(places.inBackup.c_str(), text.data(), text.size(),
+                                  pending ? platform::FolderSync::kNow : sync))
+        return false;
+    return !pending || platform::RemoveFile(places.pending.c_str());
+}
+
+bool MoveRecordBesideLock(const char* theatreFolder, const BackupRecord& record) {
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    if (!places.fit) return false;
+    const std::string text = RecordText(record);
+    if (!platform::WriteFileWhole(places.pending.c_str(), text.data(), text.size())) return false;
+    return places.inBackup.empty() || !platform::Exists(places.inBackup.c_str()) ||
+           platform::RemoveFile(places.inBackup.c_str());
+}
+
+bool RemoveRecord(const char* theatreFolder) {
+    const RecordPlaces places = PlacesOf(theatreFolder);
+    if (!places.fit) return false;
+    for (const std::string& path : {places.inBackup, places.pending})
+        if (!path.empty() && platform::Exists(path.c_str()) && !platform::RemoveFile(path.c_str()))
+            return false;
+    return true;
 }
 
 bool MarkConversionComplete(const char* installFolder) {
@@ -247,6 +411,9 @@ bool MarkConversionComplete(const char* installFolder) {
             record.outputs.push_back(output);
         else if (platform::GetAttributes(path.c_str()) != platform::kInvalidAttributes)
             return false;  // there, but unreadable
+        // A file kept from this place: what the conversion put there.
+        if (RecordEntry* kept = BackupRecord::Find(record.kept, output.path))
+            kept->placed = output.file;
     }
     record.complete = true;
     char folder[platform::kPathSize];
@@ -265,28 +432,6 @@ bool ClearCompletionMarkOf(const char* theatreFolder, bool keepOutputs) {
     record.complete = false;
     if (!keepOutputs) record.outputs.clear();
     return WriteRecord(theatreFolder, record);
-}
-
-bool ConversionComplete(const char* installFolder, std::string* why) {
-    const auto no = [why](const std::string& reason) {
-        if (why != nullptr) *why = reason;
-        return false;
-    };
-    const std::string theatre = TheatreFolderOf(installFolder);
-    BackupRecord record;
-    if (!ReadRecord(theatre.c_str(), &record) || !record.complete)
-        return no("the conversion did not finish");
-    for (const RecordEntry& found : FingerprintOutputs(theatre, false)) {
-        const std::string name = FileNameOf(found.path);
-        const std::string path = theatre + name;
-        const RecordEntry* marked = BackupRecord::Find(record.outputs, found.path);
-        if (path.size() >= platform::kPathSize || !platform::IsFile(path.c_str()))
-            return no(name + " is missing");
-        if (marked == nullptr || found.file != marked->file)
-            return no(name + " changed since the conversion");
-    }
-    if (why != nullptr) why->clear();
-    return true;
 }
 
 }  // namespace installation

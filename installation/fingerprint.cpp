@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <new>
@@ -92,9 +93,10 @@ std::vector<Fingerprint> FingerprintFiles(const std::vector<std::string>& paths,
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (sizes[i] < 0 || !whole[i]) continue;
-        // A file that grew after it was opened was not read to its end.
+        // A file that grew after it was opened was not read to its end, and
+        // one whose end cannot be read is not known to end there.
         unsigned char past;
-        if (files[i].ReadAt(sizes[i], &past, 1) != 0) continue;
+        if (files[i].ReadAt(sizes[i], &past, 1) != 0 || errno != 0) continue;
         out[i].size = sizes[i];
         out[i].crc = static_cast<uint32_t>(crcs[i]);
     }

@@ -36,6 +36,10 @@ constexpr int64_t kC1uBytes = 17099552;  // as is the road file .rdu
 // then the palettes.
 std::vector<std::string> TheatreOutputs(const char* theatreName = kTheatre);
 
+// The size the converter's format fixes for the output `name` (one of
+// TheatreOutputs()), or -1 where it varies with the input.
+int64_t FixedOutputSize(const std::string& name);
+
 // The folders, relative to the installation folder and ending in a
 // backslash, that a conversion writes files into: the only places a record
 // entry may name.

@@ -43,6 +43,16 @@ int ErrorNamed(const char* name) {
 
 void WriteTrace();
 
+struct TestHook {
+    std::atomic<int (*)(Change, void*)> hook{nullptr};
+    std::atomic<void*> context{nullptr};
+};
+
+TestHook& TheTestHook() {
+    static TestHook hook;
+    return hook;
+}
+
 const Plan& ThePlan() {
     static const Plan plan = [] {
         Plan p;
@@ -106,7 +116,14 @@ const char* ChangeName(Change change) {
     return "?";
 }
 
+void SetChangeHookForTests(int (*hook)(Change change, void* context), void* context) {
+    TheTestHook().context = context;
+    TheTestHook().hook = hook;
+}
+
 int BeforeChange(Change change) {
+    if (int (*hook)(Change, void*) = TheTestHook().hook.load())
+        if (const int error = hook(change, TheTestHook().context.load()); error != 0) return error;
     const Plan& plan = ThePlan();
     Counter& counter = TheCounter();
     const long n = ++counter.made;

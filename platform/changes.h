@@ -38,4 +38,9 @@ const char* ChangeName(Change change);
 // value), the call not made. May not return at all (a kill).
 int BeforeChange(Change change);
 
+// For tests: `hook` is called by BeforeChange with each change and `context`
+// before anything else is asked of it; a value other than 0 fails the call
+// with that error, unmade. nullptr takes the hook away.
+void SetChangeHookForTests(int (*hook)(Change change, void* context), void* context);
+
 }  // namespace platform

@@ -7,7 +7,9 @@
 // path (a symbolic link, or on Windows a reparse point such as a junction):
 // the file it leads to is a player's, somewhere else. Each call below says
 // what it does with one instead. Links further up the path are the caller's
-// to judge (ReachedWithoutLinks).
+// to judge (ReachedWithoutLinks), unless the path lies in a held folder
+// (platform/held_folders.h): the calls that change the disk then reach it
+// from that folder without following any link, and refuse one with ELOOP.
 #pragma once
 
 #include <cstddef>

@@ -28,8 +28,11 @@ public:
 
     explicit operator bool() const { return handle_ != kNone; }
 
-    // Up to `size` bytes from `offset`: fewer only at the end of the file or
-    // on an error. The bytes of `data` past those read keep what they held.
+    // Up to `size` bytes from `offset`, the count read. Fewer only where the
+    // file ends, errno then 0, or where a read failed, errno then the reason
+    // (LastErrorText() gives it) and the count what came before the failure.
+    // The bytes of `data` past those read keep what they held. A caller
+    // that needs the bytes checks the count: a short read is no data.
     std::size_t ReadAt(int64_t offset, void* data, std::size_t size) const;
     // All `size` bytes at `offset`, or false.
     bool WriteAt(int64_t offset, const void* data, std::size_t size) const;

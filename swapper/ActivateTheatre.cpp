@@ -8,6 +8,7 @@
 #include "installation/game_keys.h"
 #include "installation/program_names.h"
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "swapper/Theatres.h"
 
 namespace swapper {

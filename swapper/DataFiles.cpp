@@ -42,7 +42,7 @@ bool AllAllowed(const std::vector<std::size_t>& missing, const std::vector<std::
     return true;
 }
 
-std::string MissingDataFilesWarning(const char* theatre, const TheatrePaths& paths,
+std::string MissingDataFilesMessage(const char* theatre, const TheatrePaths& paths,
                                     const std::vector<std::size_t>& missing) {
     const bool one = missing.size() == 1;
     return "The theatre " + std::string(theatre) + " lacks " +
@@ -53,9 +53,9 @@ std::string MissingDataFilesWarning(const char* theatre, const TheatrePaths& pat
            CopiesKept(theatre) + " in\n" + paths.install + "data\\";
 }
 
-std::vector<std::string> SwitchedWithoutDataFilesNote(const char* theatre,
-                                                      const TheatrePaths& paths,
-                                                      const std::vector<std::size_t>& missing) {
+std::vector<std::string> SwitchedWithoutDataFilesMessage(const char* theatre,
+                                                         const TheatrePaths& paths,
+                                                         const std::vector<std::size_t>& missing) {
     const bool one = missing.size() == 1;
     return {"JF18's theatre is now " + std::string(theatre) + ", but " + Names(missing) +
                 (one ? " was" : " were") + " not switched: missing from",

@@ -25,17 +25,17 @@ bool AllAllowed(const std::vector<std::size_t>& missing, const std::vector<std::
 // files `missing` (not empty): each one, the folder it goes into and the one
 // where JF18 would keep its copies, each folder on a line of its own. The
 // front end adds its question or its refusal.
-std::string MissingDataFilesWarning(const char* theatre, const TheatrePaths& paths,
+std::string MissingDataFilesMessage(const char* theatre, const TheatrePaths& paths,
                                     const std::vector<std::size_t>& missing);
 
 // The note of a finished switch to `theatre` that left the data files
 // `missing` (not empty) as they were, one line a list entry.
-std::vector<std::string> SwitchedWithoutDataFilesNote(const char* theatre,
-                                                      const TheatrePaths& paths,
-                                                      const std::vector<std::size_t>& missing);
+std::vector<std::string> SwitchedWithoutDataFilesMessage(const char* theatre,
+                                                         const TheatrePaths& paths,
+                                                         const std::vector<std::size_t>& missing);
 
 // Asked, before the run lock is taken, whether to switch to a theatre that
-// lacks data files; `warning` is MissingDataFilesWarning's text. True: switch
+// lacks data files; `warning` is MissingDataFilesMessage's text. True: switch
 // all the same. The front end shows what it must: a box that asks, or its
 // refusal.
 using WithoutDataFiles = std::function<bool(const std::string& warning)>;

@@ -69,7 +69,7 @@ void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePa
     if (!AllAllowed(missing, allowed)) {
         dialog.ShowMessage(
             (std::string(kNotChanged) + "a data file went missing while the switch waited.\n" +
-             MissingDataFilesWarning(theatre, paths, missing))
+             MissingDataFilesMessage(theatre, paths, missing))
                 .c_str(),
             platform::MessageKind::Warning);
         return;
@@ -79,7 +79,7 @@ void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePa
     if (!change.Prepare() || !change.Apply()) return;
     if (!change.DataFilesLeft().empty())
         for (const std::string& line :
-             SwitchedWithoutDataFilesNote(theatre, paths, change.DataFilesLeft()))
+             SwitchedWithoutDataFilesMessage(theatre, paths, change.DataFilesLeft()))
             dialog.AddLine(kNoteListId, line.c_str());
 }
 
@@ -87,7 +87,7 @@ void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePa
 // or refused with the warning when there is none to ask.
 bool Agreed(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
             const std::vector<std::size_t>& missing, const WithoutDataFiles& withoutDataFiles) {
-    const std::string warning = MissingDataFilesWarning(theatre, paths, missing);
+    const std::string warning = MissingDataFilesMessage(theatre, paths, missing);
     if (withoutDataFiles) return withoutDataFiles(warning);
     dialog.ShowMessage((warning + "\nJF18's theatre was not changed.").c_str(),
                        platform::MessageKind::Warning);

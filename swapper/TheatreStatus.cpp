@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "platform/files.h"
 #include "installation/game_keys.h"
 #include "installation/side_names.h"
@@ -124,8 +125,9 @@ TheatreStatus ReadTheatreStatus() {
     status.wrapperPath = paths->wrapper;
     status.sideNames = ReadSideNames(status.wrapperPath.c_str());
     status.backup = ReadBackup(status.installDirectory);
-    status.convertedComplete =
-        installation::ConversionComplete(status.installDirectory.c_str(), &status.convertedWhy);
+    status.converted = installation::CheckConvertedTheatre(status.installDirectory.c_str());
+    status.convertedComplete = status.converted.Switchable();
+    status.convertedWhy = status.convertedComplete ? std::string() : status.converted.Why();
     return status;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "installation/converted_theatre.h"
+
 namespace swapper {
 
 enum class FileState {
@@ -60,6 +62,9 @@ struct TheatreStatus {
     // it. When not, why ("iraq.rdu changed since the conversion").
     bool convertedComplete = false;
     std::string convertedWhy;
+    // The whole reading: made by whom, what the player changed, what JF18
+    // has none of.
+    installation::TheatreCheck converted;
 
     // True when every value, file and the side names agree with `theatre`.
     bool Consistent() const;

@@ -217,8 +217,17 @@ bool TakeGamePrefix(const char* program, const char* fromCommandLine, bool needF
         return false;
     }
     std::string error;
-    if (!UsePrefix(ChoosePrefix(fromCommandLine), &error)) {
+    const std::string dir = ChoosePrefix(fromCommandLine);
+    if (!UsePrefix(dir, &error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        // No folder at all: most often the games are in a prefix of another
+        // name, which the player names once found.
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            std::fprintf(stderr,
+                         "Name the Wine prefix that holds the games with --prefix FOLDER; "
+                         "'zrv-iraq --find-prefixes'\nlists the prefixes that hold JF18 or "
+                         "JF15.\n");
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #include "terminal/terminal_dialog.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,10 @@
 
 namespace terminal {
 namespace {
+// The widest bar; a narrower terminal gets a shorter one.
 constexpr int kBarWidth = 40;
+// What a bar's line holds besides the bar: "%7s [" and "] 100%".
+constexpr int kBarFrame = 7 + 2 + 2 + 4;
 // Ten redraws a second look smooth; Step 7 alone moves its bar 1,600 times.
 constexpr std::chrono::milliseconds kRedrawInterval(100);
 
@@ -22,6 +27,20 @@ bool TakesCursorMovements(FILE* f) {
     const char* term = std::getenv("TERM");
     return ::isatty(::fileno(f)) && term != nullptr && *term != '\0' &&
            std::strcmp(term, "dumb") != 0;
+}
+
+// The terminal's width in columns: its own size, else $COLUMNS as a shell
+// sets it, else 0 (not known).
+int TerminalColumns(FILE* f) {
+    struct winsize size = {};
+    if (::ioctl(::fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    if (columns == nullptr) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(columns, &end, 10);
+    return errno == 0 && end != columns && *end == '\0' && n > 0 && n <= 10000 ? static_cast<int>(n)
+                                                                               : 0;
 }
 
 bool SameFile(FILE* a, FILE* b) {
@@ -52,24 +71,33 @@ void TerminalDialog::Finish() {
 }
 
 std::string TerminalDialog::Render() const {
+    // Each bar on one line of the terminal as wide as it is now: a line as
+    // wide as the terminal would wrap on some, so one column stays free.
+    const int columns = TerminalColumns(messageOut_);
+    const int width =
+        columns > 0 ? std::max(0, std::min(kBarWidth, columns - 1 - kBarFrame)) : kBarWidth;
     std::string out;
     for (const auto& [id, label] : order_) {
         const platform::ProgressBar& bar = bars_.at(id);
         const int span = bar.high - bar.low;
         int filled = 0;
         if (bar.touched && span > 0)
-            filled = static_cast<int>((bar.pos - bar.low) * 1LL * kBarWidth / span);
+            filled = static_cast<int>((bar.pos - bar.low) * 1LL * width / span);
         char percent[16];
         if (bar.touched && span > 0)
             std::snprintf(percent, sizeof percent, "%3d%%",
                           static_cast<int>((bar.pos - bar.low) * 100LL / span));
         else
             std::snprintf(percent, sizeof percent, "    ");
-        char line[128];
-        std::snprintf(line, sizeof line, "%7s [%s%s] %s\n", label.c_str(),
-                      std::string(filled, '#').c_str(),
-                      std::string(kBarWidth - filled, '.').c_str(), percent);
-        out += line;
+        char text[128];
+        std::snprintf(text, sizeof text, "%7s [%s%s] %s", label.c_str(),
+                      std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(),
+                      percent);
+        std::string line = text;
+        // Narrower still than the label and the percentage: cut, not wrapped.
+        if (columns > 0 && static_cast<int>(line.size()) > columns - 1)
+            line.resize(std::max(0, columns - 1));
+        out += line + "\n";
     }
     return out;
 }

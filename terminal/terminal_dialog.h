@@ -1,7 +1,8 @@
 // The dialog of the Linux programs: log lines to standard output, message
 // boxes to standard error (each Windows path with its host path beside it), and, when standard
 // error is a terminal that takes cursor movements (TERM set and not "dumb"), the progress bars
-// drawn there and redrawn as they move, at most ten times a second.
+// drawn there and redrawn as they move, at most ten times a second, each on one line of the
+// terminal's width (its own size, else $COLUMNS).
 #pragma once
 
 #include <chrono>

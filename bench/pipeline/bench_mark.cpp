@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "platform/posix/prefix.h"
 
 namespace {

@@ -159,7 +159,9 @@ bool WritesThroughALink(const StepContext& context, const char* newWorldPath) {
 // The plug-ins into the new theatre and the object files into JF18's
 // objects folder. What is copied outside the new theatre can be given back:
 // the originals are kept and the new files recorded before any copy.
-void CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
+// False, after a detail line, when the record could not be written first:
+// then neither a plug-in nor an object file is copied.
+bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     const RegistryInfoData& info = RegistryInfo;
     const StepContext& context = copier.Context();
     char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
@@ -173,6 +175,11 @@ void CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     const undo::CopyPlan plan =
         undo::PrepareCopies(install, newWorldPath, pluginsFrom, pluginsTo, objectsFrom, objectsTo,
                             ObjectFileNames, ObjectFileCount);
+    if (!plan.refused.empty()) {
+        STEP_LOG(context, "  Nothing copied into %s or %s: %s", pluginsTo, objectsTo,
+                 plan.refused.c_str());
+        return false;
+    }
     CopyPlugins(copier, newWorldPath);
     context.StepIt();
     for (int32_t i = 0; i < ObjectFileCount; ++i) {
@@ -194,6 +201,7 @@ void CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     }
     // The record names only what the copies made.
     undo::ForgetFailedCopies(install, newWorldPath, plan, copier.Made());
+    return true;
 }
 
 }  // namespace
@@ -222,7 +230,8 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                 false);
     context.StepIt();
 
-    if (copyPluginsAndObjects == 1) CopyPluginsAndObjects(copier, newWorldPath);
+    if (copyPluginsAndObjects == 1 && !CopyPluginsAndObjects(copier, newWorldPath))
+        return kCopyNotRecorded;
     if (copier.Failed()) return kCopyFailed;
 
     context.SetPos(ObjectFileCount + 11);

@@ -20,6 +20,9 @@ constexpr int32_t kCopyFailed = -402;
 // A folder the step writes into outside the new theatre (JF18's objects
 // folder, the theatre's backup folder) is a link: nothing was copied.
 constexpr int32_t kCopyFolderIsLink = -403;
+// The backup's record could not be read or written before the plug-in and
+// object copies: none was made.
+constexpr int32_t kCopyNotRecorded = -404;
 
 // What the converter passes: it always copies the plug-ins and object files.
 constexpr int32_t kCopyPluginsAndObjects = 1;

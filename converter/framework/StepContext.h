@@ -47,6 +47,11 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...)
 // so that the player reads why before the driver's error line.
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status);
 
+// The same for a read of `path` that failed with `error`: logs "  Read
+// failed: <path>: <the system's reason>" and returns `status`, the step's
+// code for a file it cannot read to its end.
+int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status);
+
 // For a step that cannot open its output `path` for writing (another program
 // holds it, it is read-only): logs "  Cannot open for writing: <path>: <the
 // system's reason>" and returns `status`.

@@ -32,3 +32,9 @@ int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t stat
     STEP_LOG(context, "  Cannot open for writing: %s: %s", path, platform::LastErrorText().c_str());
     return status;
 }
+
+int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status) {
+    STEP_LOG(context, "  Read failed: %s: %s", path,
+             platform::ErrorText(error != 0 ? error : EIO).c_str());
+    return status;
+}

@@ -1,14 +1,23 @@
+#include "converter/files/ObjectFileNames.h"
 #include "converter/framework/Theatre.h"
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
+#include "converter/undo/Backup.h"
+#include "installation/backup_record.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
 namespace {
-// A path that does not fit is not made; the step carries on as it does for any
-// directory that cannot be created.
-void MakeDirectoryIfComposed(bool composed, const char* path) {
-    if (composed) platform::MakeDirectory(path);
+// A path that does not fit is not made, and the step carries on (each later
+// step reports its own path). A folder that cannot be made fails the step,
+// after a detail line: no step writes into the mission folder, so nothing
+// later would notice it missing, and a run that ended well without it would
+// leave a theatre the swapper cannot switch to.
+bool MakeDirectoryIfComposed(const StepContext& context, bool composed, const char* path) {
+    if (!composed || platform::MakeDirectory(path) || platform::IsFolder(path)) return true;
+    STEP_LOG(context, "  Cannot make the folder (%s):", platform::LastErrorText().c_str());
+    STEP_LOG(context, "    %s", path);
+    return false;
 }
 
 // 0, or the step's code after a detail line, when one of the folders the
@@ -33,6 +42,29 @@ int32_t RefusedFolder(const StepContext& context, const char* installDir) {
     return 0;
 }
 
+// 0, or the step's code after a detail line, when the record of what the
+// conversion changes cannot be on disk before its first folder is made.
+int32_t BeginTheRecord(const StepContext& context, const char* installDir) {
+    char theatre[platform::kPathSize], objectsFrom[platform::kPathSize],
+        objectsTo[platform::kPathSize];
+    if (!platform::JoinPath(theatre, {installDir, TheatreName, "\\"}) ||
+        !platform::JoinPath(objectsFrom, {RegistryInfo.F15WorldPath, "objects\\"}) ||
+        !platform::JoinPath(objectsTo, {RegistryInfo.F18WorldPath, "objects\\"}))
+        return 0;  // nothing is made: each later step reports its path
+    const std::string name = TheatreName;
+    const undo::RecordStart start{
+        installDir,     theatre,   {name + "Mission\\", name + "\\", name + "\\plugin\\"},
+        objectsFrom,    objectsTo, ObjectFileNames,
+        ObjectFileCount};
+    const std::string why = undo::BeginRecord(start);
+    if (why.empty()) return 0;
+    // What happened, then the path on a line of its own.
+    const std::size_t cut = why.find('\n');
+    STEP_LOG(context, "  %s", why.substr(0, cut).c_str());
+    if (cut != std::string::npos) STEP_LOG(context, "    %s", why.substr(cut + 1).c_str());
+    return kRecordNotWritten;
+}
+
 }  // namespace
 
 int32_t CreateIraqDirs(const StepContext& context) {
@@ -43,15 +75,21 @@ int32_t CreateIraqDirs(const StepContext& context) {
     char path[platform::kPathSize];
     const char* installDir = RegistryInfo.F18Path;
     if (const int32_t refused = RefusedFolder(context, installDir)) return refused;
-    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path);
+    if (const int32_t refused = BeginTheRecord(context, installDir)) return refused;
+    if (!MakeDirectoryIfComposed(
+            context, platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path))
+        return kFolderNotMade;
     context.SetPos(10);
 
-    MakeDirectoryIfComposed(platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
-                            NewWorldPath);
+    if (!MakeDirectoryIfComposed(context,
+                                 platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
+                                 NewWorldPath))
+        return kFolderNotMade;
     context.SetPos(20);
 
-    MakeDirectoryIfComposed(platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}),
-                            path);
+    if (!MakeDirectoryIfComposed(
+            context, platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}), path))
+        return kFolderNotMade;
     context.SetPos(30);
 
     STEP_LOG(context, "Step 2 complete");

@@ -21,6 +21,10 @@ int32_t CreateIraqDirs(const StepContext& context);
 
 constexpr int32_t kTheatreFolderIsLink = -201;   // iraq, its plugin, or iraqMission is a link
 constexpr int32_t kTheatreFolderIsJf15s = -202;  // iraq is JF15's own theatre folder
+// The backup's record could not be read, or written before the first folder.
+constexpr int32_t kRecordNotWritten = -203;
+// One of the three folders could not be made (the list gives the reason).
+constexpr int32_t kFolderNotMade = -204;
 int32_t BuildFenceFile(const StepContext& context, const char* newWorldPath,
                        const char* theatreName, int32_t rowOffset, int32_t columnOffset);
 int32_t BuildWorldLabelFile(const StepContext& context, const char* newWorldPath,

@@ -23,13 +23,19 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
                            platform::MessageKind::Warning);
         return false;
     }
-    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name them.
+    // The folders Steps 3 to 9 and the undo write into, as Steps 1 and 2 name
+    // them, and the JF18 folder itself, where the record is written until
+    // the theatre's backup folder exists.
+    platform::RemoveTemporaryFiles(install);
     char folder[platform::kPathSize];
     if (platform::JoinPath(folder, {install, TheatreName, "\\"}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\plugin\\"}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, TheatreName, "\\", installation::kBackupFolder}))
+        platform::RemoveTemporaryFiles(folder);
+    if (platform::JoinPath(folder, {install, TheatreName, "\\", installation::kBackupFolder,
+                                    installation::TheatreKeptFolder().c_str()}))
         platform::RemoveTemporaryFiles(folder);
     if (platform::JoinPath(folder, {install, "ncape\\objects\\"}))
         platform::RemoveTemporaryFiles(folder);

@@ -99,16 +99,31 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     return std::fwrite(data, 1, size, file) == size;
 }
 
-// Copies the kept records, renumbered and chained, and ends the list.
-int32_t FirstPass(std::FILE* source, std::FILE* out, const Shifts& shifts, SizeList& sizes) {
+// A read of the source that fell short: kInsTruncatedRecord, with the
+// reason in `readError` (an errno value) where a read failed, else 0.
+int32_t ShortRead(std::FILE* source, int* readError) {
+    *readError = std::ferror(source) ? (errno != 0 ? errno : EIO) : 0;
+    return kInsTruncatedRecord;
+}
+
+// Copies the kept records, renumbered and chained, and ends the list. The
+// source may end between records without the end marker; one that ends
+// inside a record or its size word, or cannot be read, fails (ShortRead).
+int32_t FirstPass(std::FILE* source, std::FILE* out, const Shifts& shifts, SizeList& sizes,
+                  int* readError) {
     Thinning thinning;
     uint8_t word[kSizeWordBytes];
     uint8_t record[kLargestRecord];
-    while (std::fread(word, 1, sizeof word, source) == sizeof word) {
+    for (;;) {
+        errno = 0;
+        const std::size_t got = std::fread(word, 1, sizeof word, source);
+        if (got == 0 && !std::ferror(source)) break;
+        if (got != sizeof word) return ShortRead(source, readError);
         const uint32_t size = GetU32(word);
         if (size == kEndOfList) break;
         if (!IsKnownSize(size)) return kInsUnknownSize;
-        if (std::fread(record, 1, size, source) != size) return kInsTruncatedRecord;
+        errno = 0;
+        if (std::fread(record, 1, size, source) != size) return ShortRead(source, readError);
         bool keep = false;
         if (size == kShortRecord) keep = KeepShortRecord(record, shifts, thinning);
         if (size == kLongRecord) keep = KeepLongRecord(record, shifts);
@@ -212,8 +227,11 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
 
     const Shifts shifts{columnOffset * GridCellSize, rowOffset * GridCellSize};
     SizeList sizes(1, 0);
-    const int32_t status = FirstPass(source.get(), out.get(), shifts, sizes);
+    int readError = 0;
+    const int32_t status = FirstPass(source.get(), out.get(), shifts, sizes, &readError);
     if (status == kInsWriteFailed) return LogWriteFailed(context, newPath, errno, status);
+    if (status == kInsTruncatedRecord && readError != 0)
+        return LogReadFailed(context, sourcePath, readError, status);
     if (status != 0) return status;
     source.Close();
     if (!out.Close()) return LogWriteFailed(context, newPath, errno, kInsWriteFailed);

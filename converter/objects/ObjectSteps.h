@@ -12,7 +12,7 @@ int32_t BuildInsFile(const StepContext& context, const char* newWorldPath, const
 constexpr int32_t kInsCannotCreate = -801;
 constexpr int32_t kInsSourceCannotOpen = -802;
 constexpr int32_t kInsUnknownSize = -803;      // a size word of no known record
-constexpr int32_t kInsTruncatedRecord = -804;  // the source ends inside a record
+constexpr int32_t kInsTruncatedRecord = -804;  // the source ends inside a record or a read failed
 constexpr int32_t kInsCannotReopen = -805;     // the new file cannot be opened for the link pass
 constexpr int32_t kInsWriteFailed = -806;      // a write, a read-back or a close failed
 constexpr int32_t kInsNoMemory = -807;         // the step ran out of memory anywhere

@@ -16,13 +16,8 @@
 
 const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
-    // The backup's record is begun as soon as the theatre directory is there.
-    {2, "CreateIraqDirs",
-     [](const StepContext& c) {
-         const int32_t status = CreateIraqDirs(c);
-         if (status == 0) undo::BeginRecord(NewWorldPath, TheatreName);
-         return status;
-     }},
+    // The backup's record is begun before the first folder is made.
+    {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
     {3, "CreateNewSmpFile",
      [](const StepContext& c) {
          return CreateNewSmpFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);

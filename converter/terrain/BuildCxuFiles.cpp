@@ -224,24 +224,33 @@ private:
 };
 
 // What a task found: the first cell, counted in file order, whose texture
-// has no TilColors entry.
+// has no TilColors entry, or the first cell of the first strip it could not
+// read whole, with errno 0 where the file ended and else the reason.
 struct TaskResult {
     int64_t badCell = -1;
+    int64_t unreadCell = -1;
+    int readError = 0;
+
+    int64_t FailedCell() const { return badCell >= 0 ? badCell : unreadCell; }
 };
 
-// Reads strips [first, end) of the .smp (a short file's missing cells read
-// as 0), checks their textures and hands them to the rasters. After a bad
-// texture anywhere the step fails, so the rasters are no longer filled, but
-// the textures are still checked: the failure is reported at the first bad
-// cell in file order.
+// Reads strips [first, end) of the .smp, checks their textures and hands
+// them to the rasters. After a bad texture or a short read anywhere the
+// step fails, so the rasters are no longer filled, but the strips are still
+// read and checked: the failure is reported at the first one in file order.
 void TakeStrips(int first, int end, const platform::PositionedFile& smp, uint8_t* strip,
                 const uint16_t* textureColor, RasterRows* const* rasters, int rasterCount,
                 std::atomic<bool>& failed, TaskResult& result) {
     for (int s = first; s < end; ++s) {
         const int64_t at =
             static_cast<int64_t>(kSmpHeaderBytes) + static_cast<int64_t>(s) * kStripBytes;
-        const std::size_t got = smp.ReadAt(at, strip, kStripBytes);
-        if (got < kStripBytes) std::memset(strip + got, 0, kStripBytes - got);
+        if (smp.ReadAt(at, strip, kStripBytes) != kStripBytes) {
+            result.readError = errno;
+            result.unreadCell = static_cast<int64_t>(s) * kStripCells;
+            failed = true;
+            for (int r = 0; r < rasterCount; ++r) rasters[r]->Abandon();
+            return;
+        }
         // A texture of kTextureCount or more carries into bit 16 of its sum.
         uint32_t over = 0;
         for (int k = 0; k < kStripCells; ++k)
@@ -320,19 +329,21 @@ int RingSlots(const Raster& raster, int workers) {
 }
 
 // The workers' pass over the .smp, filling the three rasters; the reading's
-// bar steps, each once the cells it stands for are checked. True when a
-// cell names a texture with no colour (reported at the step it falls in).
-bool ReadSmp(const StepContext& context, const platform::PositionedFile& smp,
-             RasterRows* const* rasters, int workers) {
-    // Each strip is read whole before it is looked at (a short read's rest
-    // cleared), so the buffers need no clearing first.
+// bar steps, each once the cells it stands for are checked. 0, or the
+// step's code, reported at the step the first failing cell falls in: a
+// cell that names a texture with no colour, or a strip that could not be
+// read whole, with errno in `readError` (0 where the file ended).
+int32_t ReadSmp(const StepContext& context, const platform::PositionedFile& smp,
+                RasterRows* const* rasters, int workers, int* readError) {
+    // Each strip is read whole before it is looked at, so the buffers need no
+    // clearing first.
     std::unique_ptr<uint8_t[]> strips(new uint8_t[workers * kStripBytes]);
     std::vector<TaskResult> results(kTasks);
     // A texture's colour, through its palette index.
     uint16_t textureColor[kTextureCount];
     for (int t = 0; t < kTextureCount; ++t) textureColor[t] = LandPalette565[TilColors[t]];
 
-    bool badTexture = false;
+    const TaskResult* failure = nullptr;
     std::atomic<bool> failed{false};
     platform::OrderedWork work(kTasks, workers, [&](int task, int worker) {
         TakeStrips(task * kStripsPerTask, std::min(kSmpTilesPerSide, (task + 1) * kStripsPerTask),
@@ -346,16 +357,20 @@ bool ReadSmp(const StepContext& context, const platform::PositionedFile& smp,
         const int lastTask = static_cast<int>((end - 1) / kStripCells) / kStripsPerTask;
         for (; waited <= lastTask; ++waited) work.Wait(waited);
         context.StepIt();
-        for (int t = 0; t < waited && !badTexture; ++t)
-            badTexture = results[t].badCell >= 0 && results[t].badCell < end;
-        if (badTexture) break;
+        for (int t = 0; t < waited && failure == nullptr; ++t)
+            if (results[t].FailedCell() >= 0 && results[t].FailedCell() < end)
+                failure = &results[t];
+        if (failure != nullptr) break;
     }
-    if (badTexture) {
+    if (failure != nullptr) {
         for (int r = 0; r < 3; ++r) rasters[r]->Abandon();
         work.Stop();
     }
-    for (; waited < kTasks && !badTexture; ++waited) work.Wait(waited);
-    return badTexture;
+    for (; waited < kTasks && failure == nullptr; ++waited) work.Wait(waited);
+    if (failure == nullptr) return 0;
+    if (failure->badCell >= 0) return kCxuTextureTooLarge;
+    *readError = failure->readError;
+    return kCxuSmpReadFailed;
 }
 
 // The block walks of the three rasters, in the order the log tells them, and
@@ -388,6 +403,20 @@ int32_t WriteRasters(const StepContext& context, RasterRows& c4u, RasterRows& c2
     return 0;
 }
 
+// A read of the .smp that fell short, with errno `error` (0 where the file
+// ended): says the file's size where it ends before its last cell, else
+// the system's reason.
+int32_t SmpReadFailed(const StepContext& context, const platform::PositionedFile& smp,
+                      const char* smpPath, int error) {
+    const int64_t size = smp.Size();
+    if (error == 0 && size >= 0 && size < static_cast<int64_t>(kSmpFileBytes)) {
+        STEP_LOG(context, "  %s holds %lld bytes; its cells need %lld", smpPath,
+                 static_cast<long long>(size), static_cast<long long>(kSmpFileBytes));
+        return kCxuSmpReadFailed;
+    }
+    return LogReadFailed(context, smpPath, error, kCxuSmpReadFailed);
+}
+
 int32_t Build(const StepContext& context, const char* newWorldPath, const char* theatreName) {
     context.SetRange(kBarEnd);
     context.SetPos(0);
@@ -415,10 +444,12 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     RasterRows c1u(kC1u, &out.file[kOutC1u], nullptr, RingSlots(kC1u, workers));
     RasterRows* const rasters[] = {&c4u, &c2u, &c1u};
     STEP_LOG(context, "  - Reading smp data");
-    if (ReadSmp(context, smp, rasters, workers)) {
+    int readError = 0;
+    if (const int32_t status = ReadSmp(context, smp, rasters, workers, &readError)) {
         // A failure before the first write leaves every raster empty.
         out.Empty(kOutputs);
-        return kCxuTextureTooLarge;
+        if (status == kCxuSmpReadFailed) return SmpReadFailed(context, smp, smpPath, readError);
+        return status;
     }
     if (const int32_t status = WriteRasters(context, c4u, c2u, c1u, out)) return status;
     installation::NoteWritten(out.path[kOutC4u], c4u.Written(0));

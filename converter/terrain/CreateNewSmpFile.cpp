@@ -131,17 +131,35 @@ void FillRowPeak(const uint16_t* heights, uint16_t* peak) {
     }
 }
 
+// The bytes of a tile row read for a strip that its cells take: up to the
+// end of the last cell of sub-row `lastSubRow` (0 to 2) within the strip's
+// columns. The read takes 961 tiles whatever the column, so its end may lie
+// past the file's end where the cut ends at the grid's last tile.
+std::size_t TileRowBytesTaken(int32_t column, int lastSubRow) {
+    const int last = column + kSmpSide - 1;
+    return (last / kTileSide - column / kTileSide) * kTileBytes + lastSubRow * kTileRowCellBytes +
+           (last % kTileSide + 1) * kCellBytes;
+}
+
 // Fills `strip` with the JF15 cells of rows `row` .. row + 2 and columns
 // `column` .. column + 2879, re-tiled so that cell (row, column) opens the
-// strip's first tile, in two large reads, one tile row apart. A short read
-// leaves what the tile-row buffers held before.
-void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, const platform::PositionedFile& trn,
+// strip's first tile, in two large reads, one tile row apart (one where
+// the rows lie in one tile row). False, with errno 0 where the file ends
+// before a cell the strip takes and else the reason, when a read falls
+// short: the strip is then not filled.
+bool ReadTrnStrip(int32_t row, int32_t column, Strip& strip, const platform::PositionedFile& trn,
                   TrnTileRows& rows) {
     const int64_t tile =
         static_cast<int64_t>(row / kTileSide) * kTrnTilesPerRow + column / kTileSide;
     const int64_t at = kTrnCellsAt + tile * static_cast<int64_t>(kTileBytes);
-    trn.ReadAt(at, rows.first, kTrnReadBytes);
-    trn.ReadAt(at + static_cast<int64_t>(kTrnTileRowBytes), rows.second, kTrnReadBytes);
+    // The strip's rows take sub-rows row % 3 .. 2 of the first tile row and
+    // sub-rows 0 .. row % 3 - 1 of the second.
+    if (trn.ReadAt(at, rows.first, kTrnReadBytes) < TileRowBytesTaken(column, kTileSide - 1))
+        return false;
+    if (row % kTileSide != 0 &&
+        trn.ReadAt(at + static_cast<int64_t>(kTrnTileRowBytes), rows.second, kTrnReadBytes) <
+            TileRowBytesTaken(column, row % kTileSide - 1))
+        return false;
 
     for (int s = 0; s < kTileSide; ++s) {
         const int q = row % kTileSide + s;  // the cell row in the two tile rows read
@@ -163,6 +181,7 @@ void ReadTrnStrip(int32_t row, int32_t column, Strip& strip, const platform::Pos
         strip.badTexture[s] = highest >= static_cast<unsigned>(kTextureCount);
         FillRowPeak(strip.heights[s], strip.rowPeak[s]);
     }
+    return true;
 }
 
 struct Window {
@@ -251,6 +270,11 @@ constexpr int kRangesPerWorker = 3;
 // What a range ended with.
 struct RangeResult {
     int badRow = -1;  // the row whose texture has no SmpTextureFlags entry
+    // The row before which a read of the ".trn" fell short, as one pass
+    // meets it (it reads each strip before it finishes the rows of the strip
+    // before), with errno 0 where the file ended and else the reason.
+    int unreadRow = -1;
+    int readError = 0;
 };
 
 struct Ranges {
@@ -261,8 +285,8 @@ struct Ranges {
 // Converts strips [first, end): finishes their rows in order in the window
 // of the strip before, the strip and the strip after, and writes the strips
 // it finished kStageStrips at a time (the rest when it stops). Stops at the
-// first bad row, or once `stop` is set. `writeFailed` gets the reason (an
-// errno value) for each strip that could not be written.
+// first bad row or short read, or once `stop` is set. `writeFailed` gets
+// the reason (an errno value) for each strip that could not be written.
 void ConvertRange(int first, int end, Working& work, const platform::PositionedFile& trn,
                   const platform::PositionedFile& smp, installation::WrittenSums& sums,
                   int32_t rowOffset, int32_t columnOffset, const std::atomic<bool>& stop,
@@ -271,7 +295,11 @@ void ConvertRange(int first, int end, Working& work, const platform::PositionedF
     int staged = first;  // the strip in stage[0]
     auto read = [&](int j, Strip* strip) {
         strip->cells = j < first ? work.before : work.stage[j - staged];
-        ReadTrnStrip(rowOffset + kTileSide * j, columnOffset, *strip, trn, work.tileRows);
+        if (ReadTrnStrip(rowOffset + kTileSide * j, columnOffset, *strip, trn, work.tileRows))
+            return true;
+        result.readError = errno;
+        result.unreadRow = kTileSide * std::max(j - 1, first);
+        return false;
     };
     // Writes the staged strips before `upTo`. When the one write fails, each
     // strip is written again on its own, for the reason of each that fails.
@@ -286,9 +314,11 @@ void ConvertRange(int first, int end, Working& work, const platform::PositionedF
             if (!smp.WriteAt(StripAt(staged + k), work.stage[k], kStripBytes))
                 writeFailed[staged + k] = errno != 0 ? errno : EIO;
     };
-    if (first > 0) read(first - 1, window.strips[0]);
-    read(first, window.strips[1]);
-    if (first + 1 < kSmpTilesPerSide) read(first + 1, window.strips[2]);
+    // A short read leaves the strips unwritten: the step then fails, and the
+    // ".smp" is cut to its header.
+    if (first > 0 && !read(first - 1, window.strips[0])) return;
+    if (!read(first, window.strips[1])) return;
+    if (first + 1 < kSmpTilesPerSide && !read(first + 1, window.strips[2])) return;
     for (int j = first; j < end; ++j) {
         if (stop.load(std::memory_order_relaxed)) {
             flush(j);
@@ -315,7 +345,7 @@ void ConvertRange(int first, int end, Working& work, const platform::PositionedF
         window.strips[0] = window.strips[1];
         window.strips[1] = window.strips[2];
         window.strips[2] = done;
-        if (j + 1 < end && j + 2 < kSmpTilesPerSide) read(j + 2, done);
+        if (j + 1 < end && j + 2 < kSmpTilesPerSide && !read(j + 2, done)) return;
     }
 }
 
@@ -327,13 +357,34 @@ int StripsWrittenBefore(int r) {
                     std::max(0, (r - kNewestStripRow + kTileSide - 1) / kTileSide));
 }
 
-// The header, then the checks that the grid holds the cut: 0, or the step's
-// code with the ".smp" cut to its header.
+// A grid that ends before the last cell of the cut: says so, with the size.
+int32_t GridCutShort(const StepContext& context, const char* trnPath, int64_t trnSize, int64_t n,
+                     int64_t needed) {
+    STEP_LOG(context, "  %s holds %lld bytes; the cut of a grid of %lld cells needs %lld", trnPath,
+             static_cast<long long>(trnSize), static_cast<long long>(n),
+             static_cast<long long>(needed));
+    return kTrnTooShort;
+}
+
+// A read of the grid that fell short, with errno `error` (0 where the file
+// ended): the step fails as for a short grid, with the size the file has
+// now where it ends before the cut, else with the system's reason.
+int32_t GridReadFailed(const StepContext& context, const platform::PositionedFile& trn,
+                       const char* trnPath, int64_t n, int64_t needed, int error) {
+    const int64_t size = trn.Size();
+    if (error == 0 && size >= 0 && size < needed)
+        return GridCutShort(context, trnPath, size, n, needed);
+    return LogReadFailed(context, trnPath, error, kTrnTooShort);
+}
+
+// The header, then the checks that the grid holds the cut: 0 with the
+// grid's side in `side`, or the step's code with the ".smp" cut to its
+// header.
 int32_t WriteHeaderAndCheckGrid(const StepContext& context, const platform::PositionedFile& smp,
                                 installation::WrittenSums& sums,
                                 const platform::PositionedFile& trn, const char* trnPath,
                                 int64_t trnSize, int32_t rowOffset, int32_t columnOffset,
-                                int* writeError) {
+                                int64_t* side, int* writeError) {
     uint8_t header[kSmpHeaderBytes];
     for (int w = 0; w < kSmpHeaderWords; ++w) PutU32(header + 4 * w, SmpHeader[w]);
     if (!smp.WriteAt(0, header, sizeof header)) {
@@ -345,15 +396,24 @@ int32_t WriteHeaderAndCheckGrid(const StepContext& context, const platform::Posi
 
     // A grid cut short would give a map of zeros or of stale buffer bytes
     // that every later step takes for terrain.
-    uint8_t side[4] = {};
-    if (trnSize >= 0 && trnSize < static_cast<int64_t>(sizeof side)) {
-        smp.Truncate(kSmpHeaderBytes);
+    uint8_t word[4] = {};
+    const auto tooFew = [&](int64_t size) {
         STEP_LOG(context, "  %s holds %lld bytes, too few for its grid size", trnPath,
-                 static_cast<long long>(trnSize));
+                 static_cast<long long>(size));
         return kTrnTooShort;
+    };
+    if (trnSize >= 0 && trnSize < static_cast<int64_t>(sizeof word)) {
+        smp.Truncate(kSmpHeaderBytes);
+        return tooFew(trnSize);
     }
-    trn.ReadAt(0, side, sizeof side);
-    const int64_t n = static_cast<int32_t>(GetU32(side));
+    if (trn.ReadAt(0, word, sizeof word) != sizeof word) {
+        const int error = errno;
+        smp.Truncate(kSmpHeaderBytes);
+        return error == 0 ? tooFew(trn.Size())
+                          : LogReadFailed(context, trnPath, error, kTrnTooShort);
+    }
+    const int64_t n = static_cast<int32_t>(GetU32(word));
+    *side = n;
     context.StepIt();
     if (rowOffset < 0 || rowOffset > n - kSmpSide) {
         smp.Truncate(kSmpHeaderBytes);
@@ -366,21 +426,21 @@ int32_t WriteHeaderAndCheckGrid(const StepContext& context, const platform::Posi
     const int64_t needed = TrnBytesNeeded(rowOffset, columnOffset);
     if (trnSize >= 0 && trnSize < needed) {
         smp.Truncate(kSmpHeaderBytes);
-        STEP_LOG(context, "  %s holds %lld bytes; the cut of a grid of %lld cells needs %lld",
-                 trnPath, static_cast<long long>(trnSize), static_cast<long long>(n),
-                 static_cast<long long>(needed));
-        return kTrnTooShort;
+        return GridCutShort(context, trnPath, trnSize, n, needed);
     }
     return 0;
 }
 
 // The workers' pass over the strips, with the bar, the first failure and its
 // point, row by row as one pass would meet them. 0, or the step's code: a bad
-// texture with the ".smp" cut to what one pass would have left, or a failed
-// write with its reason in `writeError` (the workers' errno is their own).
+// texture with the ".smp" cut to what one pass would have left, a read of
+// the ".trn" that fell short with the ".smp" cut to its header and the
+// errno in `readError` (0 where the file ended), or a failed write with its
+// reason in `writeError` (the workers' errno is their own).
 int32_t ConvertStrips(const StepContext& context, const platform::PositionedFile& smp,
                       installation::WrittenSums& sums, const platform::PositionedFile& trn,
-                      int64_t trnSize, int32_t rowOffset, int32_t columnOffset, int* writeError) {
+                      int64_t trnSize, int32_t rowOffset, int32_t columnOffset, int* readError,
+                      int* writeError) {
     // Every cell the cut takes is in the file, so no strip depends on what
     // the reads before it left in a buffer, and the ranges are independent.
     // A file of unknown size is read in one range, in order.
@@ -412,6 +472,11 @@ int32_t ConvertStrips(const StepContext& context, const platform::PositionedFile
             const int end = kTileSide * ranges.StripsBefore(range + 1);
             for (int r = kTileSide * ranges.StripsBefore(range); r < end; ++r) {
                 if (r % 100 == 0) context.StepIt();
+                if (r == results[range].unreadRow) {
+                    status = kTrnTooShort;
+                    *readError = results[range].readError;
+                    break;
+                }
                 if (r == results[range].badRow) {
                     status = kSmpTextureTooLarge;
                     failedAt = r;
@@ -433,6 +498,11 @@ int32_t ConvertStrips(const StepContext& context, const platform::PositionedFile
         smp.Truncate(StripAt(StripsWrittenBefore(failedAt)));
         return status;
     }
+    if (status == kTrnTooShort) {
+        // As for a grid found short before the pass began.
+        smp.Truncate(kSmpHeaderBytes);
+        return status;
+    }
     if (status != 0) return status;
     // The last strips' writes, which no row of the pass stands for.
     for (int j = kSmpTilesPerSide - kTileSide; j < kSmpTilesPerSide; ++j) {
@@ -451,12 +521,17 @@ int32_t WriteSmp(const StepContext& context, const platform::PositionedFile& smp
                  installation::WrittenSums& sums, const platform::PositionedFile& trn,
                  const char* trnPath, int64_t trnSize, int32_t rowOffset, int32_t columnOffset,
                  int* writeError) {
+    int64_t side = 0;
     if (const int32_t status = WriteHeaderAndCheckGrid(context, smp, sums, trn, trnPath, trnSize,
-                                                       rowOffset, columnOffset, writeError))
+                                                       rowOffset, columnOffset, &side, writeError))
         return status;
-    if (const int32_t status =
-            ConvertStrips(context, smp, sums, trn, trnSize, rowOffset, columnOffset, writeError))
-        return status;
+    int readError = 0;
+    const int32_t status = ConvertStrips(context, smp, sums, trn, trnSize, rowOffset, columnOffset,
+                                         &readError, writeError);
+    if (status == kTrnTooShort)
+        return GridReadFailed(context, trn, trnPath, side, TrnBytesNeeded(rowOffset, columnOffset),
+                              readError);
+    if (status != 0) return status;
     // A file left longer by an earlier run, or by something else, ends here.
     if (!smp.Truncate(static_cast<int64_t>(kSmpFileBytes))) {
         *writeError = errno;

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "converter/terrain/TerrainSteps.h"
@@ -22,19 +23,30 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
     context.SetPos(20);
 
     // A ".til" that ends before the table would colour the missing textures
-    // with palette entry 0 all over the rasters: it fails the step instead.
-    int64_t size = 0;
-    if (platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount) {
-        std::fclose(file);
+    // with palette entry 0 all over the rasters: it fails the step instead,
+    // and so does one that cannot be read to the table's end.
+    const auto tooShort = [&](int64_t size) {
         STEP_LOG(context, "  %s holds %lld bytes; its colour table needs %ld", path,
                  static_cast<long long>(size), kTilColorsAt + kTextureCount);
         return kTilTooShort;
+    };
+    int64_t size = 0;
+    if (platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount) {
+        std::fclose(file);
+        return tooShort(size);
     }
     uint8_t colors[kTextureCount] = {};
-    std::fseek(file, kTilColorsAt, SEEK_SET);
-    std::fread(colors, 1, sizeof colors, file);
-    std::memcpy(TilColors, colors, sizeof colors);
+    errno = 0;
+    const bool read = std::fseek(file, kTilColorsAt, SEEK_SET) == 0 &&
+                      std::fread(colors, 1, sizeof colors, file) == sizeof colors;
+    const int error = errno;
+    // Cut while it was read, rather than unreadable.
+    const bool ended = !read && std::feof(file) && !std::ferror(file) &&
+                       platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount;
     std::fclose(file);
+    if (ended) return tooShort(size);
+    if (!read) return LogReadFailed(context, path, error, kTilTooShort);
+    std::memcpy(TilColors, colors, sizeof colors);
     context.SetPos(40);
 
     STEP_LOG(context, "Step 6 complete");

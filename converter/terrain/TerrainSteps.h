@@ -20,14 +20,14 @@ constexpr int32_t kSmpNoMemory = -305;  // the step ran out of memory anywhere
 constexpr int32_t kSmpTextureTooLarge = -306;
 constexpr int32_t kSmpWriteFailed = -307;  // a write or the close of the ".smp" failed
 constexpr int32_t kSmpIsTheTrn = -308;     // the ".smp" and the ".trn" are one file
-constexpr int32_t kTrnTooShort = -309;     // the ".trn" ends before N or before the cut
+constexpr int32_t kTrnTooShort = -309;     // the ".trn" ends before N or the cut, or a read failed
 
 // Step 6. Reads TilColors from NewWorldPath + TheatreName + ".til".
 int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
                       const char* theatreName);
 
 constexpr int32_t kTilCannotOpen = -601;
-constexpr int32_t kTilTooShort = -602;  // the ".til" ends inside its colour table
+constexpr int32_t kTilTooShort = -602;  // the ".til" ends inside its table or a read failed
 
 // Step 7. Writes the ".c4u", ".h4u", ".c2u" and ".c1u" rasters from the ".smp".
 int32_t BuildCxuFiles(const StepContext& context, const char* newWorldPath,
@@ -42,3 +42,5 @@ constexpr int32_t kCxuWriteFailed = -706;      // a write or a close of a raster
 constexpr int32_t kCxuTextureTooLarge = -707;  // a ".smp" cell names no TilColors entry
 constexpr int32_t kCxuNoMemory = -708;         // the step ran out of memory anywhere
 constexpr int32_t kCxuIsTheSmp = -709;         // a raster and the ".smp" are one file
+constexpr int32_t kCxuSmpReadFailed =
+    -710;  // the ".smp" ends before its last cell or a read failed

@@ -3,6 +3,7 @@
 #include "installation/backup_record.h"
 #include "installation/fingerprint.h"
 #include "platform/files.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 
 namespace undo {
@@ -64,16 +65,31 @@ bool MakeKept(const Keeping& k, std::string* why) {
     return true;
 }
 
-// The record to extend into `record`: empty, or why no copy may be made.
-std::string OpenRecord(const char* newWorldPath, BackupRecord* record) {
+// The record to extend into `record`, and the backup folder made. Empty, or
+// why no copy may be made (the record cannot be read or written); `noFolder`
+// says why no object file may be replaced (there is no backup folder to keep
+// the originals in), while the record, beside the run lock, still takes the
+// plug-ins.
+std::string OpenRecord(const char* installDirectory, const char* newWorldPath, BackupRecord* record,
+                       std::string* noFolder) {
     Path folder;
     if (!installation::BackupFolderOf(newWorldPath, folder))
         return "the backup folder's path is too long";
-    platform::MakeDirectory(folder);
-    if (!platform::IsFolder(folder))
-        return std::string("the backup folder ") + folder + " cannot be made";
-    if (!ReadRecord(newWorldPath, record) && installation::RecordExists(newWorldPath))
+    const installation::RecordRead read = ReadRecordOf(newWorldPath, record);
+    if (read == installation::RecordRead::Unreadable || read == installation::RecordRead::TooLarge)
         return "the backup's record cannot be read";  // rewriting it would lose it
+    if (!Exists(folder)) {
+        // The record names the folder before it is made.
+        const std::string relative = installation::RelativeTo(installDirectory, folder);
+        if (!BackupRecord::HasFolder(record->folders, relative)) {
+            record->folders.push_back(relative);
+            if (!WriteRecord(newWorldPath, *record))
+                return "the backup's record cannot be written: " + platform::LastErrorText();
+        }
+        platform::MakeDirectory(folder);
+    }
+    if (!platform::IsFolder(folder))
+        *noFolder = std::string("the backup folder ") + folder + " cannot be made";
     return {};
 }
 
@@ -155,6 +171,11 @@ bool RecordReplacing(BackupRecord* record, const std::string& relative, const Fi
         }
         kept->file = found;
     }
+    // JF18's own, once the record names it, is in its second place before
+    // the slot takes anything else: a run killed before it got there left
+    // it in the slot, and this run finishes the move.
+    if (const RecordEntry* original = BackupRecord::Find(record->originals, relative))
+        k->original = original->file;
     kept->placed = placed;
     return !ours;
 }
@@ -206,22 +227,134 @@ void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* 
 
 }  // namespace
 
-void BeginRecord(const char* newWorldPath, const char* theatreName) {
-    Path folder;
-    if (!installation::BackupFolderOf(newWorldPath, folder)) return;
-    // What this run writes is not what the mark fingerprinted.
-    if (installation::RecordExists(newWorldPath)) {
-        installation::ClearCompletionMarkOf(newWorldPath, false);
-        return;
+// A conversion made before there was a record: outputs in the theatre, and
+// object files in JF18's folder that are JF15's byte for byte.
+bool ConvertedWithoutRecord(const RecordStart& start) {
+    bool outputs = false;
+    for (const std::string& name : installation::TheatreOutputs()) {
+        Path path;
+        outputs = outputs ||
+                  (platform::JoinPath(path, {start.theatreFolder, name.c_str()}) && Exists(path));
     }
-    // The terrain is written first after this; only a conversion made before
-    // there was a record can have left one.
+    if (!outputs) return false;
+    for (int i = 0; i < start.count; ++i) {
+        Path from, to;
+        Fingerprint theirs;
+        if (platform::JoinPath(from, {start.objectsFrom, start.names[i]}) &&
+            platform::JoinPath(to, {start.objectsTo, start.names[i]}) && IsFile(to) &&
+            FingerprintFile(from, &theirs) && FileMatches(to, theirs))
+            return true;
+    }
+    return false;
+}
+
+// The theatre's files that are not what the last conversion of ours left
+// there: a player's own (or another converter's), which must be kept before
+// a step replaces them. `record` is as read, `read` how.
+std::vector<RecordEntry> TheatreFilesToKeep(const RecordStart& start, installation::RecordRead read,
+                                            const BackupRecord& record, std::string* why) {
+    std::vector<std::string> relatives, paths;
+    std::vector<RecordEntry> keep;
+    for (const std::string& name : installation::TheatreOutputs()) {
+        Path path;
+        if (!platform::JoinPath(path, {start.theatreFolder, name.c_str()}) || !IsFile(path) ||
+            platform::IsLink(path))
+            continue;
+        const std::string relative = std::string(installation::kTheatre) + "\\" + name;
+        const RecordEntry* kept = BackupRecord::Find(record.kept, relative);
+        if (kept != nullptr) {
+            // Kept already. A run killed after naming it, before its copy
+            // was whole, left the file as it was: its copy is made now.
+            Path slot;
+            if (installation::BackupFolderOf(start.theatreFolder, slot) &&
+                platform::JoinPath(slot, {slot, installation::KeptCopyName(relative).c_str()}) &&
+                !FileMatches(slot, kept->file) && FileMatches(path, kept->file))
+                keep.push_back(*kept);
+            continue;
+        }
+        relatives.push_back(relative);
+        paths.push_back(path);
+    }
+    const std::vector<Fingerprint> found = installation::FingerprintFiles(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // A run of ours that did not finish (or an undo of one) wrote what is
+        // there, having kept what was there before; a finished one left what
+        // its mark fingerprints. After an undo, or with no record, nothing
+        // there is ours.
+        bool ours = read == installation::RecordRead::Read && !record.undone &&
+                    BackupRecord::Find(record.left, relatives[i]) == nullptr;
+        if (ours && record.complete) {
+            const RecordEntry* mark = BackupRecord::Find(record.outputs, relatives[i]);
+            ours = mark != nullptr && mark->file.Known() && mark->file == found[i];
+        }
+        if (ours) continue;
+        if (!found[i].Known()) {
+            *why = "A file where the theatre's files go cannot be read, so it cannot be kept: " +
+                   platform::LastErrorText() + "\n" + paths[i];
+            return {};
+        }
+        keep.push_back({relatives[i], found[i], {}});
+    }
+    return keep;
+}
+
+std::string BeginRecord(const RecordStart& start) {
     BackupRecord record;
-    Path terrain;
-    record.earlier =
-        platform::JoinPath(terrain, {newWorldPath, theatreName, ".smp"}) && Exists(terrain);
-    platform::MakeDirectory(folder);
-    WriteRecord(newWorldPath, record);
+    const installation::RecordRead read = ReadRecordOf(start.theatreFolder, &record);
+    if (read == installation::RecordRead::Unreadable || read == installation::RecordRead::TooLarge)
+        return installation::RecordReadMessage(read, start.theatreFolder);
+    std::string why;
+    const std::vector<RecordEntry> keep = TheatreFilesToKeep(start, read, record, &why);
+    if (!why.empty()) return why;
+    if (read == installation::RecordRead::None) record.earlier = ConvertedWithoutRecord(start);
+    // This run takes over from whatever the record was in.
+    record.complete = false;
+    record.outputs.clear();
+    record.undoing = false;
+    record.undone = false;
+    std::vector<std::string> folders = start.folders;
+    Path backup = {}, kept = {};
+    if (!keep.empty() &&
+        (!installation::BackupFolderOf(start.theatreFolder, backup) ||
+         !platform::JoinPath(kept, {backup, installation::TheatreKeptFolder().c_str()})))
+        return "The backup folder's path is too long, so the files there cannot be kept:\n" +
+               std::string(start.theatreFolder);
+    if (!keep.empty())
+        for (const char* folder :
+             {static_cast<const char*>(backup), static_cast<const char*>(kept)})
+            folders.push_back(installation::RelativeTo(start.installFolder, folder));
+    for (const std::string& folder : folders) {
+        Path path;
+        if (platform::JoinPath(path, {start.installFolder, folder.c_str()}) && !Exists(path) &&
+            !BackupRecord::HasFolder(record.folders, folder))
+            record.folders.push_back(folder);
+    }
+    for (const RecordEntry& entry : keep) {
+        BackupRecord::Remove(record.left, entry.path);  // the player's file is kept now
+        BackupRecord::Remove(record.kept, entry.path);
+        record.kept.push_back(entry);
+    }
+    const std::string path = installation::RecordPathNow(start.theatreFolder);
+    if (path.empty())
+        return std::string("The backup's record cannot be written (its path is too long) in\n") +
+               start.installFolder;
+    if (!WriteRecord(start.theatreFolder, record))
+        return "The backup's record cannot be written: " + platform::LastErrorText() + "\n" + path;
+    if (keep.empty()) return {};
+    // The kept copies, flushed with their names, before any step writes.
+    platform::MakeDirectory(backup);
+    platform::MakeDirectory(kept);
+    for (const RecordEntry& entry : keep) {
+        Path from, to;
+        if (!platform::JoinPath(from, {start.installFolder, entry.path.c_str()}) ||
+            !platform::JoinPath(to, {backup, installation::KeptCopyName(entry.path).c_str()}))
+            return "The backup folder's path is too long";
+        if (FileMatches(to, entry.file)) continue;
+        if (!platform::CopyFileWhole(from, to, false, platform::FolderSync::kLater))
+            return "The file there could not be kept: " + platform::LastErrorText() + "\n" + from;
+    }
+    platform::SyncFolder(kept);
+    return {};
 }
 
 CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
@@ -231,11 +364,21 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
     plan.objects.resize(count > 0 ? count : 0);
     const auto refuseAll = [&plan](const std::string& why) {
         for (ObjectCopy& copy : plan.objects) copy.refused = why;
+        plan.refused = why;
         return plan;
     };
-    if (const std::string why = OpenRecord(newWorldPath, &plan.record); !why.empty())
+    std::string noFolder;
+    if (const std::string why = OpenRecord(installDirectory, newWorldPath, &plan.record, &noFolder);
+        !why.empty())
         return refuseAll(why);
     RecordPlugins(&plan.record, installDirectory, pluginsFrom, pluginsTo);
+    if (!noFolder.empty()) {
+        for (ObjectCopy& copy : plan.objects) copy.refused = noFolder;
+        plan.written = WriteRecord(newWorldPath, plan.record);
+        if (!plan.written)
+            return refuseAll("the backup's record cannot be written: " + platform::LastErrorText());
+        return plan;
+    }
     Path backup;
     installation::BackupFolderOf(newWorldPath, backup);  // it fitted in OpenRecord
     const ObjectFolders folders{installDirectory, backup, objectsFrom, objectsTo};

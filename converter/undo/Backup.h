@@ -10,12 +10,28 @@
 
 namespace undo {
 
-// Before the first step writes into the new theatre `newWorldPath` (named
-// `theatreName`): starts its record, so that an undo after a run stopped at
-// any later point finds one, and takes away the mark of a finished
-// conversion. A theatre that holds a conversion but no record was converted
-// before there was a backup, and its record says so.
-void BeginRecord(const char* newWorldPath, const char* theatreName);
+// The folders Step 2 makes, and where to look for a conversion made before
+// there was a record.
+struct RecordStart {
+    const char* installFolder;
+    const char* theatreFolder;  // the new theatre, ending in a backslash
+    // The folders about to be made, relative to the installation folder.
+    std::vector<std::string> folders;
+    // JF15's and JF18's object folders and the names Step 4 copies between
+    // them: a theatre with outputs but no record whose object files are
+    // JF15's was converted before there was a backup.
+    const char* objectsFrom;
+    const char* objectsTo;
+    const char* const* names;
+    int count;
+};
+
+// Before Step 2 makes its first folder: the record is on disk, naming the
+// folders about to be made, and a finished conversion's mark is taken away
+// (what this run writes is not what the mark fingerprinted). Empty, or why
+// the record could not be read or written, then the path it concerns after a
+// line break: then nothing may change.
+std::string BeginRecord(const RecordStart& start);
 
 // Where each copy of Step 4 stands once the record names it.
 struct ObjectCopy {
@@ -33,6 +49,9 @@ struct CopyPlan {
     // not (the copies then leave the one on disk to ForgetFailedCopies).
     installation::BackupRecord record;
     bool written = false;
+    // Why no copy at all may be made (the record could not be read or
+    // written), or empty.
+    std::string refused;
 };
 
 // Before the plug-in files of `pluginsFrom` are copied into `pluginsTo` inside

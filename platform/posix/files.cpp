@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/ansi_text.h"
+#include "platform/posix/held.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/whole_file.h"
 #include "platform/posix/system_calls.h"
@@ -62,16 +63,16 @@ struct FindHandle {
 };
 
 bool MakeDirectory(const char* path) {
-    std::optional<std::string> host = Host(path);
-    return host && posix::sys::mkdir(host->c_str(), 0777) == 0;
+    posix::ChangePlace at;
+    return posix::PlaceForChange(path, &at) && posix::sys::mkdirat(at.dir(), at.name(), 0777) == 0;
 }
 
 // Whether the file at `path` (status `st`) holds the same bytes as the open
 // file `in` (status `inSt`), which is read from its start.
-static bool SameContents(int in, const struct stat& inSt, const std::string& path,
+static bool SameContents(int in, const struct stat& inSt, const posix::ChangePlace& at,
                          const struct stat& st) {
     if (inSt.st_size != st.st_size) return false;
-    const int other = posix::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = ::openat(at.dir(), at.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (other < 0) return false;
     std::vector<char> a(1 << 16), b(1 << 16);
     bool same = true;
@@ -87,11 +88,12 @@ static bool SameContents(int in, const struct stat& inSt, const std::string& pat
 
 bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
-    std::optional<std::string> to = Host(destination);
-    if (!from || !to) {
+    if (!from) {
         errno = ENOENT;
         return false;
     }
+    posix::ChangePlace to;
+    if (!posix::PlaceForChange(destination, &to)) return false;
     struct stat src;
     if (::stat(from->c_str(), &src) != 0) return false;
     if (!S_ISREG(src.st_mode)) {
@@ -99,7 +101,7 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         return false;
     }
     struct stat dst;
-    const bool replacing = ::lstat(to->c_str(), &dst) == 0;
+    const bool replacing = ::fstatat(to.dir(), to.name(), &dst, AT_SYMLINK_NOFOLLOW) == 0;
     // A link in the destination's place is replaced by the rename as a name;
     // what it leads to is neither compared, nor its mode copied, nor written.
     const bool link = replacing && S_ISLNK(dst.st_mode);
@@ -114,7 +116,7 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     // A destination that already is what the copy would make is left as it
     // is: putting a new file in its place would only free its blocks (which
     // some file systems discard there and then) and allocate them again.
-    if (replacing && !link && !IsReadOnly(src) && SameContents(in, src, *to, dst)) {
+    if (replacing && !link && !IsReadOnly(src) && SameContents(in, src, to, dst)) {
         ::close(in);
         return true;
     }
@@ -123,7 +125,7 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     // is killed leaves a temporary file for the next run to remove, never a
     // partial file that "never overwrite" would keep for good.
     std::string written;
-    const int out = posix::CreateTemporaryIn(posix::FolderOf(*to), 0666, &written);
+    const int out = posix::CreateTemporaryIn(to.dir(), to.Beside(""), 0666, &written);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -141,54 +143,65 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     }
     ::close(in);
     if (!ok) {
-        posix::sys::unlink(written.c_str());
+        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
         errno = saved;
         return false;
     }
-    return posix::PutInPlace(written, *to, !failIfExists);
+    return posix::PutInPlace(to.dir(), written, to.name(), !failIfExists);
 }
 
 void RemoveTemporaryFiles(const char* folder) {
-    std::optional<std::string> host = Host(folder);
-    if (host) posix::RemoveTemporaryFilesIn(*host);
+    const int saved = errno;
+    const int fd = posix::OpenFolderForChange(folder);
+    if (fd >= 0) {
+        posix::RemoveTemporaryFilesIn(fd);
+        ::close(fd);
+    }
+    errno = saved;
 }
 
 bool RemoveFile(const char* path) {
-    std::optional<std::string> host = Host(path);
+    posix::ChangePlace at;
     struct stat st;
-    if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsReadOnly(st))
+    if (!posix::PlaceForChange(path, &at) ||
+        ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+        IsReadOnly(st))
         return false;
-    return posix::sys::unlink(host->c_str()) == 0;
+    return posix::sys::unlinkat(at.dir(), at.name(), 0) == 0;
 }
 
 bool RemoveEmptyDirectory(const char* path) {
-    std::optional<std::string> host = Host(path);
+    posix::ChangePlace at;
     struct stat st;
-    if (!host || ::lstat(host->c_str(), &st) != 0) return false;
+    if (!posix::PlaceForChange(path, &at) ||
+        ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     // rmdir refuses a link too; said here so that no later change relies on it.
     if (!S_ISDIR(st.st_mode)) {
         errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
         return false;
     }
-    return posix::sys::rmdir(host->c_str()) == 0;
+    if (posix::sys::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0) return false;
+    posix::ForgetHeldAt(path);
+    return true;
 }
 
 // A new temporary file beside `to`, of the form the next run recognises and
 // removes should this one be killed before the file is in place.
-static int OpenTemporary(const std::string& to, std::string* written) {
-    return posix::CreateTemporaryIn(posix::FolderOf(to), 0600, written);
+static int OpenTemporary(const posix::ChangePlace& to, std::string* written) {
+    return posix::CreateTemporaryIn(to.dir(), to.Beside(""), 0600, written);
 }
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync sync) {
     std::optional<std::string> from = Host(source);
-    std::optional<std::string> to = Host(destination);
-    if (!from || !to) return false;
+    posix::ChangePlace to;
+    if (!from || !posix::PlaceForChange(destination, &to)) return false;
     struct stat src;
     if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
     const int in = posix::sys::open(from->c_str(), O_RDONLY);
     if (in < 0) return false;
     std::string written;
-    const int out = OpenTemporary(*to, &written);
+    const int out = OpenTemporary(to, &written);
     if (out < 0) {
         ::close(in);
         return false;
@@ -196,31 +209,34 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
     const bool ok = posix::CopyIntoFlushed(in, out, src.st_mode);
     ::close(in);
     if (!ok) {
-        posix::sys::unlink(written.c_str());
+        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
         return false;
     }
-    return posix::PutInPlaceDurably(written, *to, replace, sync == FolderSync::kNow);
+    return posix::PutInPlaceDurably(to.dir(), written, to.name(), replace,
+                                    sync == FolderSync::kNow);
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync sync) {
-    std::optional<std::string> to = Host(path);
-    if (!to) return false;
+    posix::ChangePlace to;
+    if (!posix::PlaceForChange(path, &to)) return false;
     std::string written;
-    const int out = OpenTemporary(*to, &written);
+    const int out = OpenTemporary(to, &written);
     if (out < 0) return false;
     bool ok = posix::sys::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
               posix::WriteAll(out, data, size) && posix::sys::fsync(out) == 0;
     if (::close(out) != 0) ok = false;
     if (!ok) {
-        posix::sys::unlink(written.c_str());
+        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
         return false;
     }
-    return posix::PutInPlaceDurably(written, *to, true, sync == FolderSync::kNow);
+    return posix::PutInPlaceDurably(to.dir(), written, to.name(), true, sync == FolderSync::kNow);
 }
 
 void SyncFolder(const char* folder) {
-    std::optional<std::string> host = Host(folder);
-    if (host) posix::SyncFolderOf(*host + "/");
+    const int fd = posix::OpenFolderForChange(folder);
+    if (fd < 0) return;
+    posix::sys::fsync(fd);
+    ::close(fd);
 }
 
 uint32_t GetAttributes(const char* path) {
@@ -249,9 +265,11 @@ std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& na
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {
-    std::optional<std::string> host = Host(path);
+    posix::ChangePlace at;
     struct stat st;
-    if (!host || ::lstat(host->c_str(), &st) != 0) return false;
+    if (!posix::PlaceForChange(path, &at) ||
+        ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     // chmod would follow a link and change the mode of the file it leads to.
     if (S_ISLNK(st.st_mode)) {
         errno = ELOOP;
@@ -267,8 +285,9 @@ bool SetAttributes(const char* path, uint32_t attributes) {
     // Through a descriptor opened without following a link, so that a link
     // put in the file's place meanwhile is refused too; a file this user may
     // not open (root may open any) is changed by its name after the check.
-    const int fd = posix::sys::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno != ELOOP && posix::sys::chmod(host->c_str(), mode) == 0;
+    const int fd =
+        posix::sys::openat(at.dir(), at.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ELOOP && posix::sys::fchmodat(at.dir(), at.name(), mode) == 0;
     const bool ok = posix::sys::fchmod(fd, mode) == 0;
     ::close(fd);
     return ok;
@@ -322,33 +341,48 @@ bool FindNext(FindHandle* handle, std::string* name) {
 
 void FindEnd(FindHandle* handle) { delete handle; }
 
+static FILE* OpenStreamForWriting(const char* path, const char* mode);
+
 FILE* OpenStream(const char* path, const char* mode) {
-    std::optional<std::string> host = Host(path);
-    if (!host || mode == nullptr) return nullptr;
+    if (mode == nullptr) return nullptr;
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    if (writes) return OpenStreamForWriting(path, mode);
+    std::optional<std::string> host = Host(path);
+    if (!host) return nullptr;
     struct stat st;
-    // Reading follows a link; writing looks at the name itself.
-    if ((writes ? ::lstat(host->c_str(), &st) : ::stat(host->c_str(), &st)) == 0) {
+    // Reading follows a link.
+    if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(host->c_str(), mode);
+}
+
+static FILE* OpenStreamForWriting(const char* path, const char* mode) {
+    posix::ChangePlace at;
+    if (!posix::PlaceForChange(path, &at)) return nullptr;
+    struct stat st;
+    // Writing looks at the name itself.
+    if (::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return nullptr;
         }
-        if (writes && S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode)) {
             errno = ELOOP;
             return nullptr;
         }
-        if (writes && IsReadOnly(st)) {
+        if (IsReadOnly(st)) {
             errno = EACCES;
             return nullptr;
         }
     }
-    if (!writes) return std::fopen(host->c_str(), mode);
     // fopen's own flags, with O_NOFOLLOW: a link put there after the check
     // (one leading nowhere too, which "w" would create) is refused.
     int flags = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-    const int fd = posix::sys::open(host->c_str(), flags | O_NOFOLLOW, 0666);
+    const int fd = posix::sys::openat(at.dir(), at.name(), flags | O_NOFOLLOW, 0666);
     if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, mode);
     if (file == nullptr) {

@@ -8,15 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/held.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
 
-// The host path of a file, and whether it may be opened as one: directories
-// are not files, a read-only file refuses writes even for root, and a link
-// is followed only for reading.
+// The host path of a file for reading, and whether it may be opened as one:
+// directories are not files. (Writing: a read-only file refuses it even for
+// root, and a link is never followed.)
 std::optional<std::string> FilePath(const char* path, bool writes) {
     std::optional<std::string> host = posix::HostPath(path);
     if (!host) return host;
@@ -41,11 +42,23 @@ std::optional<std::string> FilePath(const char* path, bool writes) {
 
 PositionedFile Open(const char* path, bool writes) {
     if (path == nullptr) return PositionedFile();
-    std::optional<std::string> host = FilePath(path, writes);
-    if (!host) return PositionedFile();
+    if (!writes) {
+        std::optional<std::string> host = FilePath(path, false);
+        if (!host) return PositionedFile();
+        const int fd = posix::sys::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+        return fd < 0 ? PositionedFile() : PositionedFile(fd);
+    }
+    // Written relative to a held folder where the path lies in one.
+    posix::ChangePlace at;
+    if (!posix::PlaceForChange(path, &at)) return PositionedFile();
+    struct stat st;
+    if (::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EACCES;
+        if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || (st.st_mode & 0222) == 0)
+            return PositionedFile();
+    }
     const int fd =
-        writes ? posix::sys::open(host->c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
-               : posix::sys::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+        posix::sys::openat(at.dir(), at.name(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd < 0 ? PositionedFile() : PositionedFile(fd);
 }
 
@@ -60,7 +73,11 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
         const ssize_t n = ::pread(static_cast<int>(handle_), static_cast<char*>(data) + done,
                                   size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) break;  // errno says why
+        if (n == 0) {
+            errno = 0;  // the end of the file
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
     return done;

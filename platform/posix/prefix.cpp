@@ -174,17 +174,6 @@ bool UsePrefix(const std::string& dir, std::string* error) {
 
 const std::string& CurrentPrefix() { return g_prefix; }
 
-namespace {
-
-// A Windows path in ANSI text taken apart: the host folder of its drive and
-// its components below it in UTF-8, "." dropped and ".." going up, but never
-// above the drive's root, as Windows resolves them.
-struct HostParts {
-    std::string root;
-    std::vector<std::string> parts;
-    bool folder = false;  // the path ends in a separator
-};
-
 std::optional<HostParts> SplitPath(const char* ansiPath) {
     if (g_prefix.empty() || ansiPath == nullptr) return std::nullopt;
     // Wine names host files in UTF-8: the ANSI text goes there whole first.
@@ -216,6 +205,8 @@ std::optional<HostParts> SplitPath(const char* ansiPath) {
         length > 3 && (windowsPath[length - 1] == '\\' || windowsPath[length - 1] == '/');
     return split;
 }
+
+namespace {
 
 // The host folder of the first `count` components, each as given.
 std::string AsGiven(const HostParts& split, std::size_t count) {

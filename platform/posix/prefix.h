@@ -38,6 +38,16 @@ std::vector<std::optional<std::string>> HostPathsIn(const char* ansiFolder,
                                                     const std::vector<std::string>& names,
                                                     std::vector<bool>* mayExist);
 
+// A Windows path in ANSI text taken apart as HostPath reads it: the host
+// folder of its drive and its components below it in UTF-8, "." dropped and
+// ".." going up, but never above the drive's root, as Windows resolves them.
+struct HostParts {
+    std::string root;
+    std::vector<std::string> parts;
+    bool folder = false;  // the path ends in a separator
+};
+std::optional<HostParts> SplitPath(const char* ansiPath);
+
 // HostPath for the file calls: a trailing separator names a folder, and they
 // get its bare name.
 inline std::optional<std::string> HostFilePath(const char* ansiPath) {

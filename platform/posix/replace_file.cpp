@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/posix/held.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/whole_file.h"
 #include "platform/posix/system_calls.h"
@@ -22,11 +23,12 @@ std::optional<std::string> Host(const char* path) { return posix::HostFilePath(p
 
 bool CopyToNewFile(const char* source, const char* destination) {
     const std::optional<std::string> from = Host(source);
-    const std::optional<std::string> to = Host(destination);
-    if (!from || !to) {
+    if (!from) {
         errno = ENOENT;
         return false;
     }
+    posix::ChangePlace to;
+    if (!posix::PlaceForChange(destination, &to)) return false;
     const int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
@@ -36,7 +38,8 @@ bool CopyToNewFile(const char* source, const char* destination) {
         errno = saved;
         return false;
     }
-    const int out = posix::sys::open(to->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out =
+        posix::sys::openat(to.dir(), to.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -47,24 +50,23 @@ bool CopyToNewFile(const char* source, const char* destination) {
     const int saved = errno;
     ::close(in);
     if (!ok) {
-        posix::sys::unlink(to->c_str());
+        posix::sys::unlinkat(to.dir(), to.name(), 0);
         errno = saved;
     }
     return ok;
 }
 
 bool MoveOver(const char* from, const char* to) {
-    const std::optional<std::string> source = Host(from);
-    const std::optional<std::string> destination = Host(to);
-    if (!source || !destination) {
-        errno = ENOENT;
+    posix::ChangePlace source, destination;
+    if (!posix::PlaceForChange(from, &source) || !posix::PlaceForChange(to, &destination))
         return false;
-    }
     // A link in the destination's place is replaced itself, never looked through.
-    if (!posix::MayReplace(*destination)) return false;
-    if (posix::sys::rename(source->c_str(), destination->c_str()) != 0) return false;
+    if (!posix::MayReplace(destination.dir(), destination.name())) return false;
+    if (posix::sys::renameat(source.dir(), source.name(), destination.dir(), destination.name()) !=
+        0)
+        return false;
     // The new name on disk before anything that counts on it.
-    posix::SyncFolderOf(*destination);
+    destination.SyncFolder();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/lock_file.h"
+#include "platform/posix/held.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/system_calls.h"
 
@@ -18,22 +19,23 @@ Opened Open(const char* directory, const char* path, intptr_t* handle) {
     struct stat st;
     if (!folder || ::stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Opened::NoFolder;
-    const std::optional<std::string> host = posix::HostPath(path);
-    if (!host) return Opened::NoFolder;
+    posix::ChangePlace at;
+    if (!posix::PlaceForChange(path, &at))
+        return errno == ENOENT ? Opened::NoFolder : Opened::Failed;
     // A link in its place would have the file made, or locked, wherever it points.
-    const int fd =
-        posix::sys::open(host->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    const int fd = posix::sys::openat(at.dir(), at.name(),
+                                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) return Opened::Failed;
     *handle = fd;
     return Opened::Yes;
 }
 
 bool StillNamed(intptr_t handle, const char* path) {
-    const std::optional<std::string> host = posix::HostPath(path);
+    posix::ChangePlace at;
     struct stat held, named;
-    return host && ::fstat(static_cast<int>(handle), &held) == 0 && held.st_nlink > 0 &&
-           ::lstat(host->c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return posix::PlaceForChange(path, &at) && ::fstat(static_cast<int>(handle), &held) == 0 &&
+           held.st_nlink > 0 && ::fstatat(at.dir(), at.name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // An open-file-description lock: two runs in one process (the tests) exclude

@@ -15,7 +15,7 @@
 
 namespace platform::posix {
 
-int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path) {
+int CreateTemporaryIn(int dir, const std::string& folder, mode_t mode, std::string* path) {
     static uint64_t counter = 0;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -26,7 +26,8 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
         std::string candidate = folder;
         if (!candidate.empty() && candidate.back() != '/') candidate += '/';
         candidate += TemporaryName(base + counter++);
-        const int fd = sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd =
+            sys::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *path = candidate;
             return fd;
@@ -36,25 +37,26 @@ int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path)
     return -1;
 }
 
-bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
+bool PutInPlace(int dir, const std::string& temporary, const std::string& destination,
+                bool replace) {
     bool ok;
     if (replace) {
-        ok = sys::rename(temporary.c_str(), destination.c_str()) == 0;
+        ok = sys::renameat(dir, temporary.c_str(), dir, destination.c_str()) == 0;
     } else {
-        ok = sys::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
-                            RENAME_NOREPLACE) == 0;
+        ok =
+            sys::renameat2(dir, temporary.c_str(), dir, destination.c_str(), RENAME_NOREPLACE) == 0;
         if (!ok && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             // File systems without RENAME_NOREPLACE: a link never replaces either.
-            ok = sys::link(temporary.c_str(), destination.c_str()) == 0;
+            ok = sys::linkat(dir, temporary.c_str(), dir, destination.c_str(), 0) == 0;
             const int saved = errno;
-            sys::unlink(temporary.c_str());
+            sys::unlinkat(dir, temporary.c_str(), 0);
             errno = saved;
             return ok;
         }
     }
     if (!ok) {
         const int saved = errno;
-        sys::unlink(temporary.c_str());
+        sys::unlinkat(dir, temporary.c_str(), 0);
         errno = saved;
     }
     return ok;
@@ -105,39 +107,59 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-void SyncFolderOf(const std::string& path) {
-    const int fd = sys::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolderOf(const std::string& path) { SyncFolderOf(AT_FDCWD, path); }
+
+void SyncFolderOf(int dir, const std::string& path) {
+    // A bare name below a held folder: that folder itself.
+    if (dir != AT_FDCWD && path.find('/') == std::string::npos) {
+        sys::fsync(dir);
+        return;
+    }
+    const int fd = sys::openat(dir, FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     sys::fsync(fd);
     ::close(fd);
 }
 
-bool MayReplace(const std::string& destination) {
+bool MayReplace(int dir, const std::string& destination) {
     struct stat st;
-    if (::lstat(destination.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
+    if (::fstatat(dir, destination.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+        return true;
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0) return true;
     errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     return false;
 }
 
-bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace,
-                       bool syncFolder) {
+bool PutInPlaceDurably(int dir, const std::string& temporary, const std::string& destination,
+                       bool replace, bool syncFolder) {
     // A link never replaces an existing name, a symbolic link included. The
     // temporary name goes in every case (after a rename, a call that finds
     // nothing), so that the calls are the same whatever happened.
-    const bool ok = replace ? MayReplace(destination) &&
-                                  sys::rename(temporary.c_str(), destination.c_str()) == 0
-                            : sys::link(temporary.c_str(), destination.c_str()) == 0;
+    const bool ok = replace
+                        ? MayReplace(dir, destination) &&
+                              sys::renameat(dir, temporary.c_str(), dir, destination.c_str()) == 0
+                        : sys::linkat(dir, temporary.c_str(), dir, destination.c_str(), 0) == 0;
     const int saved = errno;
-    sys::unlink(temporary.c_str());
+    sys::unlinkat(dir, temporary.c_str(), 0);
     errno = saved;
-    if (ok && syncFolder) SyncFolderOf(destination);
+    if (ok && syncFolder) SyncFolderOf(dir, destination);
     return ok;
 }
 
 void RemoveTemporaryFilesIn(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RemoveTemporaryFilesIn(fd);
+    ::close(fd);
+}
+
+void RemoveTemporaryFilesIn(int folderFd) {
     const int saved = errno;
-    DIR* dir = ::opendir(folder.c_str());
+    // A description of its own for the listing (a dup would share its
+    // position), which closedir closes.
+    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (dir == nullptr && listing >= 0) ::close(listing);
     if (dir != nullptr) {
         const int fd = ::dirfd(dir);
         while (dirent* entry = ::readdir(dir)) {

@@ -4,6 +4,7 @@
 // replaced, given the name only if it is free), and the folder synced.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -11,14 +12,24 @@
 
 namespace platform::posix {
 
+// Every path below is relative to the folder descriptor `dir` where one is
+// given (a held folder's, platform/posix/held.h), else as on the host.
+
 // Creates a new, empty temporary file in host folder `folder` with `mode`
 // (the umask applies) and returns its descriptor, or -1 with errno set.
-int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path);
+int CreateTemporaryIn(int dir, const std::string& folder, mode_t mode, std::string* path);
+inline int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string* path) {
+    return CreateTemporaryIn(AT_FDCWD, folder, mode, path);
+}
 
 // Gives `temporary` the name `destination`. With `replace` false an existing
 // destination stays and the call fails with EEXIST. The temporary file is
 // gone afterwards either way; errno tells why a call failed.
-bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace);
+bool PutInPlace(int dir, const std::string& temporary, const std::string& destination,
+                bool replace);
+inline bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
+    return PutInPlace(AT_FDCWD, temporary, destination, replace);
+}
 
 // Writes all `size` bytes of `data` to `fd`; false on a write error.
 bool WriteAll(int fd, const void* data, std::size_t size);
@@ -42,17 +53,27 @@ void SyncFolderOf(const std::string& path);
 // Whether `destination` may be replaced as a name: nothing there, a link
 // (replaced itself, never looked through) or a writable regular file. False
 // with errno EISDIR or EACCES.
-bool MayReplace(const std::string& destination);
+bool MayReplace(int dir, const std::string& destination);
+inline bool MayReplace(const std::string& destination) { return MayReplace(AT_FDCWD, destination); }
 
 // PutInPlace for the files written whole and flushed (CopyFileWhole,
 // WriteFileWhole): a replaced destination must be one MayReplace allows, a
 // new name is made by a link, and the folder is synced once it is in place
 // (unless `syncFolder` is false: the caller syncs it later).
-bool PutInPlaceDurably(const std::string& temporary, const std::string& destination, bool replace,
-                       bool syncFolder = true);
+bool PutInPlaceDurably(int dir, const std::string& temporary, const std::string& destination,
+                       bool replace, bool syncFolder = true);
+inline bool PutInPlaceDurably(const std::string& temporary, const std::string& destination,
+                              bool replace, bool syncFolder = true) {
+    return PutInPlaceDurably(AT_FDCWD, temporary, destination, replace, syncFolder);
+}
+
+// Flushes the folder holding `path` (relative to `dir`).
+void SyncFolderOf(int dir, const std::string& path);
 
 // Removes every regular file named in our temporary form in host folder
 // `folder`; a link or a folder of that name stays.
 void RemoveTemporaryFilesIn(const std::string& folder);
+// The same in the folder open as `folderFd` (which stays open).
+void RemoveTemporaryFilesIn(int folderFd);
 
 }  // namespace platform::posix

@@ -6,6 +6,8 @@
 // the open file really is; each call that changes a file asks IsLink first.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "platform/win32/ansi_text.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/held.h"
 #include "platform/win32/whole_file.h"
 
 namespace platform {
@@ -109,7 +112,19 @@ bool IsLink(const char* path) {
     return LeadsElsewhere(name);
 }
 
+using win32::ChangePlace;
+using win32::Found;
+
 bool MakeDirectory(const char* path) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(path, &at)) return false;
+    if (at.held()) {
+        if (!win32::Allowed(Change::MakeFolder)) return false;
+        const HANDLE folder =
+            win32::OpenAt(at, FILE_LIST_DIRECTORY, FILE_CREATE, FILE_DIRECTORY_FILE);
+        if (folder != nullptr) CloseHandle(folder);
+        return folder != nullptr;
+    }
     if (CreateDirectoryA(path, nullptr)) return true;
     win32::SetErrnoFromLastError();
     return false;
@@ -124,15 +139,12 @@ std::string FolderOf(const char* path) {
 
 }  // namespace
 
-// Whether two files hold the same bytes.
-static bool SameContents(const char* a, const char* b) {
-    const HANDLE fa = CreateFileA(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (fa == INVALID_HANDLE_VALUE) return false;
-    const HANDLE fb = CreateFileA(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (fb == INVALID_HANDLE_VALUE) {
-        CloseHandle(fa);
+// Whether two open files hold the same bytes; both are closed.
+static bool SameContents(HANDLE fa, HANDLE fb) {
+    if (fa == INVALID_HANDLE_VALUE || fa == nullptr || fb == INVALID_HANDLE_VALUE ||
+        fb == nullptr) {
+        if (fa != INVALID_HANDLE_VALUE && fa != nullptr) CloseHandle(fa);
+        if (fb != INVALID_HANDLE_VALUE && fb != nullptr) CloseHandle(fb);
         return false;
     }
     LARGE_INTEGER sa{}, sb{};
@@ -150,7 +162,79 @@ static bool SameContents(const char* a, const char* b) {
     return same;
 }
 
+static HANDLE OpenToRead(const char* path) {
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+static bool SameContents(const char* a, const char* b) {
+    return SameContents(OpenToRead(a), OpenToRead(b));
+}
+
+namespace {
+
+// A copy into a held folder, through handles: CopyFileA takes paths only.
+bool CopyAt(const char* source, const ChangePlace& to, bool replace, bool flush) {
+    const HANDLE in = OpenToRead(source);
+    if (in == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    ChangePlace temporary;
+    const HANDLE out = win32::NewTemporaryAt(to, &temporary);
+    if (out == nullptr) {
+        CloseHandle(in);
+        return false;
+    }
+    const bool copied = win32::CopyThrough(in, out);
+    CloseHandle(in);
+    if (!copied) {
+        win32::DiscardThrough(out);
+        CloseHandle(out);
+        return false;
+    }
+    return win32::PutInPlaceAt(out, to, replace, flush);
+}
+
+// CopyFileUnflushed below a held folder.
+bool CopyUnflushedAt(const char* source, const ChangePlace& to, bool failIfExists) {
+    DWORD existing = 0;
+    const Found found = win32::Look(to, &existing);
+    if (found == Found::Failed) return false;
+    if (found != Found::Nothing) {
+        if (failIfExists) {
+            errno = EEXIST;
+            return false;
+        }
+        if (found == Found::Folder ||
+            (found == Found::File && (existing & FILE_ATTRIBUTE_READONLY) != 0)) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    const DWORD sourceAttributes = GetFileAttributesA(source);
+    if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (found == Found::File && (sourceAttributes & kept) == (existing & kept) &&
+        SameContents(OpenToRead(source),
+                     win32::OpenAt(to, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE)))
+        return true;
+    return CopyAt(source, to, !failIfExists, false);
+}
+
+}  // namespace
+
 bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(destination, &at)) return false;
+    if (at.held()) return CopyUnflushedAt(source, at, failIfExists);
     const DWORD existing = GetFileAttributesA(destination);
     // A link is replaced as a name by the move; the attributes shown are
     // those of what it leads to, which the copy never touches.
@@ -200,6 +284,55 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     return false;
 }
 
+namespace {
+
+// Whether a name removed through its handle has gone. Wine removes by the
+// name it keeps for the handle, and leaves the file where that name no
+// longer leads to it (the folder swapped for a link meanwhile), while the
+// call reports success.
+bool Gone(const ChangePlace& at) {
+    DWORD attributes = 0;
+    const Found found = win32::Look(at, &attributes);
+    if (found == Found::Nothing || (found == Found::Failed && errno == EACCES)) return true;
+    errno = ELOOP;
+    return false;
+}
+
+// Removes the file at the held place: a link or a folder refused, a
+// read-only file too unless `evenReadOnly`.
+bool RemoveAt(const ChangePlace& at, bool evenReadOnly) {
+    DWORD attributes = 0;
+    switch (win32::Look(at, &attributes)) {
+    case Found::Nothing:
+        errno = ENOENT;
+        return false;
+    case Found::Link:
+        errno = ELOOP;
+        return false;
+    case Found::Folder:
+        errno = EACCES;
+        return false;
+    case Found::Failed:
+        return false;
+    case Found::File:
+        break;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && !evenReadOnly) {
+        errno = EACCES;
+        return false;
+    }
+    const HANDLE file = win32::OpenAt(at, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (file == nullptr) return false;
+    bool ok = (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+              win32::SetAttributesOf(file, FILE_ATTRIBUTE_NORMAL);
+    ok = ok && win32::RemoveThrough(file);
+    CloseHandle(file);
+    return ok && Gone(at);
+}
+
+}  // namespace
+
 void RemoveTemporaryFiles(const char* folder) {
     const int saved = errno;
     const std::string pattern = std::string(folder) + "*";
@@ -211,6 +344,12 @@ void RemoveTemporaryFiles(const char* folder) {
             !IsTemporaryName(data.cFileName))
             continue;
         const std::string path = std::string(folder) + data.cFileName;
+        ChangePlace at;
+        if (!win32::PlaceForChange(path.c_str(), &at)) continue;
+        if (at.held()) {
+            RemoveAt(at, true);
+            continue;
+        }
         if (IsLink(path.c_str())) continue;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
@@ -220,6 +359,9 @@ void RemoveTemporaryFiles(const char* folder) {
 }
 
 bool RemoveFile(const char* path) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(path, &at)) return false;
+    if (at.held()) return RemoveAt(at, false);
     if (RefusedAsLink(path)) return false;
     if (DeleteFileA(path)) return true;
     win32::SetErrnoFromLastError();
@@ -227,6 +369,25 @@ bool RemoveFile(const char* path) {
 }
 
 bool RemoveEmptyDirectory(const char* path) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(path, &at)) return false;
+    if (at.held()) {
+        DWORD attributes = 0;
+        const Found found = win32::Look(at, &attributes);
+        if (found != Found::Folder) {
+            if (found != Found::Failed) errno = found == Found::Link ? ELOOP : ENOENT;
+            if (found == Found::File) errno = ENOTDIR;
+            return false;
+        }
+        // Held, the folder could not go: it is let go first.
+        win32::ForgetHeldAt(path);
+        const HANDLE folder =
+            win32::OpenAt(at, DELETE | FILE_LIST_DIRECTORY, FILE_OPEN, FILE_DIRECTORY_FILE);
+        if (folder == nullptr) return false;
+        const bool ok = win32::RemoveThrough(folder, Change::RemoveFolder);
+        CloseHandle(folder);
+        return ok && Gone(at);
+    }
     if (RefusedAsLink(path)) return false;
     if (RemoveDirectoryA(path)) return true;
     win32::SetErrnoFromLastError();
@@ -243,6 +404,9 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
         errno = EISDIR;
         return false;
     }
+    ChangePlace at;
+    if (!win32::PlaceForChange(destination, &at)) return false;
+    if (at.held()) return CopyAt(source, at, replace, true);
     std::string temporary;
     if (!win32::NewTemporaryBeside(destination, source, &temporary)) {
         win32::SetErrnoFromLastError();
@@ -253,6 +417,26 @@ bool CopyFileWhole(const char* source, const char* destination, bool replace, Fo
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(path, &at)) return false;
+    if (at.held()) {
+        ChangePlace temporary;
+        const HANDLE file = win32::NewTemporaryAt(at, &temporary);
+        if (file == nullptr) return false;
+        DWORD written = 0;
+        bool ok = win32::Allowed(Change::Write);
+        if (ok && (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) ||
+                   written != size)) {
+            win32::SetErrnoFromLastError();
+            ok = false;
+        }
+        if (!ok) {
+            win32::DiscardThrough(file);
+            CloseHandle(file);
+            return false;
+        }
+        return win32::PutInPlaceAt(file, at, true, true);
+    }
     std::string temporary;
     if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) {
         win32::SetErrnoFromLastError();
@@ -294,6 +478,23 @@ uint32_t GetAttributes(const char* path) {
 }
 
 bool SetAttributes(const char* path, uint32_t attributes) {
+    ChangePlace at;
+    if (!win32::PlaceForChange(path, &at)) return false;
+    if (at.held()) {
+        DWORD existing = 0;
+        const Found found = win32::Look(at, &existing);
+        if (found == Found::Nothing || found == Found::Link) {
+            errno = found == Found::Link ? ELOOP : ENOENT;
+            return false;
+        }
+        if (found == Found::Failed) return false;
+        const HANDLE file =
+            win32::OpenAt(at, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, 0);
+        if (file == nullptr) return false;
+        const bool ok = win32::SetAttributesOf(file, attributes);
+        CloseHandle(file);
+        return ok;
+    }
     if (RefusedAsLink(path)) return false;
     if (SetFileAttributesA(path, attributes)) return true;
     win32::SetErrnoFromLastError();
@@ -344,10 +545,61 @@ void FindEnd(FindHandle* handle) {
 // Windows refuses to write a read-only file; Wine running as root would not,
 // since the host's permission bits do not stop root, so the attribute is
 // checked here for every mode that writes. A link is refused for writing.
+namespace {
+
+// OpenStream for writing below a held folder: the file opened or made
+// relative to its folder, never through a link, and only then cut short.
+FILE* OpenStreamAt(const ChangePlace& at, const char* mode) {
+    DWORD attributes = 0;
+    const Found found = win32::Look(at, &attributes);
+    if (found == Found::Failed) return nullptr;
+    if (found == Found::Link || found == Found::Folder ||
+        (found == Found::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+        errno = found == Found::Link ? ELOOP : found == Found::Folder ? EISDIR : EACCES;
+        return nullptr;
+    }
+    if (found == Found::Nothing && mode[0] == 'r') {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const bool reads = mode[0] == 'r' || std::strchr(mode, '+') != nullptr;
+    const ACCESS_MASK access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | (reads ? GENERIC_READ : 0);
+    if (!win32::Allowed(Change::Create)) return nullptr;
+    const HANDLE file = win32::OpenAt(at, access, found == Found::Nothing ? FILE_CREATE : FILE_OPEN,
+                                      FILE_NON_DIRECTORY_FILE);
+    if (file == nullptr) return nullptr;
+    if (mode[0] == 'w' && found != Found::Nothing) {
+        bool cut = win32::Allowed(Change::Size);
+        if (cut && !SetEndOfFile(file)) {
+            win32::SetErrnoFromLastError();
+            cut = false;
+        }
+        if (!cut) {
+            CloseHandle(file);
+            return nullptr;
+        }
+    }
+    int flags = mode[0] == 'a' ? _O_APPEND : 0;
+    if (std::strchr(mode, 'b') == nullptr) flags |= _O_TEXT;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, mode);
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
+
+}  // namespace
+
 FILE* OpenStream(const char* path, const char* mode) {
     if (path == nullptr || path[0] == '\0' || mode == nullptr) return nullptr;
     const bool writes = std::strpbrk(mode, "wa+") != nullptr;
     if (writes) {
+        ChangePlace at;
+        if (!win32::PlaceForChange(path, &at)) return nullptr;
+        if (at.held()) return OpenStreamAt(at, mode);
         const DWORD attributes = GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && IsLink(path)) {
             errno = ELOOP;

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/held.h"
 
 // ntdll's calls under ReadFile and WriteFile, declared here as the DDK does.
 extern "C" {
@@ -23,8 +24,31 @@ namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// A file for writing below a held folder, opened or made relative to its
+// folder and never through a link.
+PositionedFile OpenAt(const win32::ChangePlace& at) {
+    DWORD attributes = 0;
+    const win32::Found found = win32::Look(at, &attributes);
+    if (found == win32::Found::Failed) return PositionedFile();
+    if (found == win32::Found::Link || found == win32::Found::Folder ||
+        (found == win32::Found::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+        errno = found == win32::Found::Link ? ELOOP : EACCES;
+        return PositionedFile();
+    }
+    if (!win32::Allowed(Change::Create)) return PositionedFile();
+    const HANDLE h = win32::OpenAt(at, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                   found == win32::Found::Nothing ? FILE_CREATE : FILE_OPEN,
+                                   FILE_NON_DIRECTORY_FILE);
+    return h == nullptr ? PositionedFile() : PositionedFile(reinterpret_cast<intptr_t>(h));
+}
+
 PositionedFile Open(const char* path, bool writes) {
     if (path == nullptr || path[0] == '\0') return PositionedFile();
+    if (writes) {
+        win32::ChangePlace at;
+        if (!win32::PlaceForChange(path, &at)) return PositionedFile();
+        if (at.held()) return OpenAt(at);
+    }
     // As the C library's fopen: a read-only file refuses writing, and a
     // directory is no file.
     const DWORD attributes = GetFileAttributesA(path);
@@ -91,12 +115,16 @@ std::size_t PositionedFile::ReadAt(int64_t offset, void* data, std::size_t size)
         const NTSTATUS status =
             NtReadFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io,
                        static_cast<char*>(data) + done, PieceOf(size - done), &at, nullptr);
-        if (status == kStatusEndOfFile) break;
-        if (!NT_SUCCESS(status)) {
-            SetErrorFrom(status);
+        if (status == kStatusEndOfFile || (NT_SUCCESS(status) && io.Information == 0)) {
+            // The end of the file, as ReadFile reports it.
+            SetLastError(ERROR_HANDLE_EOF);
+            errno = 0;
             break;
         }
-        if (io.Information == 0) break;
+        if (!NT_SUCCESS(status)) {
+            SetErrorFrom(status);  // what the caller's LastErrorText() gives
+            break;
+        }
         done += io.Information;
     }
     return done;

@@ -4,6 +4,7 @@
 
 #include "platform/lock_file.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/held.h"
 
 namespace platform::lock_file {
 
@@ -11,6 +12,27 @@ Opened Open(const char* directory, const char* path, intptr_t* handle) {
     const DWORD folder = GetFileAttributesA(directory);
     if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return Opened::NoFolder;
+    win32::ChangePlace at;
+    if (!win32::PlaceForChange(path, &at))
+        return errno == ENOENT ? Opened::NoFolder : Opened::Failed;
+    if (at.held()) {
+        // Opened, else made, relative to its folder and never through a link.
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            HANDLE file = win32::OpenAt(at, GENERIC_READ | GENERIC_WRITE, FILE_OPEN,
+                                        FILE_NON_DIRECTORY_FILE, share);
+            if (file == nullptr && errno == ENOENT) {
+                if (!win32::Allowed(Change::Create)) return Opened::Failed;
+                file = win32::OpenAt(at, GENERIC_READ | GENERIC_WRITE, FILE_CREATE,
+                                     FILE_NON_DIRECTORY_FILE, share);
+                if (file == nullptr && errno == EEXIST) continue;
+            }
+            if (file == nullptr) return errno == EACCES ? Opened::Removing : Opened::Failed;
+            *handle = reinterpret_cast<intptr_t>(file);
+            return Opened::Yes;
+        }
+        return Opened::Failed;
+    }
     // A link in its place would have the file made, or locked, wherever it
     // points. Windows shows one as a reparse point; Wine does not, but it
     // makes a new file with O_EXCL, which a dangling host link refuses.

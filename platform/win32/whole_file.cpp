@@ -1,19 +1,22 @@
 #include "platform/win32/whole_file.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/win32/error_text.h"
+#include "platform/win32/held.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/error_text.h"
 
 namespace platform::win32 {
-namespace {
 
-// Seeds for temporary names: unlike between processes and between calls.
 uint64_t NextTemporarySeed() {
     static uint64_t counter = 0;
     LARGE_INTEGER now{};
@@ -22,8 +25,6 @@ uint64_t NextTemporarySeed() {
             static_cast<uint64_t>(now.QuadPart) * 1000000007ull) +
            counter++;
 }
-
-}  // namespace
 
 bool NewTemporaryBeside(const char* destination, const char* source, std::string* temporary) {
     temporary->clear();
@@ -102,6 +103,89 @@ bool PutInPlace(const char* temporary, const char* destination, bool replace) {
     SetErrnoFromLastError();
     Discard(temporary);
     return false;
+}
+
+}  // namespace platform::win32
+
+namespace platform::win32 {
+
+HANDLE NewTemporaryAt(const ChangePlace& destination, ChangePlace* temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(NextTemporarySeed());
+        temporary->BorrowFolderOf(destination, std::wstring(name.begin(), name.end()));
+        if (!Allowed(Change::Create)) return nullptr;
+        const HANDLE file =
+            OpenAt(*temporary, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES,
+                   FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+        if (file != nullptr || errno != EEXIST) return file;
+    }
+    return nullptr;
+}
+
+bool CopyThrough(HANDLE in, HANDLE out) {
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in, block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
+            SetErrnoFromLastError();
+            return false;
+        }
+        if (read == 0) break;
+        if (!Allowed(Change::Write)) return false;
+        DWORD written = 0;
+        if (!WriteFile(out, block.data(), read, &written, nullptr) || written != read) {
+            SetErrnoFromLastError();
+            return false;
+        }
+    }
+    // From the file's basic information: GetFileInformationByHandle also
+    // asks for the volume, which under Wine costs as much as ten opens.
+    FILE_BASIC_INFORMATION source = {};
+    IO_STATUS_BLOCK io = {};
+    const LONG status =
+        NtQueryInformationFile(in, &io, &source, sizeof source, FileBasicInformation);
+    if (!NT_SUCCESS(status)) {
+        SetErrnoFromStatus(status);
+        return false;
+    }
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE;
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = source.LastWriteTime.LowPart;
+    lastWrite.dwHighDateTime = static_cast<DWORD>(source.LastWriteTime.HighPart);
+    return SetAttributesOf(out, source.FileAttributes & kept, &lastWrite);
+}
+
+bool PutInPlaceAt(HANDLE temporary, const ChangePlace& destination, bool replace, bool flush) {
+    bool ok = true;
+    if (flush && !Allowed(Change::Flush)) {
+        ok = false;
+    } else if (flush && !FlushFileBuffers(temporary)) {
+        SetErrnoFromLastError();
+        ok = false;
+    }
+    if (ok && replace) {
+        DWORD attributes = 0;
+        const Found found = Look(destination, &attributes);
+        if (found == Found::Folder ||
+            (found == Found::File && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+            errno = found == Found::Folder ? EISDIR : EACCES;
+            ok = false;
+        }
+        if (found == Found::Failed) ok = false;
+    }
+    ok = ok && RenameThrough(temporary, destination, replace);
+    if (!ok) DiscardThrough(temporary);
+    CloseHandle(temporary);
+    return ok;
+}
+
+void DiscardThrough(HANDLE temporary) {
+    const int saved = errno;
+    // A copy of a read-only file is read-only too, which removal refuses.
+    SetAttributesOf(temporary, FILE_ATTRIBUTE_NORMAL);
+    RemoveThrough(temporary);
+    errno = saved;
 }
 
 }  // namespace platform::win32

@@ -4,9 +4,17 @@
 // (replacing or not) with the move written through.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 
 namespace platform::win32 {
+
+class ChangePlace;
+
+// Seeds for temporary names: unlike between processes and between calls.
+uint64_t NextTemporarySeed();
 
 // A new file under a temporary name (platform/temporary_name.h) in the folder
 // of `destination`, its path in `temporary`: a copy of `source`, or empty when
@@ -26,5 +34,23 @@ bool FlushFile(const char* path);
 // is refused (a link is replaced as a name, whatever it leads to). The
 // temporary file is gone after a failure.
 bool PutInPlace(const char* temporary, const char* destination, bool replace);
+
+// The same below a held folder (platform/win32/held.h), through handles.
+
+// A new file under a temporary name in the folder of `destination`, open to
+// be written, renamed and removed; `temporary` names it. nullptr with errno.
+HANDLE NewTemporaryAt(const ChangePlace& destination, ChangePlace* temporary);
+
+// Copies the whole of `in` into `out` from their current offsets, then gives
+// `out` what CopyFile keeps: `in`'s attributes and time of last writing.
+bool CopyThrough(HANDLE in, HANDLE out);
+
+// Flushes (with `flush`) and renames the open temporary file to
+// `destination` (replacing or not; a read-only file or a folder there is
+// refused, a link replaced as a name) and closes it; removed on failure.
+bool PutInPlaceAt(HANDLE temporary, const ChangePlace& destination, bool replace, bool flush);
+
+// Removes the open temporary file (when its handle closes), keeping errno.
+void DiscardThrough(HANDLE temporary);
 
 }  // namespace platform::win32

@@ -98,12 +98,35 @@ void WriteDataFiles(const std::vector<DataFileStatus>& files, FILE* out) {
 // would leave JF18's in their place.
 void WriteConverted(const TheatreStatus& status, FILE* out) {
     const std::string convertedFolder = status.installDirectory + kIraqTheatre + "\\";
-    if (status.convertedComplete)
-        std::fprintf(out, "  %-12s %s: complete, as the conversion left it\n", "converted",
+    const installation::TheatreCheck& check = status.converted;
+    const auto names = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& name : list) text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    if (!status.convertedComplete && check.made == installation::TheatreCheck::Made::Nothing)
+        std::fprintf(out, "  %-12s %s: not converted; run zrv-iraq\n", "converted",
                      convertedFolder.c_str());
-    else
+    else if (!status.convertedComplete)
         std::fprintf(out, "  %-12s %s: not complete (%s); run zrv-iraq\n", "converted",
                      convertedFolder.c_str(), status.convertedWhy.c_str());
+    else if (check.made == installation::TheatreCheck::Made::Elsewhere)
+        std::fprintf(out,
+                     "  %-12s %s: complete, but not proven a conversion of ours (it has no "
+                     "record of one)\n",
+                     "converted", convertedFolder.c_str());
+    else if (!check.changed.empty())
+        std::fprintf(out, "  %-12s %s: complete; changed since the conversion: %s\n", "converted",
+                     convertedFolder.c_str(), names(check.changed).c_str());
+    else
+        std::fprintf(out, "  %-12s %s: complete, as the conversion left it\n", "converted",
+                     convertedFolder.c_str());
+    if (!check.lacking.empty())
+        std::fprintf(out, "  %-12s ncape has no %s, so the converted theatre has none either\n", "",
+                     names(check.lacking).c_str());
+    if (!check.left.empty())
+        std::fprintf(out, "  %-12s the undo left what the player had changed: %s\n", "",
+                     names(check.left).c_str());
     if (!IsIraq(status.theatre.c_str()) && status.convertedComplete)
         for (const char* name : kDataFiles)
             if (!platform::IsFile((convertedFolder + name).c_str()))

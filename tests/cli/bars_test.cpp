@@ -1,15 +1,19 @@
 // The progress bars on a terminal: paced to ten redraws a second, always
-// ending on the final state, and not drawn at all under -q or on a terminal
-// that takes no cursor movements.
+// ending on the final state, one line each whatever the terminal's width,
+// and not drawn at all under -q or on a terminal that takes no cursor
+// movements.
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,20 @@ namespace {
 
 constexpr const char* kErase = "\x1b[";
 
+// The lines a terminal was sent, each without the cursor movements and
+// erasures ("\x1b[12F\x1b[J") that begin it.
+std::vector<std::string> ShownLines(const std::string& shown) {
+    static const std::regex control("\x1b\\[[0-9]*[A-Za-z]");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = shown.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::regex_replace(line, control, ""));
+    }
+    return lines;
+}
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -40,6 +58,7 @@ class PacedBars : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("TERM", "xterm", 1);
+        ::unsetenv("COLUMNS");
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         terminal_ = ::fdopen(slave_, "w");
         log_ = std::tmpfile();
@@ -56,7 +75,10 @@ protected:
         ::close(master_);
         return shown_;
     }
-    void TearDown() override { std::fclose(log_); }
+    void TearDown() override {
+        std::fclose(log_);
+        ::unsetenv("COLUMNS");
+    }
 
     terminal::TerminalDialog::Clock Clock() {
         return [this] { return std::chrono::steady_clock::time_point(now_); };
@@ -109,6 +131,54 @@ TEST_F(PacedBars, AFastStepStillShowsItsEndAndTheFinalState) {
         << last;
 }
 
+struct WidthCase {
+    const char* name;
+    unsigned short columns;       // what the terminal reports; 0: nothing
+    const char* columnsVariable;  // $COLUMNS, unset when null
+    std::size_t widest;           // the longest line that fits
+    const char* line;             // how bar 12 is drawn at a quarter
+};
+
+class BarsOnATerminalOfWidth : public PacedBars, public ::testing::WithParamInterface<WidthCase> {};
+
+// The terminal's own width first, $COLUMNS where it reports none; the bar
+// shrinks to leave the last column free, and a line too wide even without
+// its bar is cut rather than wrapped.
+TEST_P(BarsOnATerminalOfWidth, DrawsEachBarOnOneLine) {
+    const WidthCase& c = GetParam();
+    struct winsize size = {};
+    size.ws_row = c.columns > 0 ? 24 : 0;
+    size.ws_col = c.columns;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+    if (c.columnsVariable != nullptr) ::setenv("COLUMNS", c.columnsVariable, 1);
+    {
+        terminal::TerminalDialog dialog({{1, "Step 1"}, {12, "Step 12"}}, log_, terminal_, Clock());
+        dialog.SetRange(1, 0, 40);
+        dialog.SetPos(1, 40);
+        dialog.SetRange(12, 0, 40);
+        dialog.SetPos(12, 10);
+    }
+    const std::vector<std::string> lines = ShownLines(Shown());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), c.line);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), c.widest) << '"' << line << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, BarsOnATerminalOfWidth,
+    ::testing::Values(
+        WidthCase{"Wide", 120, nullptr, 119,
+                  "Step 12 [##########..............................]  25%"},
+        WidthCase{"FortyColumns", 40, nullptr, 39, "Step 12 [######..................]  25%"},
+        WidthCase{"TheTerminalBeforeColumns", 40, "200", 39,
+                  "Step 12 [######..................]  25%"},
+        WidthCase{"ColumnsWithoutASize", 0, "30", 29, "Step 12 [###...........]  25%"},
+        WidthCase{"ColumnsNotANumber", 0, "wide", 55,
+                  "Step 12 [##########..............................]  25%"},
+        WidthCase{"NoRoomForTheBar", 16, nullptr, 15, "Step 12 []  25%"},
+        WidthCase{"NoRoomForThePercentage", 12, nullptr, 11, "Step 12 [] "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // zrv-iraq on a prefix where Step 1 fails: the bars are drawn (and erased
 // for the message) only on a terminal that takes cursor movements and
 // without -q; the message is shown in every case.
@@ -127,6 +197,24 @@ protected:
     const TempDir dir_{"bars"};
     const std::string prefix_ = dir_.Path();
 };
+
+// In a pane 40 columns wide every one of the twelve bars stays on its line.
+TEST_F(ConverterOnATerminal, FitsItsBarsToAFortyColumnTerminal) {
+    RunOptions options;
+    options.env = {"TERM=xterm", "COLUMNS"};
+    options.terminalError = true;
+    options.terminalColumns = 40;
+    const Outcome run = RunProgram("zrv-iraq", {"--prefix", prefix_}, options);
+    EXPECT_EQ(run.status, 1);
+    static const std::regex bar(R"(^ ?Step \d+ \[)");
+    int bars = 0;
+    for (const std::string& line : ShownLines(run.err)) {
+        EXPECT_LE(line.size(), 39u) << '"' << line << '"';
+        if (std::regex_search(line, bar)) ++bars;
+    }
+    EXPECT_GE(bars, 12) << run.err;
+    EXPECT_NE(run.err.find("Step 12 [........................]"), std::string::npos) << run.err;
+}
 
 TEST_F(ConverterOnATerminal, DrawsBarsOnlyWhereTheyCanBeRedrawn) {
     const Outcome drawn = Run("xterm", false);

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What follows a missing prefix's message: the two ways to the right one.
+constexpr const char* kNamePrefix =
+    "Name the Wine prefix that holds the games with --prefix FOLDER; 'zrv-iraq --find-prefixes'\n"
+    "lists the prefixes that hold JF18 or JF15.\n";
+
 std::string Slurp(const fs::path& path) { return testsupport::ReadText(path.string()); }
 
 class FakeHome : public ::testing::Test {
@@ -166,11 +171,48 @@ TEST_F(FakeHome, NothingFoundKeepsTheMessageAboutWineHome) {
     const Outcome run = Run("quintrel", {"iraq"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "quintrel: no Wine prefix at " + home_.string() +
-                           "/.wine (the folder does not exist)\n");
+                           "/.wine (the folder does not exist)\n" + kNamePrefix);
     const Outcome list = Run("zrv-iraq", {"--find-prefixes"});
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
     EXPECT_NE(list.err.find("no Wine prefix holds JF18 or JF15"), std::string::npos);
+}
+
+// Each program, the prefix named or not: a folder that is not there is
+// followed by the next steps; a folder that is no prefix is not.
+TEST_F(FakeHome, AMissingPrefixNamesTheOptionsThatFindTheRightOne) {
+    const std::string gone = (home_ / "no such prefix").string();
+    fs::create_directories(home_ / "empty");
+    const std::string empty = (home_ / "empty").string();
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        std::string message;
+        bool nextSteps;
+    } cases[] = {
+        {"zrv-iraq",
+         {},
+         "no Wine prefix at " + home_.string() + "/.wine (the folder does not exist)",
+         true},
+        {"zrv-iraq",
+         {"--prefix", gone},
+         "no Wine prefix at " + gone + " (the folder does not exist)",
+         true},
+        {"quintrel",
+         {"--prefix", gone, "ncape"},
+         "no Wine prefix at " + gone + " (the folder does not exist)",
+         true},
+        {"quintrel",
+         {"--prefix", empty, "ncape"},
+         empty + " is not a Wine prefix: it has no system.reg",
+         false},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Run(c.program, c.args);
+        EXPECT_EQ(run.status, 2) << c.program;
+        EXPECT_EQ(run.err, std::string(c.program) + ": " + c.message + "\n" +
+                               (c.nextSteps ? kNamePrefix : ""));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Installs the Debian package as a player does (apt install ./FILE.deb), runs
-# the installed programs, removes the package and checks that none of its
-# files stay behind. It changes the machine: run as root, as CI does.
+# Checks the Debian package with lintian (no error or warning), installs it as
+# a player does (apt install ./FILE.deb), runs the installed programs, removes
+# the package and checks that none of its files stay behind. It changes the
+# machine: run as root, as CI does.
 #
 #   bash tests/e2e/deb-install.sh [FILE.deb]   (default: made by cpack from build/native)
 set -u
@@ -31,6 +32,12 @@ if [ -z "$deb" ]; then
   deb=$(ls "$out"/*.deb | head -1)
 fi
 deb=$(realpath "$deb")
+
+if bash "$here/lintian.sh" "$deb" "$(dirname "$deb")/lintian.log"; then
+  pass "lintian finds no error or warning in $(basename "$deb")"
+else
+  fail "lintian: $(grep -v 'root privileges' "$(dirname "$deb")/lintian.log" | tr '\n' ' ')"
+fi
 
 # Other jobs on the machine may hold dpkg's lock for a while.
 apt_() { DEBIAN_FRONTEND=noninteractive apt -o DPkg::Lock::Timeout=600 -y -q "$@" 2>&1; }
@@ -65,6 +72,25 @@ if grep -qx "Version $version" /usr/share/doc/$package/LINUX-PLAYERS.txt 2>/dev/
 else
   fail "/usr/share/doc/$package: $(ls /usr/share/doc/$package 2>/dev/null | tr '\n' ' ')"
 fi
+
+# The players' page that the About text names, with every message, and the
+# changelog of this version.
+doc=/usr/share/doc/$package
+if grep -q "version $version</h1>" $doc/README.htm 2>/dev/null && ! grep -q '@[A-Z_]*@' $doc/README.htm &&
+   grep -q '<code>Please run the Quintrel to complete the update</code>' $doc/README.htm &&
+   /usr/bin/zrv-iraq --about | grep -q 'README.htm'; then
+  pass "$doc/README.htm is the page that zrv-iraq --about names"
+else
+  fail "$doc/README.htm is missing or not the page for version $version"
+fi
+said=$(dpkg-parsechangelog -l $doc/changelog.gz -S Version 2>&1)
+[ "$said" = "$version" ] && pass "$doc/changelog.gz begins with version $version" ||
+  fail "$doc/changelog.gz names version '$said', the package $version"
+# Each program's messages in its manual page, made from README.htm's list.
+for p in zrv-iraq quintrel; do
+  LC_ALL=C MANWIDTH=80 man $p 2>/dev/null | grep -q '^DIAGNOSTICS' &&
+    pass "man $p has DIAGNOSTICS" || fail "man $p has no DIAGNOSTICS"
+done
 
 if apt_ purge "$package" >"$(dirname "$deb")/apt-purge.log" && ! installed; then
   pass "apt purge $package"

@@ -132,6 +132,11 @@ for f in ZRV_Iraq.exe Quintrel.exe; do
   else
     fail "$f lacks its version resource or its manifest"
   fi
+  # The icon in its four sizes (resource type 3, one image each: 16, 32, 48
+  # and 256 pixels), so that Explorer's large views are sharp.
+  icons=$(i686-w64-mingw32-objdump -p "$win/$f" |
+    awk '/^[0-9a-f]+   Entry: ID: 0x000003,/ { getline; sub(/.*IDs: /, ""); print; exit }')
+  [ "$icons" = 4 ] && pass "$f carries its icon in 4 sizes" || fail "$f carries ${icons:-no} icon images, not 4"
   manifest="$out/${f%.exe}.manifest.xml"
   manifest_of "$win/$f" >"$manifest"
   if ! xmllint --noout "$manifest" 2>"$manifest.lint"; then
@@ -164,7 +169,8 @@ linux_files() {  # linux_files PREFIX: what both Linux packages hold below PREFI
     $private/libplatform.so.2 $private/libplatform.so.$so_version \
     $private/libskunkcmp.so.2 $private/libskunkcmp.so.$so_version \
     share/bash-completion/completions/quintrel share/bash-completion/completions/zrv-iraq \
-    share/doc/zorvane-theatre-tools/LINUX-PLAYERS.txt share/doc/zorvane-theatre-tools/copyright \
+    share/doc/zorvane-theatre-tools/LINUX-PLAYERS.txt share/doc/zorvane-theatre-tools/README.htm \
+    share/doc/zorvane-theatre-tools/changelog.gz share/doc/zorvane-theatre-tools/copyright \
     share/man/man1/ccat.1.gz share/man/man1/quintrel.1.gz share/man/man1/theatre-preview.1.gz \
     share/man/man1/theatre-sample.1.gz share/man/man1/zrv-iraq.1.gz | LC_ALL=C sort
 }
@@ -258,21 +264,10 @@ else
   else
     fail "the .deb's control: $(dpkg-deb --info "$deb" | tr '\n' ' ')"
   fi
-  # Debian's own checks of a package, where lintian is installed. Left: the
-  # maintainer has no e-mail address to name, there is no Debian changelog to
-  # install, and CPack calls ldconfig (needless for a private folder, harmless)
-  # for any library below /usr/lib.
-  if command -v lintian >/dev/null; then
-    if lintian --suppress-tags malformed-contact,no-changelog,maintscript-calls-ldconfig \
-         "$deb" >"$out/lintian.log" 2>&1 &&
-       ! grep -q '^[EW]: ' "$out/lintian.log"; then
-      pass "lintian finds nothing in $(basename "$deb")"
-    else
-      fail "lintian: $(grep '^[EW]: ' "$out/lintian.log" | tr '\n' ' ')$(grep -v '^[EWNI]: ' "$out/lintian.log" | grep -v 'root privileges' | tr '\n' ' ')"
-    fi
-  else
-    echo "packages: lintian not installed: the .deb is not checked by it" >&2
-  fi
+  # Debian's own checks of a package (tests/e2e/lintian.sh): no error or
+  # warning at all.
+  bash "$here/lintian.sh" "$deb" "$out/lintian.log" && pass "lintian finds nothing in $(basename "$deb")" ||
+    fail "lintian: $(grep -v 'root privileges' "$out/lintian.log" | tr '\n' ' ')"
 fi
 
 [ "$failures" -eq 0 ]

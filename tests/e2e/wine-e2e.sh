@@ -509,7 +509,7 @@ undo stopped 1
 # The path on a line of its own, and advice for the folder in the way.
 stopped="message: The undo stopped:
 C:\\Games\\JF18\\ncape\\objects\\roof.pcx
-could not be restored: Is a directory. Nothing of JF18's own is lost: move the folder in its place out of the way, then run the undo again."
+could not be restored: Is a directory. Nothing of JF18's own is lost, and the record in the backup still names what is left: move the folder in its place out of the way, then run the undo again."
 case "$(cat "$work/undo-stopped.txt")" in *"$stopped"*) true ;; *) false ;; esac &&
   pass "the undo stops at a file it cannot put back" ||
   fail "the stopped undo says: $(cat "$work/undo-stopped.txt")"

@@ -232,19 +232,41 @@ TEST(Step2, MakesTheThreeDirectoriesAndCanRunAgain) {
     }
 }
 
+// The record of what the run changes goes beside the run lock before the
+// first folder is made: where its path does not fit, nothing is made.
 TEST(Step2, PathsThatDoNotFitAreNotMadeAndNothingOverflows) {
     ResetConverterState();
     Scratch s;
-    // Room for "iraq\" (the theatre) but not for "iraqMission\" or "iraq\plugin\".
+    // Room for "iraq\" (the theatre) but not for "iraqMission\", "iraq\plugin\" or the
+    // record beside the lock.
     const std::string deep = std::string(189 - s.Root().size(), 'p');
     s.MakeDirs(deep);
     platform::JoinPath(RegistryInfo.F18Path, {s.Root().c_str(), deep.c_str(), "\\"});
     testsupport::RecordingDialog dialog;
-    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), 0);
-    EXPECT_TRUE(s.Exists(deep + "\\iraq"));
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), kRecordNotWritten);
+    EXPECT_FALSE(s.Exists(deep + "\\iraq"));
     EXPECT_FALSE(s.Exists(deep + "\\iraqMission"));
-    EXPECT_FALSE(s.Exists(deep + "\\iraq\\plugin"));
-    EXPECT_EQ(std::string(NewWorldPath), s.Win(deep + "\\iraq\\"));
+    EXPECT_EQ(dialog.Lines(), (Lines{"Step 2: Creating Iraq Directory in JF18 directory",
+                                     "  The backup's record cannot be written (its path is too "
+                                     "long) in",
+                                     "    " + s.Win(deep + "\\")}));
+}
+
+// A folder that cannot be made stops the step: nothing later writes into the
+// mission folder, so nothing else would notice it missing.
+TEST(Step2, AFolderThatCannotBeMadeStopsTheStep) {
+    ResetConverterState();
+    Scratch s;
+    s.MakeDirs("F18\\ncape");
+    s.Write("F18\\iraqMission", "a file where the folder goes");
+    platform::JoinPath(RegistryInfo.F18Path, {s.Win("F18\\").c_str()});
+    testsupport::RecordingDialog dialog;
+    EXPECT_EQ(CreateIraqDirs(MakeStepContext(dialog, 2)), kFolderNotMade);
+    const std::vector<std::string> lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("  Cannot make the folder (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "    " + s.Win("F18\\iraqMission\\"));
+    EXPECT_FALSE(s.Exists("F18\\iraq"));
 }
 
 // Every later step writes into these folders: where one leads out of the JF18

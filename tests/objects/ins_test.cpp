@@ -3,6 +3,10 @@
 #include <cstring>
 #include <random>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "converter/framework/Theatre.h"
@@ -338,8 +342,9 @@ TEST_F(Step8, AnUnknownSizeStopsAtOnceKeepingWhatWasWritten) {
     EXPECT_EQ(t.dialog.Bar(BarId(8)).pos, 0);
 }
 
+// Inside a record's bytes, or inside its size word.
 TEST_F(Step8, ASourceEndingInsideARecordFails) {
-    for (std::size_t cut : {1, 40, 81}) {
+    for (std::size_t cut : {1, 40, 81, 83, 85}) {
         Bytes source = Entries({Short(5, 400000, 400000, 1), Short(5, 400000, 400000, 2)}, false);
         source.resize(source.size() - cut);
         ASSERT_EQ(Run(source), kInsTruncatedRecord) << cut;
@@ -348,6 +353,22 @@ TEST_F(Step8, ASourceEndingInsideARecordFails) {
         EXPECT_EQ(out[0][0], 1);
     }
 }
+
+#if !defined(_WIN32)
+// A source whose reads fail (here JF15's file is a link to this process's
+// memory at an address where nothing is mapped) fails as one cut short
+// does, with the reason, and is never taken for the end of the list.
+TEST_F(Step8, AnUnreadableSourceFailsWithTheReason) {
+    t.scratch.MakeDirs("jf15\\iraq");
+    ASSERT_EQ(::symlink("/proc/self/mem", t.scratch.Local("jf15\\iraq\\iraq.ins").c_str()), 0);
+    ASSERT_EQ(Run(), kInsTruncatedRecord);
+    EXPECT_EQ(Output(), Bytes());
+    Lines lines = PathLines();
+    lines.push_back("  Read failed: " + t.scratch.Win("jf15\\iraq\\iraq.ins") +
+                    ": Input/output error");
+    EXPECT_EQ(t.dialog.Lines(), lines);
+}
+#endif
 
 TEST_F(Step8, PathLinesComeBeforeAnyOpen) {
     ASSERT_EQ(Run(), kInsSourceCannotOpen);  // no source

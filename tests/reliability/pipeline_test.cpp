@@ -325,6 +325,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"rdu", "iraq.rdu", 9, kRduCannotCreate, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The snapshot with the backup's record only said to be there: what it
+// names depends on what was there before the run.
+Snapshot WithoutRecordBytes(Snapshot snapshot) {
+    const auto record = snapshot.find(Iraq("backup\\record.txt"));
+    if (record != snapshot.end()) record->second = "there";
+    return snapshot;
+}
+
 // A read-only copy that Step 6 only reads is kept and read: the run goes on.
 TEST(ReadOnlyDestination, AReadOnlyTilIsKeptAndRead) {
     const Snapshot& clean = CleanRun();
@@ -336,7 +344,11 @@ TEST(ReadOnlyDestination, AReadOnlyTilIsKeptAndRead) {
     EXPECT_EQ(RunConverter().status, 0);
     Snapshot expected = clean;
     expected[Iraq("iraq.til")] += ", read-only";
-    EXPECT_EQ(Differences(expected, TakeSnapshot(s)), "");
+    // The player's file is kept before the conversion's takes its place.
+    expected[Iraq("backup\\iraq\\")] = "folder";
+    expected[Iraq("backup\\iraq\\iraq.til")] = expected[Iraq("iraq.til")];
+    // The record names no theatre folder as the conversion's: the player made it.
+    EXPECT_EQ(Differences(WithoutRecordBytes(expected), WithoutRecordBytes(TakeSnapshot(s))), "");
 }
 
 // Game files copied from a CD keep their read-only attribute: JF18's own
@@ -381,7 +393,8 @@ TEST(ReadOnlyFolders, TheRunGoesOnAsInWritableOnes) {
     Snapshot expected = clean;
     for (auto& [path, what] : after)
         if (what == "folder, read-only") what = "folder";
-    EXPECT_EQ(Differences(expected, after), "");
+    // The record names no theatre folder as the conversion's: the player made them.
+    EXPECT_EQ(Differences(WithoutRecordBytes(expected), WithoutRecordBytes(after)), "");
 }
 
 }  // namespace

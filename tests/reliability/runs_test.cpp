@@ -14,11 +14,13 @@
 
 #include "tests/reliability/installation.h"
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "installation/theatre_layout.h"
 #include "installation/game_keys.h"
 #include "platform/temporary_name.h"
 #include "swapper/SideNames.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 using testsupport::Outcome;
 using testsupport::Output;
@@ -42,19 +44,27 @@ std::string Host(const Scratch& s, const std::string& relative) {
     return host;
 }
 
+// `path` in single quotes as a shell reads it, each quote in it as '\''.
+std::string InQuotes(const std::string& path) {
+    std::string quoted;
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "'" + quoted + "'";
+}
+
 // What zrv-iraq says after its closing message when the conversion is done:
-// the three data files, the host folder they go into and the next command.
+// the three data files, the host folder they go into and the next command,
+// both paths quoted for the shell.
 std::string NextSteps(const Scratch& s) {
     return "\n"
            "Next: the converter does not make the theatre's three data files, fence.dat,\n"
            "ncapelab.dat and sdefmape.bmp (Step 7 names sdefmape.bmp, but writes no\n"
            "bitmap). Place your own copies of them by hand into\n"
            "  " +
-           Host(s, std::string(kF18Dir) + "iraq\\") +
+           InQuotes(Host(s, std::string(kF18Dir) + "iraq\\")) +
            "\n"
            "then make the new theatre JF18's active one:\n"
-           "  quintrel --prefix '" +
-           s.PrefixDir() + "' iraq\n";
+           "  quintrel --prefix " +
+           InQuotes(s.PrefixDir()) + " iraq\n";
 }
 
 RunOptions WritingTo(Output output) {
@@ -81,6 +91,30 @@ const Snapshot& CleanCliRun() {
         clean = TakeSnapshot(s);
     }
     return clean;
+}
+
+// A prefix below a folder with a blank and a quote in its name: the closing
+// paragraph's folder and command are each one word for the shell.
+TEST(NextSteps, QuoteTheFolderAndThePrefixWithBlanks) {
+    const testsupport::TempDir base("blanks");
+    const std::string odd = base.Path() + "/Player's games";
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmpdir = saved != nullptr ? saved : "";
+    ::setenv("TMPDIR", odd.c_str(), 1);
+    {
+        Scratch s;
+        WriteInstallation(s);
+        const Outcome run = RunProgram("zrv-iraq", PrefixArgs(s));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "Please run the Quintrel to complete the update\n" + NextSteps(s));
+        EXPECT_NE(run.err.find("  '" + base.Path() + "/Player'\\''s games/"), std::string::npos)
+            << run.err;
+    }
+    if (saved != nullptr)
+        ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 struct ClosedOutputCase {
@@ -271,12 +305,14 @@ TEST(KilledConversion, NeverLeavesATheatreThatPassesForFinished) {
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
     EXPECT_EQ(why, "the conversion did not finish");
 
-    // A finished one whose outputs changed since, or went.
+    // A finished one whose outputs changed since (the player's edit, which
+    // is switched and named), or went (which is not).
     ASSERT_EQ(RunProgram("zrv-iraq", PrefixArgs(s)).status, 0);
     const uint8_t was = s.Read(rdu).at(1000);
     s.Patch(rdu, 1000, {static_cast<uint8_t>(was ^ 0x5a)});
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.rdu changed since the conversion");
+    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(installation::CheckConvertedTheatre(install.c_str()).changed,
+              std::vector<std::string>{"iraq.rdu"});
     s.Patch(rdu, 1000, {was});
     std::filesystem::remove(s.Local(std::string(kIraq) + "skypal.pcx"));
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));

@@ -431,16 +431,9 @@ TEST(LongPaths, TheSwitchIsWholeOrNothing) {
                                    std::strlen("data\\ncapelab.dat"));
             const Bytes wrapper = s.Read(f.dir + "wrapper.dll");
             const Lines messages = f.Swap(theatre);
-            if (longest <= 199 && std::string(theatre) == "iraq" && !f.converted) {
-                // No conversion finishes where its record's path does not fit.
-                EXPECT_EQ(messages,
-                          Lines{"JF18's theatre was not changed: the converted theatre in\n" +
-                                s.Win(f.dir) +
-                                "iraq\\\nis not complete (the conversion did not "
-                                "finish). Run ZRV_Iraq again."});
-                f.ExpectRegistryFor("ncape");
-                EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
-            } else if (longest <= 199) {
+            // Where the record's path does not fit, the theatre has its
+            // files but no record: one made elsewhere, switched all the same.
+            if (longest <= 199) {
                 EXPECT_EQ(messages, Lines{});
                 f.ExpectRegistryFor(theatre);
                 for (const char* name : kDataNames)

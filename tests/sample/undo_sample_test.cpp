@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "platform/posix/prefix.h"
 #include "tests/sample/tree.h"
 #include "tests/support/run_program.h"
@@ -204,10 +205,11 @@ int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
 // The undo here renames 5 times (the record without its completion mark,
 // then the originals back), unlinks 74 times (the temporary names of the
 // record and the restores, the 45 created objects, 18 theatre files, the
-// backup, the record and last the lock file) and removes 4 folders.
+// backup, the record and last the lock file) and removes 3 folders (the
+// theatre's stays, holding the player's data files).
 const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},  {"unlink", 30},
                                  {"unlink", 60}, {"unlink", 68}, {"unlink", 73}, {"unlink", 74},
-                                 {"rmdir", 1},   {"rmdir", 4}};
+                                 {"rmdir", 1},   {"rmdir", 3}};
 
 TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -223,7 +225,7 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
         if (std::string(point.calls) != "rename" || point.when > 1) {
             std::string why;
             EXPECT_FALSE(Complete(prefix, &why));
-            EXPECT_EQ(why, "the conversion did not finish");
+            EXPECT_EQ(why, "an undo did not finish");
         }
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
@@ -256,7 +258,8 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
         ExpectNothingOfJF18Lost(c, prefix);
 
         // While the record is there, the undo names the file it leaves.
-        const bool recorded = fs::exists(prefix + "/" + kJF18 + "iraq/backup/record.txt");
+        const bool recorded = fs::exists(prefix + "/" + kJF18 + "iraq/backup/record.txt") ||
+                              fs::exists(prefix + "/" + kJF18 + "Zorvane.record.txt");
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
         if (recorded) {
@@ -268,6 +271,13 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
         EXPECT_EQ(ReadText(prefix + "/" + mosque), "the player's own mosque");
         Tree now = ReadTree(prefix + "/" + kJF18);
         now.erase("ncape/objects/mosque2b.3dg");
+        // The record stays beside the lock, naming the file left as the
+        // player's, so that no later run takes it for the converter's.
+        if (recorded) {
+            EXPECT_NE(ReadText(prefix + "/" + kJF18 + "Zorvane.record.txt").find("\r\nleft 23 "),
+                      std::string::npos);
+            now.erase("Zorvane.record.txt");
+        }
         EXPECT_EQ(Differences(Expected(c), now), "");
     }
 }
@@ -295,5 +305,80 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
         EXPECT_EQ(undo.status, 0) << undo.err;
         EXPECT_EQ(Differences(c.before, ReadTree(prefix + "/" + kJF18)), "");
+    }
+}
+
+namespace {
+
+// The number of the first change of kind `kind` a run of zrv-iraq with
+// `args` makes, pinned to one core so that the count is the same each time.
+long FirstChange(const std::vector<std::string>& args, const std::string& kind,
+                 const TempDir& work) {
+    const std::string trace = work / "trace";
+    testsupport::RunOptions options;
+    options.env = {"ZRV_CHANGE_TRACE=" + trace};
+    options.wrapper = {"taskset", "-c", "0"};
+    EXPECT_EQ(RunProgram("zrv-iraq", args, options).status, 0);
+    std::FILE* in = std::fopen(trace.c_str(), "r");
+    long n = 0;
+    char what[32];
+    bool found = false;
+    while (in != nullptr && std::fscanf(in, "%ld %31s", &n, what) == 2)
+        if (kind == what) {
+            found = true;
+            break;
+        }
+    if (in != nullptr) std::fclose(in);
+    return found ? n : 0;
+}
+
+}  // namespace
+
+// A re-conversion over the player's own version of a file JF18 had, killed
+// as JF18's own moves to its second place in the backup: the next
+// conversion finishes the move, and an undo, then or at once, puts the
+// player's version back and keeps JF18's own as <name>.jf18.
+TEST(SampleUndo, AKilledKeepOfThePlayersVersionIsFinishedEitherWay) {
+    const Converted& c = Sample();
+    const std::string roof = "ncape/objects/roof.pcx";
+    for (const bool rerun : {true, false}) {
+        SCOPED_TRACE(rerun ? "converted again" : "undone at once");
+        TempDir work;
+        const std::string prefix = work / "prefix";
+        CopyPrefix(c.prefix, prefix);
+        {
+            std::FILE* f = std::fopen((prefix + "/" + kJF18 + roof).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("the player's own roof", f);
+            std::fclose(f);
+        }
+        {
+            TempDir probe;
+            const std::string tried = probe / "prefix";
+            CopyPrefix(prefix, tried);
+            const long link = FirstChange({"--prefix", tried, "-q"}, "link", probe);
+            ASSERT_GT(link, 0);
+            testsupport::RunOptions kill;
+            kill.env = {"ZRV_CHANGE_FAULT=" + std::to_string(link) + ":kill"};
+            kill.wrapper = {"taskset", "-c", "0"};
+            EXPECT_EQ(RunProgram("zrv-iraq", {"--prefix", prefix, "-q"}, kill).status, 128 + 9);
+        }
+        ExpectNothingOfJF18Lost(c, prefix);
+        if (rerun) {
+            const auto again = RunOn("zrv-iraq", prefix, "-q");
+            EXPECT_EQ(again.status, 0) << again.out;
+        }
+        const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
+        EXPECT_EQ(undo.status, 0) << undo.out;
+        EXPECT_EQ(ReadText(prefix + "/" + kJF18 + roof), "the player's own roof");
+        EXPECT_EQ(ReadText(prefix + "/" + kJF18 + "iraq/backup/roof.pcx.jf18"),
+                  "JF18's own roof.pcx");
+        Tree now = ReadTree(prefix + "/" + kJF18);
+        Tree expected = Expected(c);
+        expected.erase(roof);
+        for (const char* gone :
+             {roof.c_str(), "iraq/backup", "iraq/backup/roof.pcx.jf18", "iraq/backup/record.txt"})
+            now.erase(gone);
+        EXPECT_EQ(Differences(expected, now), "");
     }
 }

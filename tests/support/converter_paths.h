@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "converter/framework/StepContext.h"
+#include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
+#include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
 
 namespace testsupport {
@@ -24,6 +27,13 @@ inline void SetConverterPaths(const Scratch& s, const std::string& jf18) {
     set(RegistryInfo.F18WorldPath, s.Win(jf18 + "ncape\\"));
     set(RegistryInfo.F18Name, "ncape");
     set(NewWorldPath, s.Win(jf18 + "iraq\\"));
+}
+
+// Step 2 as the converter runs it, on the paths above: the backup's record
+// begun, then the theatre's folders made. Its status.
+inline int32_t BeginConversion() {
+    RecordingDialog dialog;
+    return CreateIraqDirs(MakeStepContext(dialog, 2));
 }
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #else
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -71,6 +72,15 @@ void HostLinks::Make(const std::string& link, const std::string& target) {
     made_.push_back(host);
 }
 
+void HostLinks::SwapForLink(const std::string& folder, const std::string& movedTo,
+                            const std::string& target) {
+    const std::string host = HostPathOf(s_.Win(folder));
+    const std::string script = "mv -- '" + host + "' '" + HostPathOf(s_.Win(movedTo)) +
+                               "' && ln -sn -- '" + HostPathOf(s_.Win(target)) + "' '" + host + "'";
+    if (!RunHostScript(s_, script)) throw std::runtime_error("cannot swap " + folder);
+    made_.push_back(host);
+}
+
 bool HostLinks::IsHostLink(const std::string& relative) const {
     const std::string answer = s_.Win("host-answer");
     DeleteFileA(answer.c_str());
@@ -96,6 +106,15 @@ void HostLinks::Make(const std::string& link, const std::string& target) {
     const std::string host = s_.Local(link);
     if (::symlink(s_.Local(target).c_str(), host.c_str()) != 0)
         throw std::runtime_error("cannot link " + link);
+    made_.push_back(host);
+}
+
+void HostLinks::SwapForLink(const std::string& folder, const std::string& movedTo,
+                            const std::string& target) {
+    const std::string host = s_.Local(folder);
+    if (::rename(host.c_str(), s_.Local(movedTo).c_str()) != 0 ||
+        ::symlink(s_.Local(target).c_str(), host.c_str()) != 0)
+        throw std::runtime_error("cannot swap " + folder);
     made_.push_back(host);
 }
 

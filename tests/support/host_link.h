@@ -24,6 +24,12 @@ public:
     // `target` (relative to the root too; it need not exist).
     void Make(const std::string& link, const std::string& target);
 
+    // Moves the folder `folder` to `movedTo` and puts a symbolic link to
+    // `target` in its place, as another process would while a run holds it
+    // (all relative to the scratch root).
+    void SwapForLink(const std::string& folder, const std::string& movedTo,
+                     const std::string& target);
+
     // Whether `relative` is a symbolic link on the host, seen from the host.
     bool IsHostLink(const std::string& relative) const;
 

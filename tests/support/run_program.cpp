@@ -29,7 +29,12 @@ Process::Process(const std::string& name, std::vector<std::string> args, const R
     const std::string outName = dir_ / "out", errName = dir_ / "err";
     int slave = -1;
     if (options.terminalInput != nullptr || options.terminalError) {
-        if (::openpty(&terminal_, &slave, nullptr, nullptr, nullptr) != 0) return;
+        struct winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = options.terminalColumns;
+        if (::openpty(&terminal_, &slave, nullptr, nullptr,
+                      options.terminalColumns > 0 ? &size : nullptr) != 0)
+            return;
     }
     if (options.terminalInput != nullptr) {
         const std::string& text = *options.terminalInput;

@@ -27,6 +27,9 @@ struct RunOptions {
     const std::string* terminalInput = nullptr;
     // When true, standard error is a terminal, and `err` what it was sent.
     bool terminalError = false;
+    // The terminal's width in columns, as a terminal window reports it
+    // (TIOCGWINSZ); 0: a terminal of no known size.
+    unsigned short terminalColumns = 0;
     // Where standard output goes.
     Output output = Output::File;
     // A program, found on PATH, that runs this one ({"strace", "-f", ...}).

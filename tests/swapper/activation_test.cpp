@@ -438,18 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "rasterCutShort", "iraq",
             [](Scratch& s, const std::string& d) { s.Resize(d + "iraq\\iraq.c1u", 5); },
-            " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.c1u changed since the "
-            "conversion). Run ZRV_Iraq again."},
-        // The same size, other bytes: only the mark's checksum tells.
-        RefusalCase{"objectsRewritten", "iraq",
-                    [](Scratch& s, const std::string& d) {
-                        const std::string file = d + "iraq\\iraq.ins";
-                        std::string text = s.Text(file);
-                        text[0] ^= 1;
-                        s.Write(file, text);
-                    },
-                    " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.ins changed "
-                    "since the conversion). Run ZRV_Iraq again."},
+            " the converted theatre in\n<dir>iraq\\\nis not complete (iraq.c1u is cut short). "
+            "Run ZRV_Iraq again."},
         RefusalCase{"conversionUnfinished", "iraq",
                     [](Scratch& s, const std::string& d) {
                         ASSERT_TRUE(installation::ClearCompletionMark(s.Win(d).c_str(), false));

@@ -1,5 +1,7 @@
 // quintrel end to end: the program run on a scratch prefix, its exit status,
 // its output, and what it leaves in the registry and on disk.
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +162,42 @@ TEST(Cli, WithoutTheDataFilesSwitchesOnlyWithTheOption) {
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"),
               swappertest::Patched(swappertest::Wrapper(), swappertest::kKeyOffset,
                                    swappertest::IraqTable()));
+}
+
+// A theatre the player edited, one with no record of ours, and one never
+// converted: the first two are switched and said to be what they are.
+TEST(Cli, StatusTellsWhoMadeTheTheatreAndWhatChanged) {
+    struct Case {
+        const char* label;
+        std::function<void(Scratch&, const Installation&)> change;
+        const char* said;
+        int swapStatus;
+    };
+    const Case cases[] = {
+        {"edited",
+         [](Scratch& s, const Installation& f) { s.Patch(f.Dir() + "iraq\\iraq.ins", 0, {'X'}); },
+         "iraq\\: complete; changed since the conversion: iraq.ins\n", 0},
+        {"madeElsewhere",
+         [](Scratch& s, const Installation& f) {
+             ::remove(s.Local(f.Dir() + "iraq\\backup\\record.txt").c_str());
+         },
+         "iraq\\: complete, but not proven a conversion of ours (it has no record of one)\n", 0},
+        {"neverConverted",
+         [](Scratch& s, const Installation& f) {
+             std::filesystem::remove_all(s.Local(f.Dir() + "iraq"));
+         },
+         "iraq\\: not converted; run zrv-iraq\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch s;
+        Installation f(s);
+        c.change(s, f);
+        const Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "--status"});
+        EXPECT_NE(run.out.find("  converted    " + f.WinDir() + c.said), std::string::npos)
+            << run.out;
+        EXPECT_EQ(RunQuintrel({"--prefix", s.PrefixDir(), "iraq"}).status, c.swapStatus);
+    }
 }
 
 TEST(Cli, ListsTheEntriesInTheDialogsOrder) {

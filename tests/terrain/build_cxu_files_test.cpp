@@ -93,7 +93,7 @@ struct Step7 : ::testing::Test {
     int32_t Run() { return BuildCxuFiles(MakeStepContext(dialog, kStep), NewWorldPath, "iraq"); }
 
     Scratch s;
-    RecordingDialog dialog;
+    terraintest::ActingDialog dialog;
 };
 
 // Every value, on one core and on many (the strips shared among workers),
@@ -198,15 +198,53 @@ TEST_F(Step7, ColoursComeThroughTilColorsAndLandPalette565) {
     }
 }
 
-TEST_F(Step7, AShortSmpContributesZeroCells) {
-    s.Write(kSmp, std::vector<uint8_t>(100 + 8, 0));
-    TilColors[0] = 5;
-    ASSERT_EQ(Run(), 0);
-    for (const RasterFile& raster : kRasters) {
-        ASSERT_EQ(s.Size(raster.name), raster.size);
-        const std::vector<uint8_t> file = s.Read(raster.name);
-        EXPECT_EQ(ValueAt(file, raster.blocks, raster.data - 1, 0), raster.height ? 0 : 0x0506);
-        EXPECT_EQ(ValueAt(file, raster.blocks, raster.data, 0), 0);
+// A ".smp" that ends before its last cell, one cut while the step reads it,
+// and one whose reads fail as a damaged disk's do (Linux build), fail the
+// step with its own code and say why: no raster is made of cells the file
+// did not give, and each is left empty.
+TEST_F(Step7, AShortOrUnreadableSmpFailsTheStep) {
+    const int64_t cut = 100 + 500 * 69120LL + 5;
+    struct Case {
+        const char* label;
+        int64_t size;   // the .smp's size as the step opens it
+        int64_t cutTo;  // cut to this as the reading starts; -1: not cut
+        bool failing;   // its reads fail as the reading starts
+        int64_t holds;  // the size the line gives
+    } cases[] = {
+        {"oneCell", 108, -1, false, 108},
+        {"oneByteShort", terraintest::kSmpBytes - 1, -1, false, terraintest::kSmpBytes - 1},
+        {"cutWhileRead", terraintest::kSmpBytes, cut, false, cut},
+        {"unreadable", terraintest::kSmpBytes, -1, true, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.failing && !terraintest::kReadsCanFail) continue;
+        SCOPED_TRACE(c.label);
+        dialog.events.clear();
+        s.Resize(kSmp, c.size);
+        for (const RasterFile& raster : kRasters) s.Resize(raster.name, raster.size);
+        terraintest::ReadBreaker failing;
+        dialog.AtLine("  - Reading smp data", [&] {
+            if (c.cutTo >= 0) s.Resize(kSmp, c.cutTo);
+            if (c.failing) failing.Break(s.Local(kSmp));
+        });
+        EXPECT_EQ(Run(), kCxuSmpReadFailed);
+        if (c.failing) {
+            ASSERT_TRUE(failing.Broken());
+        }
+        failing.Mend();
+        for (const RasterFile& raster : kRasters) {
+            EXPECT_EQ(s.Size(raster.name), 0) << raster.name;
+            EXPECT_TRUE(testsupport::NoNote(s.Win(raster.name))) << raster.name;
+        }
+        const std::vector<std::string> lines = dialog.Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1], "  - Reading smp data");
+        if (c.failing)
+            EXPECT_EQ(lines[2].rfind("  Read failed: " + s.Win(kSmp) + ": ", 0), 0u) << lines[2];
+        else
+            EXPECT_EQ(lines[2], "  " + s.Win(kSmp) + " holds " + std::to_string(c.holds) +
+                                    " bytes; its cells need 66355300");
+        EXPECT_LT(dialog.Bar(kBar).pos, 1876);
     }
 }
 

@@ -11,8 +11,8 @@
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "tests/support/recording_dialog.h"
-#include "tests/support/written_note.h"
 #include "tests/support/scratch.h"
+#include "tests/support/written_note.h"
 #include "tests/terrain/terrain_files.h"
 
 using terraintest::Cell;
@@ -59,7 +59,7 @@ struct Step3 : ::testing::Test {
     }
 
     Scratch s;
-    RecordingDialog dialog;
+    terraintest::ActingDialog dialog;
 };
 
 // ---- a whole cut, checked against a plain model of the rules ----
@@ -337,6 +337,65 @@ TEST_F(Step3, AShortGridFailsWithItsSizeInTheLog) {
     // One byte more and the last cell is there.
     MakeTrn(5400, needed);
     EXPECT_EQ(Run(), 0);
+}
+
+// A grid cut short while the step reads it, or one whose reads fail as a
+// damaged disk's or CD's do (Linux build), fails as a short grid does and
+// says why, before its size word is read or while the strips are: never
+// "complete" with cells the file did not give. The ".smp" holds the header
+// only.
+TEST_F(Step3, AGridCutOrUnreadableWhileItIsReadFailsTheStep) {
+    const int64_t cut = terraintest::TrnOffset(430 + 1500, 1634 + 100);
+    struct Case {
+        int stepIt;    // the bar's step at which the grid changes
+        int64_t size;  // cut to this, or -1: its reads fail
+        std::string detail;
+    } cases[] = {
+        // The first comes before the grid's size word is read, the third
+        // before the first strip is.
+        {1, 2, "holds 2 bytes, too few for its grid size"},
+        {1, -1, ""},
+        {3, cut,
+         "holds " + std::to_string(cut) +
+             " bytes; the cut of a grid of 5400 cells needs 143057108"},
+        {3, -1, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.size < 0 && !terraintest::kReadsCanFail) continue;
+#if defined(_WIN32)
+        for (int cores : {0}) {
+#else
+        for (int cores : {1, 0}) {
+            testsupport::PinnedCores pinned(cores);
+#endif
+            SCOPED_TRACE(std::to_string(c.stepIt) + " " + std::to_string(c.size) + ", " +
+                         std::to_string(cores) + " cores");
+            dialog.events.clear();
+            MakeTrn(5400);
+            terraintest::ReadBreaker failing;
+            dialog.AtStepIt(c.stepIt, [&] {
+                if (c.size >= 0)
+                    s.Resize(kTrn, c.size);
+                else
+                    failing.Break(s.Local(kTrn));
+            });
+            EXPECT_EQ(Run(), kTrnTooShort);
+            if (c.size < 0) {
+                ASSERT_TRUE(failing.Broken());
+            }
+            failing.Mend();
+            EXPECT_EQ(s.Size(kSmp), 100);
+            EXPECT_TRUE(testsupport::NoNote(s.Win(kSmp)));
+            const std::vector<std::string> lines = dialog.Lines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0], "Step 3: Creating New Iraq.SMP file");
+            const std::string start =
+                c.size >= 0 ? "  " + s.Win(kTrn) + " " : "  Read failed: " + s.Win(kTrn) + ": ";
+            EXPECT_EQ(lines[1].rfind(start + c.detail, 0), 0u) << lines[1];
+            EXPECT_GT(lines[1].size(), start.size()) << "the reason";
+            EXPECT_LT(dialog.Bar(kBar).pos, 40);
+        }
+    }
 }
 
 // A ".smp" that is JF15's grid under another name (a link) is never opened

@@ -8,6 +8,7 @@
 #include "converter/terrain/TilColors.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
+#include "tests/terrain/terrain_files.h"
 
 using testsupport::Scratch;
 
@@ -25,7 +26,7 @@ struct Step6 : ::testing::Test {
     }
     int32_t Run() { return ReadTilColors(MakeStepContext(dialog, kStep), NewWorldPath, "iraq"); }
     Scratch s;
-    testsupport::RecordingDialog dialog;
+    terraintest::ActingDialog dialog;
 };
 
 TEST_F(Step6, TakesEveryEntryFromBytes4480To5599) {
@@ -72,6 +73,30 @@ TEST_F(Step6, AShortTilFailsAndLeavesTheTable) {
     s.Write("iraq\\iraq.til", std::vector<uint8_t>(4480 + 1120, 9));
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(TilColors[1119], 9);
+}
+
+// A table that cannot be read, as on a damaged disk, fails as a short one
+// does, with the reason; the table is left as it was.
+TEST_F(Step6, AnUnreadableTilFailsAndLeavesTheTable) {
+    if (!terraintest::kReadsCanFail) GTEST_SKIP() << "no read fails on demand under Windows";
+    s.Write("iraq\\iraq.til", std::vector<uint8_t>(6000, 9));
+    TilColors[500] = 77;
+    terraintest::ReadBreaker failing;
+    // The bar's middle comes once the file is open, before it is read.
+    dialog.When(
+        [](const auto& e) {
+            return e.kind == testsupport::RecordingDialog::Kind::Pos && e.a == 20;
+        },
+        [&] { failing.Break(s.Local("iraq\\iraq.til")); });
+    EXPECT_EQ(Run(), kTilTooShort);
+    ASSERT_TRUE(failing.Broken());
+    failing.Mend();
+    EXPECT_EQ(TilColors[500], 77);
+    const std::vector<std::string> lines = dialog.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("  Read failed: " + s.Win("iraq\\iraq.til") + ": ", 0), 0u)
+        << lines[1];
+    EXPECT_LT(dialog.Bar(kBar).pos, 40);
 }
 
 }  // namespace

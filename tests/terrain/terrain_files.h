@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +16,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "tests/support/failing_reads.h"
 #include "tests/support/pinned_cores.h"
 #include "tests/support/write_limit.h"
 #endif
+
+#include "tests/support/recording_dialog.h"
 
 namespace terraintest {
 
@@ -96,6 +101,89 @@ public:
 
 private:
     FILE* file_;
+};
+
+// Whether this build's tests can make the reads of a file that a step holds
+// open fail (tests/support/failing_reads.h): the Linux build's can.
+#if defined(_WIN32)
+constexpr bool kReadsCanFail = false;
+#else
+constexpr bool kReadsCanFail = true;
+#endif
+
+// Makes the reads of the open file `local` fail from Break() on, until
+// Mend() or the end of the object (where kReadsCanFail).
+class ReadBreaker {
+public:
+    void Break(const std::string& local) {
+#if !defined(_WIN32)
+        failing_.emplace(local);
+#else
+        (void)local;
+#endif
+    }
+    bool Broken() const {
+#if !defined(_WIN32)
+        return failing_ && failing_->Broken();
+#else
+        return false;
+#endif
+    }
+    void Mend() {
+#if !defined(_WIN32)
+        failing_.reset();
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    std::optional<testsupport::FailingReads> failing_;
+#endif
+};
+
+// A recording dialog that runs `act` once, as the step under test logs or
+// moves its bar in the way `when` picks: a test changes a file that the step
+// holds open while it works, at a point of the step's own.
+class ActingDialog : public testsupport::RecordingDialog {
+public:
+    void When(std::function<bool(const Event&)> when, std::function<void()> act) {
+        when_ = std::move(when);
+        act_ = std::move(act);
+    }
+    // At the n-th StepIt from now, of any bar.
+    void AtStepIt(int n, std::function<void()> act) {
+        int seen = 0;
+        When([seen, n](const Event& e) mutable { return e.kind == Kind::StepIt && ++seen == n; },
+             std::move(act));
+    }
+    // As the step logs `line`.
+    void AtLine(const std::string& line, std::function<void()> act) {
+        When([line](const Event& e) { return e.kind == Kind::Line && e.text == line; },
+             std::move(act));
+    }
+
+    void AddLine(int listId, const char* text) override {
+        RecordingDialog::AddLine(listId, text);
+        Check();
+    }
+    void SetPos(int barId, int pos) override {
+        RecordingDialog::SetPos(barId, pos);
+        Check();
+    }
+    void StepIt(int barId) override {
+        RecordingDialog::StepIt(barId);
+        Check();
+    }
+
+private:
+    void Check() {
+        if (!act_ || !when_(events.back())) return;
+        std::function<void()> act = std::move(act_);
+        act_ = nullptr;
+        act();
+    }
+    std::function<bool(const Event&)> when_;
+    std::function<void()> act_;
 };
 
 #if !defined(_WIN32)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "installation/backup_record.h"
+#include "installation/converted_theatre.h"
 #include "installation/crc32.h"
 #include "installation/fingerprint.h"
 #include "installation/theatre_layout.h"
@@ -120,6 +122,74 @@ TEST(RecordWrite, ThatCannotReplaceTheRecordSaysWhy) {
         EXPECT_EQ(platform::LastErrorText(), c.why) << c.label;
         if (!c.folder) EXPECT_EQ(s.Text(record), "the player's");
     }
+}
+
+// The journal's own lines: the folders a conversion made (only its own
+// folders), the files an undo left, the states, and a kept file whose
+// replacement is not known yet.
+TEST_F(RecordFile, TheJournalsStatesAndFolders) {
+    BackupRecord record;
+    record.folders = {"iraq\\", "iraq\\backup\\iraq\\"};
+    record.left.push_back({"iraq\\iraq.ins", {5, 0x00000005}, {}});
+    record.kept.push_back({"iraq\\iraq.til", {4, 0x00000004}, {}});
+    record.undoing = true;
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), record));
+    std::string text = s.Text("JF18\\iraq\\backup\\record.txt");
+    for (const char* line : {"\r\nfolder iraq\\\r\n", "\r\nfolder iraq\\backup\\iraq\\\r\n",
+                             "\r\nleft 5 00000005 iraq\\iraq.ins\r\n",
+                             "\r\nkept 4 00000004 iraq\\iraq.til\r\n", "\r\nundoing\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    s.Write("JF18\\iraq\\backup\\record.txt", text + "folder ncape\\\r\nfolder ..\\\r\nundone\r\n");
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    EXPECT_EQ(read.folders, record.folders);
+    EXPECT_EQ(read.ignored, (std::vector<std::string>{"ncape\\", "..\\"}));
+    EXPECT_TRUE(read.undoing);
+    EXPECT_TRUE(read.undone);
+    ASSERT_EQ(read.kept.size(), 1u);
+    EXPECT_EQ(read.kept[0].file, (Fingerprint{4, 4}));
+    EXPECT_FALSE(read.kept[0].placed.Known());
+    ASSERT_EQ(read.left.size(), 1u);
+}
+
+// Before the theatre's backup folder exists the record is beside the run
+// lock; once it does, the record moves there and the one beside the lock goes.
+TEST_F(RecordFile, LivesBesideTheLockUntilTheBackupFolderExists) {
+    std::filesystem::remove_all(s.Local("JF18\\iraq\\backup"));
+    BackupRecord record;
+    record.folders = {"iraq\\"};
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), record));
+    EXPECT_TRUE(s.Exists("JF18\\Zorvane.record.txt"));
+    EXPECT_TRUE(installation::RecordExists(Theatre().c_str()));
+    s.MakeDirs("JF18\\iraq\\backup");
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    EXPECT_EQ(read.folders, record.folders);
+    ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), read));
+    EXPECT_TRUE(s.Exists("JF18\\iraq\\backup\\record.txt"));
+    EXPECT_FALSE(s.Exists("JF18\\Zorvane.record.txt"));
+    ASSERT_TRUE(installation::RemoveRecord(Theatre().c_str()));
+    EXPECT_FALSE(installation::RecordExists(Theatre().c_str()));
+}
+
+// Many lines for the same few paths are read as the last of each, and a
+// record larger than any conversion writes is refused unread.
+TEST_F(RecordFile, LongRecordsAreReadOnceAndHugeOnesRefused) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "created " + std::to_string(i) + " 00000000 ncape\\objects\\o" +
+                std::to_string(i % 7) + ".3dg\r\n";
+    s.Write("JF18\\iraq\\backup\\record.txt", text);
+    BackupRecord read;
+    ASSERT_TRUE(installation::ReadRecord(Theatre().c_str(), &read));
+    ASSERT_EQ(read.created.size(), 7u);
+    EXPECT_EQ(read.created[0].file.size, 19999);  // o0: the last of its 2858 lines
+    s.Resize("JF18\\iraq\\backup\\record.txt", installation::kRecordLimit + 1);
+    EXPECT_EQ(installation::ReadRecordOf(Theatre().c_str(), &read),
+              installation::RecordRead::TooLarge);
+    EXPECT_NE(installation::RecordReadMessage(installation::RecordRead::TooLarge, Theatre().c_str())
+                  .find("larger than any the converter writes"),
+              std::string::npos);
 }
 
 // The first form had no fingerprints: its entries are read, unproven, and
@@ -295,28 +365,38 @@ TEST(WrittenSums, JoinOnlyRangesThatCoverTheWholeFile) {
 }
 
 // The mark: made over the outputs there are, cleared by a run and by an undo
-// (which keeps the outputs' fingerprints), and checked file by file.
+// (which keeps the outputs' fingerprints), and checked file by file: a file
+// cut or gone breaks the theatre, one changed since is the player's and named.
 TEST_F(RecordFile, TheCompletionMark) {
     const std::string install = s.Win("JF18\\");
     std::string why;
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "the conversion did not finish");
-    for (const std::string& name : installation::TheatreOutputs())
+    EXPECT_EQ(why, "not converted");
+    s.MakeDirs("JF18\\iraqMission");
+    for (const std::string& name : installation::TheatreOutputs()) {
         s.Write("JF18\\iraq\\" + name, "output " + name);
+        if (installation::FixedOutputSize(name) >= 0)
+            s.Resize("JF18\\iraq\\" + name, installation::FixedOutputSize(name));
+    }
     ASSERT_TRUE(installation::WriteRecord(Theatre().c_str(), BackupRecord{}));
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
+    EXPECT_EQ(why, "the conversion did not finish");
 
-    // The terrain as large as the real one's chunks make it: read on workers.
-    s.Resize("JF18\\iraq\\iraq.smp", 3 * installation::kFingerprintChunk + 5);
+    // The terrain is read on workers, chunk by chunk.
     s.Patch("JF18\\iraq\\iraq.smp", installation::kFingerprintChunk, {1, 2, 3});
+    const auto changed = [&] {
+        return installation::CheckConvertedTheatre(install.c_str()).changed;
+    };
+    using Names = std::vector<std::string>;
 
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
     s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {9});
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.smp changed since the conversion");
-    s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {0});
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{"iraq.smp"});
+    s.Patch("JF18\\iraq\\iraq.smp", 2 * installation::kFingerprintChunk + 1, {0});
+    EXPECT_EQ(changed(), Names{});
     // A step's note on an output of its size stands for reading it back,
     // once; the check reads the file all the same.
     const std::string smp = s.Win("JF18\\iraq\\iraq.smp");
@@ -328,19 +408,21 @@ TEST_F(RecordFile, TheCompletionMark) {
     const installation::RecordEntry* entry = BackupRecord::Find(marked.outputs, "iraq\\iraq.smp");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->file, (Fingerprint{smpSize, 0x12345678}));
-    EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.smp changed since the conversion");
+    EXPECT_EQ(changed(), Names{"iraq.smp"});
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
-    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
     // A note of another size than the file's is not taken.
     installation::NoteWritten(smp, {smpSize + 1, 0x12345678});
     ASSERT_TRUE(installation::MarkConversionComplete(install.c_str()));
-    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{});
 
     s.Write("JF18\\iraq\\iraq.ins", "output iraq.inX");  // the same size
+    EXPECT_TRUE(installation::ConversionComplete(install.c_str(), &why)) << why;
+    EXPECT_EQ(changed(), Names{"iraq.ins"});
+    s.Resize("JF18\\iraq\\iraq.c2u", installation::kC2uBytes - 1);
     EXPECT_FALSE(installation::ConversionComplete(install.c_str(), &why));
-    EXPECT_EQ(why, "iraq.ins changed since the conversion");
-    s.Write("JF18\\iraq\\iraq.ins", "output iraq.ins");
+    EXPECT_EQ(why, "iraq.c2u is cut short");
+    s.Resize("JF18\\iraq\\iraq.c2u", installation::kC2uBytes);
     EXPECT_TRUE(installation::ConversionComplete(install.c_str(), nullptr));
 
     ASSERT_TRUE(installation::ClearCompletionMark(install.c_str(), true));

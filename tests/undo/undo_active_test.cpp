@@ -64,7 +64,7 @@ struct ActiveUndo : ::testing::Test {
         ResetRegistryInfo();
         ResetNewWorldPath();
         testsupport::SetConverterPaths(s, "F18\\");
-        undo::BeginRecord(NewWorldPath, "iraq");
+        ASSERT_EQ(testsupport::BeginConversion(), 0);
         testsupport::RecordingDialog steps;
         ASSERT_EQ(CopyUnchangedFiles(MakeStepContext(steps, 4), NewWorldPath, "iraq", 1), 0);
     }

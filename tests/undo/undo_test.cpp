@@ -69,9 +69,7 @@ struct Undo : ::testing::Test {
         ResetRegistryInfo();
         ResetNewWorldPath();
         testsupport::SetConverterPaths(s, "F18\\");
-        for (const char* dir : {"F18\\iraqMission", "F18\\iraq", "F18\\iraq\\plugin"})
-            s.MakeDirs(dir);
-        undo::BeginRecord(NewWorldPath, "iraq");  // as the step table does after Step 2
+        ASSERT_EQ(testsupport::BeginConversion(), 0);
         for (const char* name : ObjectFileNames)
             s.Write(std::string("JF15\\iraq\\objects\\") + name, tag + name);
         testsupport::RecordingDialog dialog;
@@ -165,6 +163,56 @@ TEST_F(Undo, IsRefusedWhileTheConvertedTheatreIsActive) {
 
 // A stopped undo (here a file that cannot be replaced, as on a full disk)
 // keeps every original in the backup, and the next undo completes.
+// The player's edits of the theatre's own files after a finished conversion
+// are kept before a second conversion replaces them, and the undo gives
+// them back where the player had them.
+TEST_F(Undo, ThePlayersEditsInTheTheatreAreKeptAndGivenBack) {
+    Convert("one ");
+    ASSERT_TRUE(installation::MarkConversionComplete(s.Win("F18\\").c_str()));
+    s.Write("F18\\iraq\\iraq.til", "the player's til");
+    s.Write("F18\\iraq\\landpal.pcx", "the player's palette");
+    Convert("two ");
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.til"), "iraq.til");  // JF15's, copied again
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\landpal.pcx"), "the player's palette");
+    // A third conversion keeps what is kept, and the undo gives it back.
+    Convert("three ");
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(RunUndo(), UndoResult::Done);
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.til"), "the player's til");
+    EXPECT_EQ(s.Text("F18\\iraq\\landpal.pcx"), "the player's palette");
+    Tree expected = before;
+    expected["iraq"] = "/";
+    expected["iraq/iraq.til"] = "the player's til";
+    expected["iraq/landpal.pcx"] = "the player's palette";
+    EXPECT_EQ(Read("F18"), expected);
+}
+
+#ifdef _WIN32
+// A file or folder another program holds open without sharing cannot be
+// read, replaced or removed: the undo leaves it and its entry, says so and
+// ends stopped; once it is closed the next undo completes.
+TEST_F(Undo, WhatAnotherProgramHoldsIsLeftForTheNextUndo) {
+    for (const char* heldPath : {"F18\\ncape\\objects\\bukbld1b.3dg",
+                                 "F18\\ncape\\objects\\ruin.pcx", "F18\\iraqMission"}) {
+        SCOPED_TRACE(heldPath);
+        Convert("one ");
+        const bool folder = std::string(heldPath) == "F18\\iraqMission";
+        HANDLE held = CreateFileA(s.Win(heldPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunUndo(), UndoResult::Stopped);
+        ASSERT_EQ(dialog.Messages().size(), 1u);
+        EXPECT_EQ(dialog.Messages()[0].find("JF18 is back"), std::string::npos)
+            << dialog.Messages()[0];
+        CloseHandle(held);
+        EXPECT_TRUE(s.Exists(heldPath));
+        EXPECT_EQ(RunUndo(), UndoResult::Done);
+        EXPECT_EQ(Read("F18"), before);
+    }
+}
+#endif
+
 TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
     Convert("one ");
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\ncape\\objects\\roof.pcx").c_str()));
@@ -178,10 +226,12 @@ TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
               std::vector<platform::MessageKind>{platform::MessageKind::Error});
     // The path on a line of its own, and advice for what is in the way: a
     // folder, which no free disk space would move.
-    EXPECT_EQ(dialog.Messages(),
-              Lines{"The undo stopped:\n" + s.Win("F18\\ncape\\objects\\roof.pcx") +
-                    "\ncould not be restored: Is a directory. Nothing of JF18's own is lost: move "
-                    "the folder in its place out of the way, then run the undo again."});
+    EXPECT_EQ(
+        dialog.Messages(),
+        Lines{"The undo stopped:\n" + s.Win("F18\\ncape\\objects\\roof.pcx") +
+              "\ncould not be restored: Is a directory. Nothing of JF18's own is lost, and the "
+              "record in the backup still names what is left: move the folder in its place "
+              "out of the way, then run the undo again."});
     for (const std::string name : {"kbuild1b.3dg", "ruin.pcx", "roof.pcx"})
         EXPECT_EQ(s.Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
 
@@ -228,16 +278,18 @@ TEST_F(Undo, ARecordNeverSendsItOutsideTheInstallation) {
 TEST_F(Undo, WithoutABackupRecord) {
     EXPECT_EQ(RunUndo(), UndoResult::NothingToUndo);
     EXPECT_EQ(Read("F18"), before);
-    // A theatre converted without a backup: its objects cannot be given back.
+    // A theatre with no record: nothing there is proven the converter's.
     s.MakeDirs("F18\\iraq");
     s.Write("F18\\iraq\\iraq.smp", "smp");
     const Tree converted = Read("F18");
     EXPECT_EQ(RunUndo(), UndoResult::Refused);
     EXPECT_EQ(Read("F18"), converted);
     EXPECT_EQ(dialog.Messages(),
-              (Lines{"No backup in " + s.Win("F18\\iraq\\backup\\") +
-                     ": this theatre was converted without one, so JF18's object files cannot "
-                     "be given back. Nothing was changed."}));
+              (Lines{"No record of a conversion in " + s.Win("F18\\iraq\\backup\\") +
+                     ": nothing in " + s.Win("F18\\iraq\\") +
+                     " is proven the converter's, so the undo leaves it. If another converter, "
+                     "or one before there was a record, replaced object files in "
+                     "ncape\\objects, the undo cannot give them back. Nothing was changed."}));
 
     // Files in a backup folder whose record is gone are not cleared either.
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\iraq.smp").c_str()));
@@ -248,14 +300,30 @@ TEST_F(Undo, WithoutABackupRecord) {
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\backup\\ruin.pcx").c_str()));
     s.Write("F18\\iraq\\iraq.smp", "smp");
 
-    // Converted again over it, the record says so, and the undo tells what
-    // it cannot give back.
+    // Converted again over it: with only the terrain there, no earlier
+    // conversion is taken to have replaced object files, and the terrain,
+    // not proven the converter's, is kept and given back.
+    const std::string kept =
+        "JF18 is back as it was before the conversion. 1 file that the "
+        "converter did not write was left where the player put them; the "
+        "log names them.";
     Convert("one ");
     EXPECT_EQ(RunUndo(), UndoResult::Done);
-    EXPECT_EQ(dialog.Messages(),
-              (Lines{"JF18 is back as it was before the conversion. The object files that a "
-                     "conversion made before the backup replaced in ncape\\objects could not be "
-                     "given back."}));
+    EXPECT_EQ(dialog.Messages(), (Lines{kept}));
+    EXPECT_EQ(s.Text("F18\\iraq\\iraq.smp"), "smp");
+
+    // A conversion made before there was a record left JF15's object files
+    // in JF18's folder: then the record says so, and the undo tells what it
+    // cannot give back.
+    for (const char* name : ObjectFileNames)
+        s.Write(std::string("F18\\ncape\\objects\\") + name,
+                s.Read(std::string("JF15\\iraq\\objects\\") + name));
+    Convert("one ");
+    EXPECT_EQ(RunUndo(), UndoResult::Done);
+    EXPECT_EQ(
+        dialog.Messages(),
+        (Lines{kept + " The object files that a conversion made before the backup replaced in "
+                      "ncape\\objects could not be given back."}));
 }
 
 }  // namespace

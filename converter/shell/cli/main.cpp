@@ -96,20 +96,28 @@ int FindPrefixes() {
     return kExitOk;
 }
 
+// `path` as one shell word in single quotes, a quote in it written '\''.
+std::string Quoted(const std::string& path) {
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // What a player does after a conversion, which the Windows program leaves to
 // its pages: the three data files come from elsewhere, into the new theatre's
 // folder on the host, and then the swapper makes it JF18's active theatre.
+// Both paths are quoted, so that a folder with blanks is one word to copy.
 void PrintNextSteps(const char* prefixArg) {
     char worldPath[platform::kPathSize] = {};
     char install[platform::kPathSize] = {};
     std::string folder;
     if (installation::ReadJF18Installation(worldPath, install)) {
         const std::string theatre = std::string(install) + installation::kTheatre + "\\";
-        folder = terminal::HostPathToShow(theatre).value_or("");
+        if (auto host = terminal::HostPathToShow(theatre)) folder = Quoted(*host);
     }
     if (folder.empty()) folder = "the new theatre's folder, JF18\\iraq\\";
     std::string swap = "quintrel iraq";
-    if (prefixArg != nullptr) swap = "quintrel --prefix '" + std::string(prefixArg) + "' iraq";
+    if (prefixArg != nullptr) swap = "quintrel --prefix " + Quoted(prefixArg) + " iraq";
     std::fprintf(stderr,
                  "\n"
                  "Next: the converter does not make the theatre's three data files, fence.dat,\n"
