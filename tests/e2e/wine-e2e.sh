@@ -290,7 +290,7 @@ kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
 
 # --- the converter -----------------------------------------------------------
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
-grep -qxF "  $work/native/drive_c/Games/JF18/iraq/" "$work/zrv-iraq.err" &&
+grep -qxF "  '$work/native/drive_c/Games/JF18/iraq/'" "$work/zrv-iraq.err" &&
   grep -qxF "  quintrel --prefix '$work/native' iraq" "$work/zrv-iraq.err" &&
   pass "zrv-iraq ends with the data files' host folder and the next command" ||
   fail "zrv-iraq's closing text: $(cat "$work/zrv-iraq.err")"
