@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "catalogue/Format.h"
 #include "platform/files.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ private:
 }  // namespace
 
 struct CCat::State {
-    std::FILE* file = nullptr;
+    platform::Stream file;
     std::vector<catalogue::EntryRecord> records;
     std::vector<uint8_t*> loaded;  // one slot per entry; null while not loaded
     DecodedStreams decoded;
@@ -111,22 +113,21 @@ CCat::~CCat() { Close(); }
 
 int CCat::Open(char* path) {
     Close();
-    std::FILE* file = platform::OpenStream(path, "rb");
-    if (file == nullptr) return 0;
+    platform::Stream file(platform::OpenStream(path, "rb"));
+    if (!file) return 0;
     State* state = new (std::nothrow) State;
     bool ok = state != nullptr;
     try {
-        ok = ok && catalogue::ReadTable(file, &state->records);
+        ok = ok && catalogue::ReadTable(file.get(), &state->records);
         if (ok) state->loaded.assign(state->records.size(), nullptr);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     if (!ok) {
         delete state;
-        std::fclose(file);
         return 0;
     }
-    state->file = file;
+    state->file = std::move(file);
     state_ = state;
     return 1;
 }
@@ -142,7 +143,7 @@ int CCat::LoadFile(int index, void** data, unsigned long* size) {
         return 0;
     const catalogue::EntryRecord& record = state_->records[index];
     uint8_t*& slot = state_->loaded[index];
-    if (slot == nullptr) slot = ReadEntry(state_->file, state_->decoded, record);
+    if (slot == nullptr) slot = ReadEntry(state_->file.get(), state_->decoded, record);
     if (slot == nullptr) return 0;
     *data = slot;
     *size = record.originalSize;
@@ -162,7 +163,7 @@ int CCat::FreeFile(int index) {
 void CCat::Close() {
     if (state_ == nullptr) return;
     for (uint8_t* bytes : state_->loaded) delete[] bytes;
-    std::fclose(state_->file);
-    delete state_;
+    delete state_;  // and its file closed
+
     state_ = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/stream.h"
 #include "tests/support/empty_prefix.h"
 
 inline std::string MakeFuzzPrefix() {
@@ -16,8 +17,7 @@ inline std::string MakeFuzzPrefix() {
 }
 
 inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    platform::Stream f(std::fopen(path.c_str(), "wb"));
+    if (!f) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f.get());
 }

@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("unexpected code");
     if (status != 0) return 0;
 
-    FILE* f = std::fopen((prefix + "/drive_c/t/out/iraq.ins").c_str(), "rb");
+    platform::Stream f(std::fopen((prefix + "/drive_c/t/out/iraq.ins").c_str(), "rb"));
     std::vector<uint8_t> out;
     uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
-    std::fclose(f);
+    while ((n = std::fread(block, 1, sizeof block, f.get())) > 0)
+        out.insert(out.end(), block, block + n);
 
     std::vector<size_t> at;
     std::vector<uint32_t> sizes;

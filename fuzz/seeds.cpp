@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "catalogue/CatalogueWriter.h"
+#include "platform/stream.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 void Put(const fs::path& dir, const std::string& name, const std::string& bytes) {
     fs::create_directories(dir);
-    FILE* f = std::fopen((dir / name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    platform::Stream f(std::fopen((dir / name).c_str(), "wb"));
+    std::fwrite(bytes.data(), 1, bytes.size(), f.get());
 }
 
 const char* kReg =

@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     swapper::PatchSideNames(dialog, (size % 2) ? "iraq" : "ncape", "C:\\t\\wrapper.dll");
 
     std::vector<uint8_t> after(size + 1);
-    FILE* f = std::fopen(file.c_str(), "rb");
-    const size_t got = std::fread(after.data(), 1, after.size(), f);
-    std::fclose(f);
+    platform::Stream f(std::fopen(file.c_str(), "rb"));
+    const size_t got = std::fread(after.data(), 1, after.size(), f.get());
     if (got != size) std::abort();  // the file never grows or shrinks
     const size_t key = swapper::FindBriefingKey(data, size);
     for (size_t i = 0; i < size; ++i) {

@@ -30,24 +30,17 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
 
 std::vector<std::string> ActiveValues(const std::string& install) {
     std::vector<std::string> named;
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return named;
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) return named;
     const std::string theatre = install + kTheatre;
+    const std::string name = kTheatre;
     const std::string mission = install + kMissionFolder;
-    const struct {
-        const char* name;
-        std::string folder;
-    } kValues[] = {{"WorldPath", theatre},
-                   {"terrain", theatre},
-                   {"WorldName", kTheatre},
-                   {"mission", mission}};
-    for (const auto& value : kValues) {
+    for (const ActiveValue& value : kActiveValues) {
         char text[4096] = {};
-        if (platform::RegReadString(key, value.name, text, sizeof text) &&
-            SameFolder(text, value.folder))
+        if (platform::RegReadString(key.get(), value.name, text, sizeof text) &&
+            SameFolder(text, TheatreValueText(value.holds, theatre, name, mission)))
             named.push_back(value.name);
     }
-    platform::RegClose(key);
     return named;
 }
 

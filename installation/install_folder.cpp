@@ -24,14 +24,21 @@ bool InstallFolderFromWorldPath(const char* worldPath, char* out) {
     return true;
 }
 
+bool ReadJF18WorldPath(char* worldPath, WorldPathRead* read) {
+    WorldPathRead ignored;
+    WorldPathRead& found = read != nullptr ? *read : ignored;
+    found = WorldPathRead{};
+    const platform::RegistryKey key(kF18Key, platform::RegAccess::Read);
+    if (!key) return false;
+    found.keyFound = true;
+    return platform::RegReadString(key.get(), kWorldPath, worldPath, platform::kPathSize,
+                                   &found.failure);
+}
+
 bool ReadJF18Installation(char* worldPath, char* install) {
     worldPath[0] = '\0';
     install[0] = '\0';
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return false;
-    const bool read = platform::RegReadString(key, "WorldPath", worldPath, platform::kPathSize);
-    platform::RegClose(key);
-    return read && InstallFolderFromWorldPath(worldPath, install);
+    return ReadJF18WorldPath(worldPath) && InstallFolderFromWorldPath(worldPath, install);
 }
 
 }  // namespace installation

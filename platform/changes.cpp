@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stream.h"
+
 namespace platform {
 namespace {
 
@@ -79,10 +81,10 @@ const Plan& ThePlan() {
 void WriteTrace() {
     Counter& counter = TheCounter();
     std::lock_guard<std::mutex> hold(counter.mutex);
-    if (FILE* out = std::fopen(ThePlan().trace.c_str(), "w")) {
+    if (Stream out{std::fopen(ThePlan().trace.c_str(), "w")}) {
         long n = 0;
-        for (Change kind : counter.kinds) std::fprintf(out, "%ld %s\n", ++n, ChangeName(kind));
-        std::fclose(out);
+        for (Change kind : counter.kinds)
+            std::fprintf(out.get(), "%ld %s\n", ++n, ChangeName(kind));
     }
 }
 

@@ -1,7 +1,7 @@
-// The file system, addressed with Windows paths ("C:\Games\F18\iraq\iraq.smp").
+// The file system, addressed with Windows paths ("C:\Program Files\Vendor\data\map.bin").
 // Win32: the A functions. POSIX: the path is mapped into the Wine prefix.
 //
-// Links. Reading follows them: a game folder, or drive C: itself, may well be
+// Links. Reading follows them: a program's folder, or drive C: itself, may be
 // reached through one. Nothing that writes, replaces, removes or changes the
 // attributes of a file goes through a link at the final component of its
 // path (a symbolic link, or on Windows a reparse point such as a junction):
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/stream.h"
 
 namespace platform {
 
@@ -97,7 +99,7 @@ bool IsLink(const char* path);
 // component of `path` below it that exists is no link. A missing component
 // ends the check with true (what is not there yet is made by the caller);
 // "." and ".." below `base` give false. `base` itself and the folders above
-// it may be links: a game folder, or drive C:, reached through one is a
+// it may be links: a program's folder, or drive C:, reached through one is a
 // normal installation.
 bool ReachedWithoutLinks(const char* base, const char* path);
 
@@ -120,7 +122,7 @@ inline bool IsFolder(const char* path) {
 }
 
 // Lists the entries of a directory matching the last component of `pattern`
-// ("*.*", "*.dat", ...), "." and ".." included as Windows yields them.
+// ("*.*", "*.txt", ...), "." and ".." included as Windows yields them.
 struct FindHandle;
 FindHandle* FindFirst(const char* pattern, std::string* name);  // nullptr: nothing found
 bool FindNext(FindHandle* handle, std::string* name);
@@ -135,14 +137,12 @@ FILE* OpenStream(const char* path, const char* mode);
 inline bool ReadFileWhole(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
     if (!IsFile(path)) return false;
-    FILE* file = OpenStream(path, "rb");
-    if (file == nullptr) return false;
+    Stream file(OpenStream(path, "rb"));
+    if (!file) return false;
     uint8_t block[1 << 16];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;)
         bytes->insert(bytes->end(), block, block + n);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    return std::ferror(file.get()) == 0;
 }
 
 // Whether two paths name one file: the same path ignoring case, or, when both

@@ -1,5 +1,5 @@
-// Little-endian fields at offsets in byte buffers, as every file format of
-// the games stores them. On a little-endian host these are plain moves.
+// Little-endian fields at offsets in byte buffers, as the file formats read
+// and written here store them. On a little-endian host these are plain moves.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// HKEY_LOCAL_MACHINE as the games see it: the 32-bit view. Win32: the real
-// registry. POSIX: the Wine prefix's system.reg.
+// HKEY_LOCAL_MACHINE in the 32-bit view, as 32-bit programs see it. Win32:
+// the real registry. POSIX: the Wine prefix's system.reg.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,12 @@
 
 namespace platform {
 
-struct RegKey;  // an open key; close it with RegClose on every path
+struct RegKey;  // an open key: held by a RegistryKey, which closes it
 
 enum class RegAccess { Read, ReadWrite };
 
-// Opens `subKey` (backslash-separated, e.g. "Software\\Jane's Combat
-// Simulations\\F18") under HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
+// Opens `subKey` (backslash-separated, e.g. "Software\\Vendor\\Product") under
+// HKEY_LOCAL_MACHINE. nullptr when it cannot be opened.
 RegKey* RegOpen(const char* subKey, RegAccess access);
 
 // Why a read gave no text.
@@ -44,6 +44,34 @@ unsigned AnsiCodePage();
 bool RegRemoveValue(RegKey* key, const char* name);
 
 void RegClose(RegKey* key);
+
+// The owner of an open key: closes it when it goes. Empty (false) when the
+// key could not be opened.
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    RegistryKey(const char* subKey, RegAccess access) : key_(RegOpen(subKey, access)) {}
+    ~RegistryKey() {
+        if (key_ != nullptr) RegClose(key_);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+    RegistryKey& operator=(RegistryKey&& other) noexcept {
+        if (this != &other) {
+            if (key_ != nullptr) RegClose(key_);
+            key_ = other.key_;
+            other.key_ = nullptr;
+        }
+        return *this;
+    }
+
+    RegKey* get() const { return key_; }
+    explicit operator bool() const { return key_ != nullptr; }
+
+private:
+    RegKey* key_ = nullptr;
+};
 
 // Whether registry writes can be made to last now. Always true on Windows; in
 // a Wine prefix false while a wineserver runs for it (it would overwrite our

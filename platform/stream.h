@@ -1,4 +1,5 @@
-// A FILE* from OpenStream that is closed on every way out of a step.
+// A FILE* (from OpenStream, say) closed on every way out of the scope that
+// holds it.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +14,15 @@ public:
     }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
+    Stream(Stream&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    Stream& operator=(Stream&& other) noexcept {
+        if (this != &other) {
+            Close();
+            file_ = other.file_;
+            other.file_ = nullptr;
+        }
+        return *this;
+    }
 
     std::FILE* get() const { return file_; }
     explicit operator bool() const { return file_ != nullptr; }

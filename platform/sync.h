@@ -1,17 +1,16 @@
-// The lock and the wait that the steps' workers share. On POSIX they are the
-// C++ library's. On Windows they are the system's slim reader/writer lock and
-// condition variable where it has them (Vista on): the toolchain's C++ library
-// (winpthreads) waits and wakes through kernel events and semaphores, each a
-// round trip to the server under Wine, where the slim ones wait on an address
-// (a futex). Windows XP keeps the C++ library's.
+// The lock and the wait that the steps' workers share. POSIX: the C++
+// library's mutex and condition variable. Windows: the system's slim
+// reader/writer lock and condition variable where it has them (Vista on),
+// looked up once: the toolchain's C++ library (winpthreads) waits and wakes
+// through kernel events and semaphores, each a round trip to the server
+// under Wine, where the slim ones wait on an address (a futex). Windows XP
+// keeps the C++ library's. Each system's calls are in its sync.cpp.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
 
 namespace platform {
-
-#if defined(_WIN32)
 
 class Mutex {
 public:
@@ -24,8 +23,8 @@ public:
 
 private:
     friend class ConditionVariable;
-    void* slim_ = nullptr;  // an SRWLOCK, SRWLOCK_INIT
-    std::mutex before_;     // used instead where the system has no slim lock
+    void* slim_ = nullptr;  // the system's slim lock (SRWLOCK_INIT) where it is used
+    std::mutex library_;    // the C++ library's, used where the slim lock is not
 };
 
 class ConditionVariable {
@@ -45,15 +44,15 @@ public:
     }
 
 private:
-    void* slim_ = nullptr;  // a CONDITION_VARIABLE, CONDITION_VARIABLE_INIT
-    std::condition_variable_any before_;
+    // The C++ library's wait on `lock`'s mutex, which `lock` holds.
+    void LibraryWait(std::unique_lock<Mutex>& lock) {
+        std::unique_lock<std::mutex> held(lock.mutex()->library_, std::adopt_lock);
+        library_.wait(held);
+        held.release();  // still held, by `lock`
+    }
+
+    void* slim_ = nullptr;  // the system's slim condition variable where it is used
+    std::condition_variable library_;
 };
-
-#else
-
-using Mutex = std::mutex;
-using ConditionVariable = std::condition_variable;
-
-#endif
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // "~zrv" + six letters or digits + ".tmp", in the destination's own folder.
 // Both builds use the same form, so either one removes what the other left.
 // No other form is ever taken for ours: a name a player chose beside a file
-// ("fence.dat.BACKUP", "ruin.pcx.orig01") is the player's.
+// ("notes.txt.BACKUP", "photo.bmp.orig01") is the player's.
 #pragma once
 
 #include <cstdint>

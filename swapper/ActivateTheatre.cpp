@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "installation/game_keys.h"
+#include "installation/install_folder.h"
 #include "installation/program_names.h"
 #include "installation/backup_record.h"
 #include "installation/converted_theatre.h"
@@ -36,26 +37,24 @@ bool ComposeSwitch(platform::Dialog& dialog, const char* selectedTheatre, Theatr
         return false;
     }
 
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) {
+    char worldPath[kPathSize] = {};
+    installation::WorldPathRead found;
+    const bool read = installation::ReadJF18WorldPath(worldPath, &found);
+    if (!found.keyFound) {
         dialog.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
     // A WorldPath with fewer than two backslashes, or one that would make a
     // path too long for its buffer, counts as no registry at all: nothing is
     // written through a path that is not the one meant.
-    char worldPath[kPathSize] = {};
     std::optional<TheatrePaths> composed;
-    platform::RegReadFailure failure;
-    const bool read =
-        platform::RegReadString(key, "WorldPath", worldPath, sizeof worldPath, &failure);
-    platform::RegClose(key);
     if (read) {
         composed = ComposeTheatrePaths(worldPath, selectedTheatre);
-    } else if (failure == platform::RegReadFailure::NotAnsi) {
+    } else if (found.failure == platform::RegReadFailure::NotAnsi) {
         // Paths built from a WorldPath read with loss would be written back
         // in place of the player's real ones.
-        dialog.ShowMessage(NotAnsiMessage("WorldPath").c_str(), platform::MessageKind::Error);
+        dialog.ShowMessage(NotAnsiMessage(installation::kWorldPath).c_str(),
+                           platform::MessageKind::Error);
         return false;
     }
     if (!composed || !composed->Fit()) {

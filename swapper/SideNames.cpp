@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/stream.h"
 #include "swapper/Theatres.h"
 
 namespace swapper {
@@ -17,29 +19,40 @@ const SideNameTable& SideNameTableFor(const char* theatre) {
 
 namespace {
 
-// Reads the whole file and finds the key; false after its message. Closes
-// `file` on every path: the patch opens the wrapper again for its write.
-bool FindKeyInFile(platform::Dialog& dialog, FILE* file, std::size_t* position) {
+enum class WholeRead { Read, NoSize, NoMemory };
+
+// All of the file `opened` into a block from calloc (one byte at least, for
+// an empty file), which the caller frees. The file is closed here, before
+// any message: the patch opens the wrapper again for its write.
+WholeRead ReadWhole(platform::Stream&& opened, uint8_t** buffer, std::size_t* length) {
+    const platform::Stream file(std::move(opened));
     int64_t size = 0;
-    if (!platform::StreamSize(file, &size) || size < 0) {
-        std::fclose(file);
-        dialog.ShowMessage("Trouble getting file size", platform::MessageKind::Error);
-        return false;
-    }
+    if (!platform::StreamSize(file.get(), &size) || size < 0) return WholeRead::NoSize;
     // calloc(0) may answer with no block at all; an empty file still needs one.
     const uint64_t wanted = static_cast<uint64_t>(size);
-    uint8_t* buffer = wanted <= SIZE_MAX
-                          ? static_cast<uint8_t*>(std::calloc(wanted > 0 ? wanted : 1, 1))
-                          : nullptr;
-    if (buffer == nullptr) {
-        std::fclose(file);
+    *buffer = wanted <= SIZE_MAX ? static_cast<uint8_t*>(std::calloc(wanted > 0 ? wanted : 1, 1))
+                                 : nullptr;
+    if (*buffer == nullptr) return WholeRead::NoMemory;
+    *length = static_cast<std::size_t>(wanted);
+    if (*length > 0) (void)std::fread(*buffer, 1, *length, file.get());
+    return WholeRead::Read;
+}
+
+// Reads the whole file and finds the key; false after its message.
+bool FindKeyInFile(platform::Dialog& dialog, platform::Stream&& file, std::size_t* position) {
+    uint8_t* buffer = nullptr;
+    std::size_t length = 0;
+    switch (ReadWhole(std::move(file), &buffer, &length)) {
+    case WholeRead::NoSize:
+        dialog.ShowMessage("Trouble getting file size", platform::MessageKind::Error);
+        return false;
+    case WholeRead::NoMemory:
         dialog.ShowMessage("Trouble allocating memory.  Process was not completed",
                            platform::MessageKind::Error);
         return false;
+    case WholeRead::Read:
+        break;
     }
-    const std::size_t length = static_cast<std::size_t>(wanted);
-    if (length > 0) (void)std::fread(buffer, 1, length, file);
-    std::fclose(file);
 
     *position = FindBriefingKey(buffer, length);
     std::free(buffer);
@@ -61,12 +74,12 @@ bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_
     // Only read here: whether it takes the write is ReadyForPatch's to find
     // out, once the switch is about to change things. Binary mode
     // throughout: a position in the copy is the position in the file.
-    FILE* file = platform::OpenStream(wrapperPath, "rb");
-    if (file == nullptr) {
+    platform::Stream file(platform::OpenStream(wrapperPath, "rb"));
+    if (!file) {
         dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
         return false;
     }
-    return FindKeyInFile(dialog, file, keyPosition);
+    return FindKeyInFile(dialog, std::move(file), keyPosition);
 }
 
 bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
@@ -80,8 +93,8 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
         dialog.ShowMessage("Trouble finding wrapper.dll", platform::MessageKind::Error);
         return false;
     }
-    FILE* file = platform::OpenStream(wrapperPath, "r+b");
-    if (file == nullptr) {
+    platform::Stream file(platform::OpenStream(wrapperPath, "r+b"));
+    if (!file) {
         dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
         return false;
     }
@@ -89,23 +102,23 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
     // only this run holds the installation, but a patch in the wrong place
     // would break it for good.
     uint8_t key[kKeyEntryBytes];
-    const bool there = std::fseek(file, static_cast<long>(keyPosition), SEEK_SET) == 0 &&
-                       std::fread(key, 1, sizeof key, file) == sizeof key &&
+    const bool there = std::fseek(file.get(), static_cast<long>(keyPosition), SEEK_SET) == 0 &&
+                       std::fread(key, 1, sizeof key, file.get()) == sizeof key &&
                        std::memcmp(key, BriefingKeyEntry, sizeof key) == 0;
     if (!there) {
-        std::fclose(file);
+        file.Close();
         dialog.ShowMessage("couldn't file keyphrase", platform::MessageKind::Error);
         return false;
     }
     errno = 0;
     if (reachedWrite != nullptr) *reachedWrite = true;
     bool written =
-        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
-        std::fwrite(SideNameTableFor(theatre), 1, kSideNameTableBytes, file) ==
+        std::fseek(file.get(), static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+        std::fwrite(SideNameTableFor(theatre), 1, kSideNameTableBytes, file.get()) ==
             kSideNameTableBytes &&
-        std::fflush(file) == 0;
+        std::fflush(file.get()) == 0;
     std::string why = written ? "" : platform::LastErrorText();
-    if (std::fclose(file) != 0 && written) {
+    if (!file.Close() && written) {
         written = false;
         why = platform::LastErrorText();
     }
@@ -127,35 +140,31 @@ bool ReadyForPatch(platform::Dialog& dialog, const char* wrapperPath, uint32_t* 
         dialog.ShowMessage("Trouble finding wrapper.dll", platform::MessageKind::Error);
         return false;
     }
-    FILE* file = platform::OpenStream(wrapperPath, "r+b");
-    if (file == nullptr) {
+    platform::Stream file(platform::OpenStream(wrapperPath, "r+b"));
+    if (!file) {
         if (readOnly) platform::SetAttributes(wrapperPath, *attributes);
         dialog.ShowMessage("Trouble opening wrapper.dll", platform::MessageKind::Error);
         return false;
     }
-    std::fclose(file);
     return true;
 }
 
 bool ReadSideNameBlock(const char* wrapperPath, std::size_t keyPosition, SideNameTable& block) {
-    FILE* file = platform::OpenStream(wrapperPath, "rb");
-    if (file == nullptr) return false;
-    const bool read =
-        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
-        std::fread(block, 1, kSideNameTableBytes, file) == kSideNameTableBytes;
-    std::fclose(file);
-    return read;
+    platform::Stream file(platform::OpenStream(wrapperPath, "rb"));
+    if (!file) return false;
+    return std::fseek(file.get(), static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+           std::fread(block, 1, kSideNameTableBytes, file.get()) == kSideNameTableBytes;
 }
 
 bool PutBackSideNames(const char* wrapperPath, std::size_t keyPosition,
                       const SideNameTable& block) {
-    FILE* file = platform::OpenStream(wrapperPath, "r+b");
-    if (file == nullptr) return false;
+    platform::Stream file(platform::OpenStream(wrapperPath, "r+b"));
+    if (!file) return false;
     bool written =
-        std::fseek(file, static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
-        std::fwrite(block, 1, kSideNameTableBytes, file) == kSideNameTableBytes &&
-        std::fflush(file) == 0;
-    if (std::fclose(file) != 0) written = false;
+        std::fseek(file.get(), static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
+        std::fwrite(block, 1, kSideNameTableBytes, file.get()) == kSideNameTableBytes &&
+        std::fflush(file.get()) == 0;
+    if (!file.Close()) written = false;
     return written;
 }
 

@@ -77,24 +77,22 @@ bool TheatreStatus::Consistent() const {
 
 TheatreStatus ReadTheatreStatus() {
     TheatreStatus status;
-    platform::RegKey* key = platform::RegOpen(installation::kF18Key, platform::RegAccess::Read);
-    if (key == nullptr) return status;
+    const platform::RegistryKey key(installation::kF18Key, platform::RegAccess::Read);
+    if (!key) return status;
 
-    RegistryValue worldName, worldPath, terrain, mission;
-    const std::pair<const char*, RegistryValue*> reads[] = {{"WorldName", &worldName},
-                                                            {"WorldPath", &worldPath},
-                                                            {"terrain", &terrain},
-                                                            {"mission", &mission}};
-    for (const auto& [name, value] : reads) {
-        value->name = name;
+    RegistryValue read[installation::kActiveValueCount];
+    for (std::size_t i = 0; i < installation::kActiveValueCount; ++i) {
+        RegistryValue& value = read[i];
+        value.name = installation::kActiveValues[i].name;
         char text[kPathSize] = {};
         platform::RegReadFailure failure;
-        value->present = platform::RegReadString(key, name, text, sizeof text, &failure);
-        if (value->present) value->text = text;
-        if (value == &worldPath && failure == platform::RegReadFailure::NotAnsi)
+        value.present = platform::RegReadString(key.get(), value.name, text, sizeof text, &failure);
+        if (value.present) value.text = text;
+        if (i == installation::kWorldPathValue && failure == platform::RegReadFailure::NotAnsi)
             status.notAnsi = true;
     }
-    platform::RegClose(key);
+    RegistryValue& worldName = read[installation::kWorldNameValue];
+    RegistryValue& worldPath = read[installation::kWorldPathValue];
 
     const std::string theatre = worldName.present ? worldName.text : "";
     const std::optional<TheatrePaths> paths =
@@ -106,12 +104,14 @@ TheatreStatus ReadTheatreStatus() {
         status.theatre = theatre;
 
         // The values the swapper writes when it switches to `theatre`.
-        worldName.expected = theatre;
-        worldPath.expected = paths->theatre;
-        terrain.expected = paths->theatre;
-        mission.expected = paths->mission;
+        for (std::size_t i = 0; i < installation::kActiveValueCount; ++i)
+            read[i].expected = installation::TheatreValueText(
+                installation::kActiveValues[i].holds, paths->theatre, theatre, paths->mission);
     }
-    status.values = {worldName, worldPath, terrain, mission};
+    // The theatre's name first, then the values in the table's order.
+    status.values.push_back(worldName);
+    for (std::size_t i = 0; i < installation::kActiveValueCount; ++i)
+        if (i != installation::kWorldNameValue) status.values.push_back(read[i]);
     if (!paths) return status;
 
     for (std::size_t i = 0; i < kDataFileCount; ++i) {

@@ -13,11 +13,11 @@ namespace swapper {
 constexpr std::size_t kPathSize = platform::kPathSize;
 
 // The list entries in the order the dialog adds them; the list sorts them.
-constexpr const char* kTheatreEntries[] = {"ncape", "iraq"};
+constexpr const char* kTheatreEntries[] = {installation::kOwnTheatre, installation::kTheatre};
 constexpr std::size_t kTheatreEntryCount = sizeof kTheatreEntries / sizeof kTheatreEntries[0];
 
 // The entries as a sorted list box shows them (ignoring case): "iraq", "ncape".
-constexpr const char* kTheatresAsListed[] = {"iraq", "ncape"};
+constexpr const char* kTheatresAsListed[] = {installation::kTheatre, installation::kOwnTheatre};
 
 // The converted theatre; every other name switches back to JF18's own.
 constexpr const char* kIraqTheatre = installation::kTheatre;

@@ -39,10 +39,18 @@ void RemoveOurs(const std::string& path) {
 WholeSwitch::WholeSwitch(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
                          std::size_t keyPosition)
     : dialog_(dialog), theatre_(theatre), paths_(paths), keyPosition_(keyPosition) {
-    values_ = {{"WorldPath", paths.theatre, "Trouble -002", {}},
-               {"terrain", paths.theatre, "Trouble -003", {}},
-               {"WorldName", theatre, "Trouble -004", {}},
-               {"mission", paths.mission, "Trouble -005", {}}};
+    // Each value's message when its write fails, in the table's order.
+    static constexpr const char* kTrouble[installation::kActiveValueCount] = {
+        "Trouble -002", "Trouble -003", "Trouble -004", "Trouble -005"};
+    const std::string name = theatre;
+    for (std::size_t i = 0; i < installation::kActiveValueCount; ++i) {
+        const installation::ActiveValue& value = installation::kActiveValues[i];
+        values_.push_back(
+            {value.name,
+             installation::TheatreValueText(value.holds, paths.theatre, name, paths.mission),
+             kTrouble[i],
+             {}});
+    }
 }
 
 WholeSwitch::~WholeSwitch() {
@@ -50,7 +58,6 @@ WholeSwitch::~WholeSwitch() {
         RemoveOurs(file.incoming);
         if (!file.keep) RemoveOurs(file.kept);
     }
-    if (key_ != nullptr) platform::RegClose(key_);
 }
 
 std::string WholeSwitch::NewTemporaryName() const {
@@ -78,8 +85,8 @@ void WholeSwitch::CopyTrouble(std::size_t index, const std::string& why) {
 }
 
 bool WholeSwitch::Prepare() {
-    key_ = platform::RegOpen(installation::kF18Key, platform::RegAccess::ReadWrite);
-    if (key_ == nullptr) {
+    key_ = platform::RegistryKey(installation::kF18Key, platform::RegAccess::ReadWrite);
+    if (!key_) {
         dialog_.ShowMessage(kNoRegistryMessage, platform::MessageKind::Error);
         return false;
     }
@@ -95,7 +102,7 @@ bool WholeSwitch::KeepValues() {
     for (Value& value : values_) {
         static char text[kValueBytes];
         platform::RegReadFailure failure = platform::RegReadFailure::None;
-        if (platform::RegReadString(key_, value.name, text, sizeof text, &failure)) {
+        if (platform::RegReadString(key_.get(), value.name, text, sizeof text, &failure)) {
             value.before = text;
         } else if (failure == platform::RegReadFailure::NotAnsi) {
             dialog_.ShowMessage(NotAnsiMessage(value.name).c_str(), platform::MessageKind::Error);
@@ -176,7 +183,7 @@ bool WholeSwitch::Apply() {
     // that the player learns of every value that cannot be written.
     bool all = true;
     for (Value& value : values_) {
-        value.written = platform::RegWriteString(key_, value.name, value.text.c_str());
+        value.written = platform::RegWriteString(key_.get(), value.name, value.text.c_str());
         if (!value.written) {
             dialog_.ShowMessage(value.failure, platform::MessageKind::Error);
             all = false;
@@ -244,9 +251,9 @@ bool WholeSwitch::PutBack() {
 
     for (auto value = values_.rbegin(); value != values_.rend(); ++value) {
         if (!value->written) continue;
-        const bool back = value->before
-                              ? platform::RegWriteString(key_, value->name, value->before->c_str())
-                              : platform::RegRemoveValue(key_, value->name);
+        const bool back = value->before ? platform::RegWriteString(key_.get(), value->name,
+                                                                   value->before->c_str())
+                                        : platform::RegRemoveValue(key_.get(), value->name);
         if (!back) left.push_back(std::string("JF18's registry value \"") + value->name + "\"");
     }
 

@@ -82,7 +82,7 @@ private:
     const char* theatre_;
     const TheatrePaths& paths_;
     std::size_t keyPosition_;
-    platform::RegKey* key_ = nullptr;
+    platform::RegistryKey key_;
     std::vector<Value> values_;
     std::vector<DataFile> files_;
     uint32_t wrapperAttributes_ = 0;

@@ -23,6 +23,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/posix/prefix.h"
+#include "platform/stream.h"
 #include "tests/support/empty_prefix.h"
 
 namespace {
@@ -43,9 +44,8 @@ std::string MakePrefix() {
 }
 
 void WriteHost(const std::string& path, const Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    platform::Stream f(std::fopen(path.c_str(), "wb"));
+    std::fwrite(bytes.data(), 1, bytes.size(), f.get());
 }
 
 template <typename F>
@@ -100,13 +100,12 @@ void BenchStep9(const std::string& prefix, int repeats, bool noise) {
     // The floor, part 1: the same bytes in 1 MiB writes through the same seam.
     const Bytes block(1 << 20, 0x11);
     const double write = Median(repeats, [&] {
-        FILE* out = platform::OpenStream("C:\\f18\\iraq\\floor.rdu", "wb");
+        platform::Stream out(platform::OpenStream("C:\\f18\\iraq\\floor.rdu", "wb"));
         for (std::size_t left = 17099552; left > 0;) {
             const std::size_t n = std::min(left, block.size());
-            std::fwrite(block.data(), 1, n, out);
+            std::fwrite(block.data(), 1, n, out.get());
             left -= n;
         }
-        std::fclose(out);
     });
     // Part 2: loading and releasing each of the 1,190 entries the step needs.
     const double read = Median(repeats, [&] {

@@ -26,6 +26,7 @@
 #include "converter/terrain/TilColors.h"
 #include "platform/dialog.h"
 #include "platform/posix/prefix.h"
+#include "platform/stream.h"
 #include "tests/support/empty_prefix.h"
 
 namespace fs = std::filesystem;
@@ -50,9 +51,9 @@ double Seconds(const std::function<void()>& run) {
 
 // A JF15 grid of 5400 x 5400 cells with random heights, flags and textures.
 void WriteTrn() {
-    FILE* f = std::fopen(Host("jf15/iraq.trn").c_str(), "wb");
+    platform::Stream f(std::fopen(Host("jf15/iraq.trn").c_str(), "wb"));
     const uint8_t side[4] = {0x18, 0x15, 0, 0};  // 5400
-    std::fwrite(side, 1, 4, f);
+    std::fwrite(side, 1, 4, f.get());
     std::vector<uint8_t> row(129600);
     uint32_t x = 2463534242u;
     for (int r = 0; r < 1800; ++r) {
@@ -69,9 +70,8 @@ void WriteTrn() {
                                      0};
             std::memcpy(&row[at], cell, 8);
         }
-        std::fwrite(row.data(), 1, row.size(), f);
+        std::fwrite(row.data(), 1, row.size(), f.get());
     }
-    std::fclose(f);
 }
 
 // Reads `bytes` of `source` from `offset` and writes files of `sizes`, in
@@ -81,21 +81,19 @@ void WriteTrn() {
 void CopyFloor(const std::string& tag, const std::string& source, long offset, int64_t bytes,
                const std::vector<int64_t>& sizes) {
     std::vector<uint8_t> block(kBlock);
-    FILE* in = std::fopen(source.c_str(), "rb");
-    std::fseek(in, offset, SEEK_SET);
+    platform::Stream in(std::fopen(source.c_str(), "rb"));
+    std::fseek(in.get(), offset, SEEK_SET);
     int64_t left = bytes;
     while (left > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, kBlock));
-        if (std::fread(block.data(), 1, n, in) != n) std::fseek(in, offset, SEEK_SET);
+        if (std::fread(block.data(), 1, n, in.get()) != n) std::fseek(in.get(), offset, SEEK_SET);
         left -= static_cast<int64_t>(n);
     }
-    std::fclose(in);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        FILE* out = std::fopen(Host(tag + std::to_string(i)).c_str(), "wb");
+        platform::Stream out(std::fopen(Host(tag + std::to_string(i)).c_str(), "wb"));
         for (int64_t left = sizes[i]; left > 0; left -= static_cast<int64_t>(kBlock))
             std::fwrite(block.data(), 1, static_cast<std::size_t>(std::min<int64_t>(left, kBlock)),
-                        out);
-        std::fclose(out);
+                        out.get());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "converter/terrain/TilColors.h"
 #include "platform/dialog.h"
 #include "platform/posix/prefix.h"
+#include "platform/stream.h"
 #include "tests/support/empty_prefix.h"
 
 namespace fs = std::filesystem;
@@ -30,9 +31,9 @@ std::string g_root;
 
 // Every field random but the texture, which is below 1120.
 void WriteTrn() {
-    FILE* f = std::fopen((g_root + "jf15/iraq.trn").c_str(), "wb");
+    platform::Stream f(std::fopen((g_root + "jf15/iraq.trn").c_str(), "wb"));
     const uint8_t side[4] = {0x18, 0x15, 0, 0};  // 5400
-    std::fwrite(side, 1, 4, f);
+    std::fwrite(side, 1, 4, f.get());
     std::vector<uint8_t> row(129600);
     uint64_t x = 88172645463325252ull;
     for (int r = 0; r < 1800; ++r) {
@@ -42,20 +43,18 @@ void WriteTrn() {
             cell |= uint64_t((x >> 40) % 1120) << 32;
             std::memcpy(&row[at], &cell, 8);
         }
-        std::fwrite(row.data(), 1, row.size(), f);
+        std::fwrite(row.data(), 1, row.size(), f.get());
     }
-    std::fclose(f);
 }
 
 uint64_t Hash(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return 0;
+    platform::Stream f(std::fopen(path.c_str(), "rb"));
+    if (!f) return 0;
     uint64_t h = 1469598103934665603ull;
     std::vector<uint8_t> block(1 << 20);
     std::size_t n;
-    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+    while ((n = std::fread(block.data(), 1, block.size(), f.get())) > 0)
         for (std::size_t i = 0; i < n; ++i) h = (h ^ block[i]) * 1099511628211ull;
-    std::fclose(f);
     return h;
 }
 

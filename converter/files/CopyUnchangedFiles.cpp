@@ -4,6 +4,7 @@
 
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/undo/Backup.h"
 #include "installation/backup_record.h"
@@ -15,6 +16,46 @@
 
 namespace {
 
+// One of the step's copies, each side in up to three parts as the path is
+// joined: the one list the guard checks before any copy and the copies make.
+struct CopyPair {
+    const char* source[3];
+    const char* destination[3];
+
+    // The copy of file `name` between these two folders.
+    CopyPair Of(const char* name) const {
+        return {{source[0], source[1], name}, {destination[0], destination[1], name}};
+    }
+};
+
+// The theatre's own files, in the order the step copies them: JF15's ".til",
+// JF18's palettes, JF18's ".fam".
+std::vector<CopyPair> TheatreFileCopies(const char* newWorldPath, const char* theatreName) {
+    const RegistryInfoData& info = RegistryInfo;
+    std::vector<CopyPair> pairs = {
+        {{info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}}};
+    for (const char* palette : installation::kPalettes)
+        pairs.push_back({{info.F18WorldPath, palette, ""}, {newWorldPath, palette, ""}});
+    pairs.push_back(
+        {{info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}});
+    return pairs;
+}
+
+// The folders whose files are copied with the plug-ins and object files:
+// JF18's plug-ins into the new theatre, JF15's objects into JF18's.
+CopyPair PluginFolders(const char* newWorldPath) {
+    return {{RegistryInfo.F18WorldPath, "plugin\\", ""}, {newWorldPath, "plugin\\", ""}};
+}
+CopyPair ObjectFolders() {
+    return {{RegistryInfo.F15WorldPath, "objects\\", ""},
+            {RegistryInfo.F18WorldPath, "objects\\", ""}};
+}
+
+// The whole path of one side of a copy; false when it does not fit.
+bool Join(char* out, const char* const parts[3]) {
+    return platform::JoinPath(out, {parts[0], parts[1], parts[2]});
+}
+
 // One copy of the step. A source that is not there as a file is skipped on
 // purpose (an object file JF15 lacks, a palette JF18 lacks: the step that
 // needs it says so); any other copy that cannot be made is logged, and
@@ -23,15 +64,14 @@ class Copier {
 public:
     explicit Copier(const StepContext& context) : context_(context) {}
 
-    void Copy(std::initializer_list<const char*> source,
-              std::initializer_list<const char*> destination, bool failIfExists) {
+    void Copy(const CopyPair& pair, bool failIfExists) {
         char from[platform::kPathSize];
         char to[platform::kPathSize];
-        const bool fromFits = platform::JoinPath(from, source);
+        const bool fromFits = Join(from, pair.source);
         if (fromFits && !platform::IsFile(from)) return;
-        if (!fromFits || !platform::JoinPath(to, destination)) {
+        if (!fromFits || !Join(to, pair.destination)) {
             std::string whole;
-            for (const char* part : destination) whole += part;
+            for (const char* part : pair.destination) whole += part;
             TooLong(whole.substr(whole.rfind('\\') + 1).c_str());
             return;
         }
@@ -85,9 +125,9 @@ private:
 // no files, is copied; existing files in the new theatre's plugin directory
 // are kept.
 void CopyPlugins(Copier& copier, const char* newWorldPath) {
-    const RegistryInfoData& info = RegistryInfo;
+    const CopyPair plugins = PluginFolders(newWorldPath);
     char pattern[platform::kPathSize];
-    if (!platform::JoinPath(pattern, {info.F18WorldPath, "plugin\\*.*"})) {
+    if (!Join(pattern, plugins.Of("*.*").source)) {
         copier.TooLong("plugin\\*.*");
         return;
     }
@@ -96,8 +136,7 @@ void CopyPlugins(Copier& copier, const char* newWorldPath) {
     if (search == nullptr) return;
     do {
         if (name == "." || name == "..") continue;
-        copier.Copy({info.F18WorldPath, "plugin\\", name.c_str()},
-                    {newWorldPath, "plugin\\", name.c_str()}, true);
+        copier.Copy(plugins.Of(name.c_str()), true);
     } while (platform::FindNext(search, &name));
     platform::FindEnd(search);
 }
@@ -106,29 +145,16 @@ void CopyPlugins(Copier& copier, const char* newWorldPath) {
 // source: a theatre folder that is another's, or a link between them.
 bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
                          const char* theatreName, bool pluginsAndObjects) {
-    const RegistryInfoData& info = RegistryInfo;
-    // Each side in up to three parts, as the copies compose them.
-    struct Pair {
-        const char* source[3];
-        const char* destination[3];
-    };
-    std::vector<Pair> pairs = {
-        {{info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"}},
-        {{info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"}}};
-    for (const char* palette : installation::kPalettes)
-        pairs.push_back({{info.F18WorldPath, palette, ""}, {newWorldPath, palette, ""}});
+    std::vector<CopyPair> pairs = TheatreFileCopies(newWorldPath, theatreName);
     if (pluginsAndObjects) {
-        pairs.push_back({{info.F18WorldPath, "plugin\\", ""}, {newWorldPath, "plugin\\", ""}});
-        pairs.push_back(
-            {{info.F15WorldPath, "objects\\", ""}, {info.F18WorldPath, "objects\\", ""}});
+        pairs.push_back(PluginFolders(newWorldPath));
+        pairs.push_back(ObjectFolders());
     }
-    for (const Pair& pair : pairs) {
+    for (const CopyPair& pair : pairs) {
         char from[platform::kPathSize];
         char to[platform::kPathSize];
-        const char* const* s = pair.source;
-        const char* const* d = pair.destination;
-        if (platform::JoinPath(from, {s[0], s[1], s[2]}) &&
-            platform::JoinPath(to, {d[0], d[1], d[2]}) && IsItsOwnInput(context, to, from))
+        if (Join(from, pair.source) && Join(to, pair.destination) &&
+            IsItsOwnInput(context, to, from))
             return true;
     }
     return false;
@@ -140,7 +166,7 @@ bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
 // (The theatre and plug-in folders were checked at Step 2.)
 bool WritesThroughALink(const StepContext& context, const char* newWorldPath) {
     char objects[platform::kPathSize], backup[platform::kPathSize];
-    const bool composed = platform::JoinPath(objects, {RegistryInfo.F18WorldPath, "objects\\"}) &&
+    const bool composed = Join(objects, ObjectFolders().destination) &&
                           installation::BackupFolderOf(newWorldPath, backup);
     if (!composed) return false;  // each copy reports its path as too long
     for (const char* folder : {objects, backup}) {
@@ -167,11 +193,13 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     char install[platform::kPathSize], pluginsFrom[platform::kPathSize],
         pluginsTo[platform::kPathSize], objectsFrom[platform::kPathSize],
         objectsTo[platform::kPathSize];
+    const CopyPair plugins = PluginFolders(newWorldPath);
+    const CopyPair objects = ObjectFolders();
     installation::InstallFolderFromWorldPath(info.F18WorldPath, install);
-    platform::JoinPath(pluginsFrom, {info.F18WorldPath, "plugin\\"});
-    platform::JoinPath(pluginsTo, {newWorldPath, "plugin\\"});
-    platform::JoinPath(objectsFrom, {info.F15WorldPath, "objects\\"});
-    platform::JoinPath(objectsTo, {info.F18WorldPath, "objects\\"});
+    Join(pluginsFrom, plugins.source);
+    Join(pluginsTo, plugins.destination);
+    Join(objectsFrom, objects.source);
+    Join(objectsTo, objects.destination);
     const undo::CopyPlan plan =
         undo::PrepareCopies(install, newWorldPath, pluginsFrom, pluginsTo, objectsFrom, objectsTo,
                             ObjectFileNames, ObjectFileCount);
@@ -184,15 +212,14 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     context.StepIt();
     for (int32_t i = 0; i < ObjectFileCount; ++i) {
         const char* name = ObjectFileNames[i];
+        const CopyPair pair = objects.Of(name);
         const undo::ObjectCopy& copy = plan.objects[i];
         char from[platform::kPathSize], to[platform::kPathSize];
-        const bool fits = platform::JoinPath(from, {info.F15WorldPath, "objects\\", name}) &&
-                          platform::JoinPath(to, {info.F18WorldPath, "objects\\", name});
+        const bool fits = Join(from, pair.source) && Join(to, pair.destination);
         if (copy.refused.empty() && fits && copy.placed.Known())
             copier.CopyKnown(from, to, copy.placed);
         else if (copy.refused.empty())
-            copier.Copy({info.F15WorldPath, "objects\\", name},
-                        {info.F18WorldPath, "objects\\", name}, false);
+            copier.Copy(pair, false);
         else if (fits)
             copier.Trouble(from, to, copy.refused.c_str());
         else
@@ -208,7 +235,6 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
 
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                            const char* theatreName, int32_t copyPluginsAndObjects) {
-    const RegistryInfoData& info = RegistryInfo;
     context.SetRange(ObjectFileCount + 11);
     context.SetPos(0);
     context.SetStep(1);
@@ -219,16 +245,10 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
         return kCopyFolderIsLink;
 
     Copier copier(context);
-    copier.Copy({info.F15WorldPath, info.F15Name, ".til"}, {newWorldPath, theatreName, ".til"},
-                false);
-    context.StepIt();
-    for (const char* palette : installation::kPalettes) {
-        copier.Copy({info.F18WorldPath, palette}, {newWorldPath, palette}, false);
+    for (const CopyPair& pair : TheatreFileCopies(newWorldPath, theatreName)) {
+        copier.Copy(pair, false);
         context.StepIt();
     }
-    copier.Copy({info.F18WorldPath, info.F18Name, ".fam"}, {newWorldPath, theatreName, ".fam"},
-                false);
-    context.StepIt();
 
     if (copyPluginsAndObjects == 1 && !CopyPluginsAndObjects(copier, newWorldPath))
         return kCopyNotRecorded;

@@ -7,6 +7,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/stream.h"
 
 uint16_t LandPalette565[256];
 
@@ -27,9 +28,9 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
         STEP_LOG(context, "  %s is the same file as %s, JF18's own theatre's", path, own);
         return kLandPalIsJf18s;
     }
-    FILE* file = platform::OpenStream(path, "r+b");
-    if (file == nullptr) return LogCannotOpen(context, path, kLandPalCannotOpen);
-    std::fseek(file, kLandPalOffset, SEEK_SET);
+    platform::Stream file(platform::OpenStream(path, "r+b"));
+    if (!file) return LogCannotOpen(context, path, kLandPalCannotOpen);
+    std::fseek(file.get(), kLandPalOffset, SEEK_SET);
     context.SetPos(20);
 
     // The block goes out in one write: red, green, blue of entry 0, then 1, ...
@@ -42,9 +43,9 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
     }
     // A full disk shows in the write or, with the block still buffered, in the
     // close; either way the palette did not reach the file.
-    const bool written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
+    const bool written = std::fwrite(block, 1, sizeof block, file.get()) == sizeof block;
     const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = file.Close();
     if (!written) return LogWriteFailed(context, path, writeError, kLandPalWriteFailed);
     if (!closed) return LogWriteFailed(context, path, errno, kLandPalWriteFailed);
     context.SetPos(40);

@@ -56,9 +56,3 @@ int32_t LogReadFailed(const StepContext& context, const char* path, int error, i
 // holds it, it is read-only): logs "  Cannot open for writing: <path>: <the
 // system's reason>" and returns `status`.
 int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t status);
-
-// Whether the step's output `output` is the file `input` it reads (the same
-// path, or one file through a link): then logs "  <output> is the same file
-// as <input>, which this step reads" and the step fails before it opens its
-// output: writing it would destroy what the step reads.
-bool IsItsOwnInput(const StepContext& context, const char* output, const char* input);

@@ -16,12 +16,6 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
     owner->AddLine(listId, line);
 }
 
-bool IsItsOwnInput(const StepContext& context, const char* output, const char* input) {
-    if (!platform::SameFile(output, input)) return false;
-    STEP_LOG(context, "  %s is the same file as %s, which this step reads", output, input);
-    return true;
-}
-
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
     STEP_LOG(context, "  Write failed: %s: %s", path,
              platform::ErrorText(error != 0 ? error : EIO).c_str());

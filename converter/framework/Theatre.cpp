@@ -1,4 +1,6 @@
 #include "converter/framework/Theatre.h"
 
-const char* const TheatreName = "iraq";
+#include "installation/theatre_layout.h"
+
+const char* const TheatreName = installation::kTheatre;
 const int32_t VerboseLog = 1;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-extern const char* const TheatreName;  // "iraq"
+extern const char* const TheatreName;  // installation::kTheatre
 extern const int32_t VerboseLog;       // 1: Step 1 logs the installation texts
 
 // Where the new map lies in JF15's grid, in terrain cells.

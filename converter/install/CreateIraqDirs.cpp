@@ -4,6 +4,7 @@
 #include "converter/install/RegistryInfo.h"
 #include "converter/undo/Backup.h"
 #include "installation/backup_record.h"
+#include "installation/places.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -13,11 +14,19 @@ namespace {
 // after a detail line: no step writes into the mission folder, so nothing
 // later would notice it missing, and a run that ended well without it would
 // leave a theatre the swapper cannot switch to.
-bool MakeDirectoryIfComposed(const StepContext& context, bool composed, const char* path) {
-    if (!composed || platform::MakeDirectory(path) || platform::IsFolder(path)) return true;
-    STEP_LOG(context, "  Cannot make the folder (%s):", platform::LastErrorText().c_str());
-    STEP_LOG(context, "    %s", path);
-    return false;
+// Once made, the folder is held with the run's others: a link put in its
+// place from then on leads nowhere (a link there already is refused).
+int32_t MakeDirectoryIfComposed(const StepContext& context, bool composed, const char* path) {
+    if (!composed) return 0;
+    if (!platform::MakeDirectory(path) && !platform::IsFolder(path)) {
+        STEP_LOG(context, "  Cannot make the folder (%s):", platform::LastErrorText().c_str());
+        STEP_LOG(context, "    %s", path);
+        return kFolderNotMade;
+    }
+    std::string why;
+    if (installation::HoldMadeFolder(path, &why)) return 0;
+    STEP_LOG(context, "  %s", why.c_str());
+    return kTheatreFolderIsLink;
 }
 
 // 0, or the step's code after a detail line, when one of the folders the
@@ -76,20 +85,20 @@ int32_t CreateIraqDirs(const StepContext& context) {
     const char* installDir = RegistryInfo.F18Path;
     if (const int32_t refused = RefusedFolder(context, installDir)) return refused;
     if (const int32_t refused = BeginTheRecord(context, installDir)) return refused;
-    if (!MakeDirectoryIfComposed(
+    if (const int32_t failed = MakeDirectoryIfComposed(
             context, platform::JoinPath(path, {installDir, TheatreName, "Mission\\"}), path))
-        return kFolderNotMade;
+        return failed;
     context.SetPos(10);
 
-    if (!MakeDirectoryIfComposed(context,
-                                 platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
-                                 NewWorldPath))
-        return kFolderNotMade;
+    if (const int32_t failed = MakeDirectoryIfComposed(
+            context, platform::JoinPath(NewWorldPath, {installDir, TheatreName, "\\"}),
+            NewWorldPath))
+        return failed;
     context.SetPos(20);
 
-    if (!MakeDirectoryIfComposed(
+    if (const int32_t failed = MakeDirectoryIfComposed(
             context, platform::JoinPath(path, {installDir, TheatreName, "\\plugin\\"}), path))
-        return kFolderNotMade;
+        return failed;
     context.SetPos(30);
 
     STEP_LOG(context, "Step 2 complete");

@@ -5,6 +5,7 @@
 #include "converter/install/InstallSteps.h"
 #include "converter/install/RegistryInfo.h"
 #include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -24,30 +25,24 @@ int32_t GetRegistryInfo(const StepContext& context) {
     context.SetPos(0);
     STEP_LOG(context, "Step 1: Get registry info");
 
-    platform::RegKey* f18 = platform::RegOpen(kF18Key, platform::RegAccess::Read);
-    if (f18 == nullptr) return kF18KeyCannotOpen;
+    installation::WorldPathRead f18;
+    const bool f18Read = installation::ReadJF18WorldPath(RegistryInfo.F18WorldPath, &f18);
+    if (!f18.keyFound) return kF18KeyCannotOpen;
     context.SetPos(10);
-
-    platform::RegKey* f15 = platform::RegOpen(kF15Key, platform::RegAccess::Read);
-
-    platform::RegReadFailure failure;
-    const bool f18Read = platform::RegReadString(f18, "WorldPath", RegistryInfo.F18WorldPath,
-                                                 sizeof RegistryInfo.F18WorldPath, &failure);
     if (!f18Read) {
-        platform::RegClose(f18);
-        if (f15 != nullptr) platform::RegClose(f15);
-        if (failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
+        if (f18.failure == platform::RegReadFailure::NotAnsi) LogNotAnsi(context, "JF18");
         return kF18WorldPathUnreadable;
     }
-    platform::RegClose(f18);
     context.SetPos(20);
 
+    const platform::RegistryKey f15(kF15Key, platform::RegAccess::Read);
+
     bool f15Read = false;
-    failure = platform::RegReadFailure::Missing;
-    if (f15 != nullptr) {
-        f15Read = platform::RegReadString(f15, "WorldPath", RegistryInfo.F15WorldPath,
-                                          sizeof RegistryInfo.F15WorldPath, &failure);
-        platform::RegClose(f15);
+    platform::RegReadFailure failure = platform::RegReadFailure::Missing;
+    if (f15) {
+        f15Read =
+            platform::RegReadString(f15.get(), installation::kWorldPath, RegistryInfo.F15WorldPath,
+                                    sizeof RegistryInfo.F15WorldPath, &failure);
     }
     if (!f15Read) {
         // JF15 is there; only its path cannot be read without loss.
@@ -59,14 +54,16 @@ int32_t GetRegistryInfo(const StepContext& context) {
     }
     context.SetPos(30);
 
-    std::strcpy(RegistryInfo.F18Name, "ncape");
-    std::strcpy(RegistryInfo.F15Name, "iraq");
+    // JF18's own theatre, and JF15's, whose name the converted one takes.
+    std::strcpy(RegistryInfo.F18Name, installation::kOwnTheatre);
+    std::strcpy(RegistryInfo.F15Name, installation::kTheatre);
 
     // F18's WorldPath may name either theatre; keep only the installation
     // directory and rebuild the path of JF18's own theatre from it.
     if (!installation::InstallFolderFromWorldPath(RegistryInfo.F18WorldPath, RegistryInfo.F18Path))
         return kF18WorldPathUnreadable;
-    if (!platform::JoinPath(RegistryInfo.F18WorldPath, {RegistryInfo.F18Path, "ncape\\"}))
+    if (!platform::JoinPath(RegistryInfo.F18WorldPath,
+                            {RegistryInfo.F18Path, installation::kOwnTheatre, "\\"}))
         return kF18WorldPathUnreadable;
     context.SetPos(40);
 

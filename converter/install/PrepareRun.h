@@ -1,7 +1,8 @@
-// What the Install handler does before the first step: it takes the JF18
-// installation's run lock, so that no other run of either program changes it
-// meanwhile, and removes the temporary files a killed run left in the folders
-// the steps write.
+// What the Install handler does before the first step: it holds the JF18
+// installation's folders (installation/places.h; the caller's
+// platform::HeldFolders lets them go), takes its run lock, so that no other
+// run of either program changes it meanwhile, and removes the temporary files
+// a killed run left in the folders the steps write.
 #pragma once
 
 #include "platform/dialog.h"

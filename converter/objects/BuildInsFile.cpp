@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/framework/Theatre.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/InstanceRecord.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/CCat.h"
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/objects/ObjectSteps.h"
 #include "converter/objects/RoadFile.h"

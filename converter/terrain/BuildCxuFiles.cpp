@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/files/LandPalette.h"
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/terrain/TerrainSteps.h"
 #include "converter/terrain/TilColors.h"
 #include "installation/fingerprint.h"

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "converter/framework/IsItsOwnInput.h"
 #include "converter/install/RegistryInfo.h"
 #include "converter/terrain/SmpMark.h"
 #include "converter/terrain/SmpTextureFlags.h"

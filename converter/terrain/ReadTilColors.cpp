@@ -5,6 +5,7 @@
 #include "converter/terrain/TilColors.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/stream.h"
 
 uint8_t TilColors[kTextureCount];
 
@@ -18,8 +19,8 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
 
     char path[platform::kPathSize];
     platform::JoinPath(path, {newWorldPath, theatreName, ".til"});
-    FILE* file = platform::OpenStream(path, "rb");
-    if (file == nullptr) return kTilCannotOpen;
+    platform::Stream file(platform::OpenStream(path, "rb"));
+    if (!file) return kTilCannotOpen;
     context.SetPos(20);
 
     // A ".til" that ends before the table would colour the missing textures
@@ -31,19 +32,18 @@ int32_t ReadTilColors(const StepContext& context, const char* newWorldPath,
         return kTilTooShort;
     };
     int64_t size = 0;
-    if (platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount) {
-        std::fclose(file);
+    if (platform::StreamSize(file.get(), &size) && size < kTilColorsAt + kTextureCount)
         return tooShort(size);
-    }
     uint8_t colors[kTextureCount] = {};
     errno = 0;
-    const bool read = std::fseek(file, kTilColorsAt, SEEK_SET) == 0 &&
-                      std::fread(colors, 1, sizeof colors, file) == sizeof colors;
+    const bool read = std::fseek(file.get(), kTilColorsAt, SEEK_SET) == 0 &&
+                      std::fread(colors, 1, sizeof colors, file.get()) == sizeof colors;
     const int error = errno;
     // Cut while it was read, rather than unreadable.
-    const bool ended = !read && std::feof(file) && !std::ferror(file) &&
-                       platform::StreamSize(file, &size) && size < kTilColorsAt + kTextureCount;
-    std::fclose(file);
+    const bool ended = !read && std::feof(file.get()) && !std::ferror(file.get()) &&
+                       platform::StreamSize(file.get(), &size) &&
+                       size < kTilColorsAt + kTextureCount;
+    file.Close();
     if (ended) return tooShort(size);
     if (!read) return LogReadFailed(context, path, error, kTilTooShort);
     std::memcpy(TilColors, colors, sizeof colors);

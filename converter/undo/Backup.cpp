@@ -3,6 +3,7 @@
 #include "installation/backup_record.h"
 #include "installation/fingerprint.h"
 #include "platform/files.h"
+#include "installation/places.h"
 #include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 
@@ -88,6 +89,8 @@ std::string OpenRecord(const char* installDirectory, const char* newWorldPath, B
         }
         platform::MakeDirectory(folder);
     }
+    std::string unheld;
+    if (platform::IsFolder(folder) && !installation::HoldMadeFolder(folder, &unheld)) return unheld;
     if (!platform::IsFolder(folder))
         *noFolder = std::string("the backup folder ") + folder + " cannot be made";
     return {};
@@ -342,8 +345,12 @@ std::string BeginRecord(const RecordStart& start) {
         return "The backup's record cannot be written: " + platform::LastErrorText() + "\n" + path;
     if (keep.empty()) return {};
     // The kept copies, flushed with their names, before any step writes.
-    platform::MakeDirectory(backup);
-    platform::MakeDirectory(kept);
+    for (const char* folder : {static_cast<const char*>(backup), static_cast<const char*>(kept)}) {
+        std::string unheld;
+        if (!platform::MakeDirectory(folder) && !platform::IsFolder(folder))
+            return "The backup folder cannot be made: " + platform::LastErrorText() + "\n" + folder;
+        if (!installation::HoldMadeFolder(folder, &unheld)) return unheld;
+    }
     for (const RecordEntry& entry : keep) {
         Path from, to;
         if (!platform::JoinPath(from, {start.installFolder, entry.path.c_str()}) ||

@@ -13,6 +13,7 @@
 #include "installation/backup_record.h"
 #include "installation/fingerprint.h"
 #include "installation/install_folder.h"
+#include "installation/places.h"
 #include "installation/run_lock.h"
 #include "installation/theatre_layout.h"
 #include "platform/files.h"
@@ -505,14 +506,12 @@ std::optional<UndoResult> Undo::FindFolders() {
     Path worldPath = {};
     if (!installation::ReadJF18Installation(worldPath, install_))
         return Finish(UndoResult::Refused, kUndoNoJF18Message);
-    const std::string theatreName = installation::kTheatre;
-    const std::string missionName = std::string(installation::kMissionFolder) + "\\";
-    const std::string objectsName = std::string(installation::kOwnTheatre) + "\\objects\\";
-    if (!platform::JoinPath(theatre_, {install_, theatreName.c_str(), "\\"}) ||
-        !platform::JoinPath(mission_, {install_, missionName.c_str()}) ||
-        !platform::JoinPath(objects_, {install_, objectsName.c_str()}) ||
-        !installation::BackupFolderOf(theatre_, backup_) ||
-        !platform::JoinPath(plugin_, {theatre_, "plugin\\"}))
+    const installation::Places places = installation::PlacesOf(install_);
+    if (!platform::JoinPath(theatre_, {places.theatre.c_str()}) ||
+        !platform::JoinPath(mission_, {places.mission.c_str()}) ||
+        !platform::JoinPath(objects_, {places.objects.c_str()}) ||
+        !platform::JoinPath(backup_, {places.backup.c_str()}) ||
+        !platform::JoinPath(plugin_, {places.plugin.c_str()}))
         return Finish(UndoResult::Refused, kUndoPathTooLongMessage);
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/posix/ansi_text.h"
 #include "platform/posix/system_reg.h"
+#include "platform/stream.h"
 
 namespace platform::posix {
 
@@ -299,9 +300,9 @@ bool PrefixBusy(std::string* why) {
     // folder in the prefix's "wineserver" file, below $TMPDIR or /tmp.
     std::vector<std::string> candidates;
     candidates.push_back("/tmp/.wine-" + std::to_string(::getuid()) + "/" + server + "/lock");
-    if (FILE* f = std::fopen((g_prefix + "/wineserver").c_str(), "rb")) {
+    if (Stream f{std::fopen((g_prefix + "/wineserver").c_str(), "rb")}) {
         char name[256] = {};
-        if (std::fgets(name, sizeof name, f) != nullptr) {
+        if (std::fgets(name, sizeof name, f.get()) != nullptr) {
             std::string folder = name;
             while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
                 folder.pop_back();
@@ -312,7 +313,6 @@ bool PrefixBusy(std::string* why) {
                 if (base != "/tmp") candidates.push_back("/tmp/" + folder + "/" + server + "/lock");
             }
         }
-        std::fclose(f);
     }
 
     for (const std::string& lock : candidates) {

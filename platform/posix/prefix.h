@@ -22,7 +22,7 @@ bool UsePrefix(const std::string& dir, std::string* error);
 
 const std::string& CurrentPrefix();
 
-// The host path of a Windows path in ANSI text ("C:\Games\F18\ncape\"): in
+// The host path of a Windows path in ANSI text ("C:\Program Files\Vendor\"): in
 // UTF-8, the drive through dosdevices/, "." and ".." resolved as Windows does,
 // each existing component matched ignoring case (non-ASCII letters too), a
 // missing one kept as given. nullopt for a path that is not an absolute drive

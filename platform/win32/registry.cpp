@@ -1,6 +1,6 @@
 // HKEY_LOCAL_MACHINE: keys through the A functions, values through the W
 // functions with the ANSI conversion done here. The programs are 32-bit, so
-// on 64-bit Windows they see the WOW6432Node view as the games do.
+// on 64-bit Windows they see the WOW6432Node view, as every 32-bit program does.
 #include <windows.h>
 
 #include <cstring>

@@ -49,7 +49,7 @@ void Mutex::lock() {
     if (slim.acquire != nullptr)
         slim.acquire(&slim_);
     else
-        before_.lock();
+        library_.lock();
 }
 
 void Mutex::unlock() {
@@ -57,7 +57,7 @@ void Mutex::unlock() {
     if (slim.release != nullptr)
         slim.release(&slim_);
     else
-        before_.unlock();
+        library_.unlock();
 }
 
 void ConditionVariable::notify_one() {
@@ -65,7 +65,7 @@ void ConditionVariable::notify_one() {
     if (slim.wake != nullptr)
         slim.wake(&slim_);
     else
-        before_.notify_one();
+        library_.notify_one();
 }
 
 void ConditionVariable::notify_all() {
@@ -73,7 +73,7 @@ void ConditionVariable::notify_all() {
     if (slim.wakeAll != nullptr)
         slim.wakeAll(&slim_);
     else
-        before_.notify_all();
+        library_.notify_all();
 }
 
 void ConditionVariable::wait(std::unique_lock<Mutex>& lock) {
@@ -81,7 +81,7 @@ void ConditionVariable::wait(std::unique_lock<Mutex>& lock) {
     if (slim.sleep != nullptr)
         slim.sleep(&slim_, &lock.mutex()->slim_, INFINITE, 0);
     else
-        before_.wait(lock);
+        LibraryWait(lock);
 }
 
 }  // namespace platform

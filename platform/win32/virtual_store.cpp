@@ -62,22 +62,40 @@ void FindFiles(const std::wstring& mirror, const std::vector<std::string>& entri
     }
 }
 
+// A key of HKEY_CURRENT_USER opened to query its values, closed when it goes.
+class UserKey {
+public:
+    explicit UserKey(const std::wstring& subKey) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &key_) !=
+            ERROR_SUCCESS)
+            key_ = nullptr;
+    }
+    ~UserKey() {
+        if (key_ != nullptr) RegCloseKey(key_);
+    }
+    UserKey(const UserKey&) = delete;
+    UserKey& operator=(const UserKey&) = delete;
+
+    HKEY get() const { return key_; }
+    explicit operator bool() const { return key_ != nullptr; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
 void FindValues(const std::string& keyName, const std::vector<std::string>& values,
                 std::vector<std::wstring>* found) {
     for (const char* folder : kVirtualKeyFolders) {
         const std::wstring subKey = Widen(std::string(folder) + keyName);
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &key) !=
-            ERROR_SUCCESS)
-            continue;
+        const UserKey key(subKey);
+        if (!key) continue;
         std::wstring held;
         for (const std::string& value : values) {
-            if (RegQueryValueExW(key, Widen(value).c_str(), nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS)
+            if (RegQueryValueExW(key.get(), Widen(value).c_str(), nullptr, nullptr, nullptr,
+                                 nullptr) != ERROR_SUCCESS)
                 continue;
             held += (held.empty() ? L"" : L", ") + Widen(value);
         }
-        RegCloseKey(key);
         if (!held.empty())
             found->push_back(L"HKEY_CURRENT_USER\\" + subKey + L" (values " + held + L")");
     }

@@ -15,11 +15,12 @@ struct VirtualStoreQuery {
     std::vector<std::string> entries;
     // Values of the game's key; the key's copy is found when it holds one of them.
     std::vector<std::string> values;
-    // The game's folder ("C:\Games\F18\", ANSI, ending in a backslash) and
-    // its key under HKEY_LOCAL_MACHINE ("Software\..."), given by the caller.
+    // The game's folder ("C:\Program Files\Vendor\", ANSI, ending in a
+    // backslash) and its key under HKEY_LOCAL_MACHINE ("Software\..."), given
+    // by the caller.
     std::string folder;
     std::string key;
-    std::wstring game;  // its name, as the warning gives it ("JF18")
+    std::wstring game;  // its name, as the warning gives it ("Product")
 };
 
 // The copies found, one line each: a file or folder path, or the key's path

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/posix/ansi_text.h"
+#include "platform/stream.h"
 #include "terminal/host_paths.h"
 #include "platform/registry.h"
 #include "swapper/SideNames.h"
@@ -167,10 +168,11 @@ void WriteStatus(const TheatreStatus& status, FILE* out) {
 void PrintStatus(const TheatreStatus& status, FILE* out) {
     char* text = nullptr;
     std::size_t size = 0;
-    FILE* memory = ::open_memstream(&text, &size);
-    if (memory == nullptr) return;
-    WriteStatus(status, memory);
-    std::fclose(memory);
+    {
+        platform::Stream memory(::open_memstream(&text, &size));
+        if (!memory) return;
+        WriteStatus(status, memory.get());
+    }  // closed: `text` and `size` hold the whole report
     std::fputs(platform::posix::AnsiForTerminal(std::string_view(text, size)).c_str(), out);
     std::free(text);
 }

@@ -22,7 +22,8 @@ platform::win32::VirtualStoreQuery SwapperWrites() {
     for (const char* name : swapper::kDataFiles)
         query.entries.push_back(std::string("data\\") + name);
     query.entries.push_back("wrapper.dll");
-    query.values = {"WorldPath", "terrain", "WorldName", "mission"};
+    for (const installation::ActiveValue& value : installation::kActiveValues)
+        query.values.push_back(value.name);
     return query;
 }
 

@@ -266,19 +266,47 @@ TEST_P(KilledConversion, TheNextRunLeavesWhatACleanRunLeaves) {
 
 // Step 4 copies JF18's three plug-ins with copy_file_range calls 15 to 20.
 INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
-                         ::testing::Values(KillCase{"mkdir", 2}, KillCase{"openat", 0.3},
+                         ::testing::Values(KillCase{"mkdirat", 2}, KillCase{"openat", 0.3},
                                            KillCase{"openat", 0.6}, KillCase{"openat", 0.95},
                                            KillCase{"write", 0.1}, KillCase{"write", 0.5},
                                            KillCase{"write", 0.9}, KillCase{"copy_file_range", 15},
                                            KillCase{"copy_file_range", 17},
-                                           KillCase{"copy_file_range", 0.6}, KillCase{"rename", 3},
-                                           KillCase{"rename", 0.8}, KillCase{"renameat2", 1},
-                                           KillCase{"renameat2", 3}),
+                                           KillCase{"copy_file_range", 0.6},
+                                           KillCase{"renameat", 3}, KillCase{"renameat", 0.8},
+                                           KillCase{"renameat2", 1}, KillCase{"renameat2", 3}),
                          KillCaseName);
 
 // A run killed at its first write of the road file, over a fresh
 // installation or over a finished conversion: the theatre is never taken for
 // a finished conversion, and the file is short, not padded to its size.
+// A folder of the installation that is a link when a run starts (here the
+// theatre's backup folder, moved elsewhere with a link in its place) is
+// refused with its name before anything is written: not the record, not
+// the lock file, not even the removal of a temporary file there.
+TEST(LinkedPlaces, AreRefusedBeforeAnythingIsWritten) {
+    Scratch s;
+    WriteInstallation(s);
+    ASSERT_EQ(RunProgram("zrv-iraq", PrefixArgs(s)).status, 0);
+    const std::string backup = std::string(kIraq) + "backup";
+    s.MakeDirs("Elsewhere");
+    std::filesystem::rename(s.Local(backup), s.Local("Elsewhere\\backup"));
+    ASSERT_EQ(::symlink(s.Local("Elsewhere\\backup").c_str(), s.Local(backup).c_str()), 0);
+    s.Write("Elsewhere\\backup\\~zrv0a1b2c.tmp", "not the converter's to remove");
+    std::filesystem::remove(s.Local(std::string(kF18Dir) + "Zorvane.lock"));
+    const Snapshot before = TakeSnapshot(s);
+    for (const char* undo : {"", "--uninstall"}) {
+        SCOPED_TRACE(*undo ? undo : "convert");
+        std::vector<std::string> args = PrefixArgs(s);
+        if (*undo) args.push_back(undo);
+        const Outcome run = RunProgram("zrv-iraq", args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind("The converter stopped: " + s.Win(backup) + "\\ (", 0), 0u)
+            << run.err;
+        EXPECT_NE(run.err.find(") is a link to another place."), std::string::npos) << run.err;
+        EXPECT_EQ(Differences(before, TakeSnapshot(s)), "");
+    }
+}
+
 TEST(KilledConversion, NeverLeavesATheatreThatPassesForFinished) {
     if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
     Scratch s;

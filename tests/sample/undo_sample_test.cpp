@@ -202,14 +202,17 @@ int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
     return RunProgram("zrv-iraq", args, options).status;
 }
 
-// The undo here renames 5 times (the record without its completion mark,
-// then the originals back), unlinks 74 times (the temporary names of the
-// record and the restores, the 45 created objects, 18 theatre files, the
-// backup, the record and last the lock file) and removes 3 folders (the
-// theatre's stays, holding the player's data files).
-const KillPoint kKillPoints[] = {{"rename", 1},  {"rename", 4},  {"unlink", 1},  {"unlink", 30},
-                                 {"unlink", 60}, {"unlink", 68}, {"unlink", 73}, {"unlink", 74},
-                                 {"rmdir", 1},   {"rmdir", 3}};
+// The undo works relative to the folders it holds: it renames (renameat) 6
+// times (the record saying an undo is on its way, the three originals back,
+// the record moved beside the run lock, then the record there again) and
+// unlinks (unlinkat) 79 times: the temporary names, the 45 created objects,
+// 18 theatre files, the kept copies and the record in the backup (the 74th),
+// the backup, plug-in and mission folders (the 75th to 77th; the theatre's
+// stays, holding the player's data files), the record beside the lock and
+// last the lock file.
+const KillPoint kKillPoints[] = {
+    {"renameat", 1},  {"renameat", 4},  {"unlinkat", 1},  {"unlinkat", 30}, {"unlinkat", 60},
+    {"unlinkat", 68}, {"unlinkat", 74}, {"unlinkat", 79}, {"unlinkat", 75}, {"unlinkat", 77}};
 
 TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -222,10 +225,12 @@ TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
             << "the undo ran to its end first";
         ExpectNothingOfJF18Lost(c, prefix);
         // Once the undo has begun, the theatre is no finished conversion.
-        if (std::string(point.calls) != "rename" || point.when > 1) {
+        if (std::string(point.calls) != "renameat" || point.when > 1) {
             std::string why;
             EXPECT_FALSE(Complete(prefix, &why));
-            EXPECT_EQ(why, "an undo did not finish");
+            // (Killed at its last call, the lock file's removal, the record
+            // is gone: no conversion of ours is there.)
+            EXPECT_TRUE(why == "an undo did not finish" || why == "not converted") << why;
         }
 
         const auto undo = RunOn("zrv-iraq", prefix, "--uninstall");
@@ -241,8 +246,8 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
     const Converted& c = Sample();
     const std::string mosque = std::string(kJF18) + "ncape/objects/mosque2b.3dg";
     for (const KillPoint& point : kKillPoints) {
-        // One file fewer to remove: the 73rd unlink is the last.
-        if (std::string(point.calls) == "unlink" && point.when == 74) continue;
+        // One file fewer to remove: the 78th unlinkat is the last.
+        if (std::string(point.calls) == "unlinkat" && point.when == 79) continue;
         SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
         TempDir work;
         const std::string prefix = CopyOf(c, work);
@@ -291,8 +296,9 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
     // The first conversion renames once for the record Step 2 begins, 7 times
     // for Step 4's fixed copies, twice more for the record (plug-ins, then
     // objects) and then for each object copy; it links once per kept file.
-    const KillPoint points[] = {{"pwrite64", 10}, {"rename", 1},  {"rename", 9},  {"link", 1},
-                                {"link", 4},      {"rename", 10}, {"rename", 11}, {"rename", 40}};
+    const KillPoint points[] = {{"pwrite64", 10}, {"renameat", 1}, {"renameat", 9},
+                                {"linkat", 1},    {"linkat", 4},   {"renameat", 10},
+                                {"renameat", 11}, {"renameat", 40}};
     for (const KillPoint& point : points) {
         SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
         TempDir work;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueWriter.h"
+#include "platform/stream.h"
 #include "terminal/command_line.h"
 
 namespace {
@@ -47,23 +48,21 @@ int Fail(const std::string& message) {
 }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
+    platform::Stream f(std::fopen(path, "rb"));
+    if (!f) return false;
     bytes->clear();
     uint8_t block[1 << 16];
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    while ((n = std::fread(block, 1, sizeof block, f.get())) > 0)
         bytes->insert(bytes->end(), block, block + n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    return std::ferror(f.get()) == 0;
 }
 
 bool WriteWhole(const char* path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0) ok = false;
+    platform::Stream f(std::fopen(path, "wb"));
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (!f.Close()) ok = false;
     return ok;
 }
 
@@ -78,26 +77,23 @@ int Pack(const char* out, int count, char** files) {
     return kExitOk;
 }
 
-// Opens a catalogue and reads its table; null with a message when it is none.
-FILE* OpenCatalogue(const char* path, std::vector<catalogue::EntryRecord>* records) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+// Opens a catalogue and reads its table; none with a message when it is none.
+platform::Stream OpenCatalogue(const char* path, std::vector<catalogue::EntryRecord>* records) {
+    platform::Stream f(std::fopen(path, "rb"));
+    if (!f) {
         Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
-        return nullptr;
+        return f;
     }
-    if (!catalogue::ReadTable(f, records)) {
-        std::fclose(f);
+    if (!catalogue::ReadTable(f.get(), records)) {
+        f.Close();
         Fail(std::string(path) + " is not a catalogue, or its table points outside the file");
-        return nullptr;
     }
     return f;
 }
 
 int List(const char* path) {
     std::vector<catalogue::EntryRecord> records;
-    FILE* f = OpenCatalogue(path, &records);
-    if (f == nullptr) return kExitFailed;
-    std::fclose(f);
+    if (!OpenCatalogue(path, &records)) return kExitFailed;
     for (std::size_t i = 0; i < records.size(); ++i)
         std::printf("%zu %u %u\n", i, records[i].originalSize, records[i].storedSize);
     return kExitOk;
@@ -112,16 +108,16 @@ int Extract(const char* path, const char* indexText, const char* out) {
         return kExitUsage;
     }
     std::vector<catalogue::EntryRecord> records;
-    FILE* f = OpenCatalogue(path, &records);
-    if (f == nullptr) return kExitFailed;
+    platform::Stream f = OpenCatalogue(path, &records);
+    if (!f) return kExitFailed;
     if (index >= records.size()) {
-        std::fclose(f);
+        f.Close();
         return Fail("no entry " + std::string(indexText) + " (the catalogue has " +
                     std::to_string(records.size()) + ")");
     }
     std::vector<uint8_t> bytes;
-    const bool ok = catalogue::ExtractEntry(f, records[index], &bytes);
-    std::fclose(f);
+    const bool ok = catalogue::ExtractEntry(f.get(), records[index], &bytes);
+    f.Close();
     if (!ok) return Fail("entry " + std::string(indexText) + " is corrupt");
     if (!WriteWhole(out, bytes)) return Fail(std::string("cannot write ") + out);
     return kExitOk;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/stream.h"
+
 namespace preview {
 
 Image::Image(int width, int height, Rgb fill)
@@ -65,8 +67,8 @@ Image Titled(const Image& picture, const std::vector<std::string>& lines) {
 }
 
 bool WritePng(const std::string& path, const Image& image, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    platform::Stream file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }
@@ -74,11 +76,10 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         *error = path + ": the PNG could not be written";
         return false;
     }
-    png_init_io(png, file);
+    png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
                  static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -89,7 +90,7 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
                                &image.Pixels()[static_cast<size_t>(y) * image.Width() * 3]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
+    if (!file.Close()) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "installation/game_keys.h"
 #include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 #include "tools/theatre-preview/Pictures.h"
@@ -49,20 +50,12 @@ constexpr const char* kHelp =
 constexpr terminal::ProgramUsage kProgram = {"theatre-preview", kUsage, kHelp};
 
 bool ReadValue(const char* key, const char* name, std::string* value) {
-    platform::RegKey* k = platform::RegOpen(key, platform::RegAccess::Read);
-    if (k == nullptr) return false;
+    const platform::RegistryKey k(key, platform::RegAccess::Read);
+    if (!k) return false;
     char buffer[platform::kPathSize];
-    const bool ok = platform::RegReadString(k, name, buffer, sizeof buffer);
-    platform::RegClose(k);
+    const bool ok = platform::RegReadString(k.get(), name, buffer, sizeof buffer);
     if (ok) *value = buffer;
     return ok;
-}
-
-// "C:\Games\JF18\ncape\" -> "C:\Games\JF18\"; empty when there is no such cut.
-std::string InstallDirectory(const std::string& worldPath) {
-    char path[platform::kPathSize];
-    if (!installation::InstallFolderFromWorldPath(worldPath.c_str(), path)) return "";
-    return path;
 }
 
 // Whether any of the files the converter writes into the theatre is there.
@@ -75,7 +68,7 @@ bool HasConvertedFile(const preview::TheatreFiles& files) {
 struct Options {
     const char* prefixArg = nullptr;
     std::string outDir = "pictures";
-    std::string theatre = "iraq";
+    std::string theatre = installation::kTheatre;
     int size = 1024;
 };
 
@@ -146,16 +139,16 @@ std::optional<int> FindTheatre(const Options& options, const std::string& prefix
                                preview::TheatreFiles* files, bool* haveF15) {
     files->name = options.theatre;
     files->maxSize = options.size;
-    std::string f18WorldPath;
-    if (!ReadValue(installation::kF18Key, "WorldPath", &f18WorldPath) ||
-        InstallDirectory(f18WorldPath).empty()) {
+    char f18WorldPath[platform::kPathSize];
+    char install[platform::kPathSize];
+    if (!installation::ReadJF18Installation(f18WorldPath, install)) {
         std::fprintf(stderr,
                      "theatre-preview: the prefix has no JF18 installation (no WorldPath in %s)\n",
                      installation::kF18Key);
         return kExitUsage;
     }
-    files->theatreDir = InstallDirectory(f18WorldPath) + options.theatre + "\\";
-    *haveF15 = ReadValue(installation::kF15Key, "WorldPath", &files->f15Dir);
+    files->theatreDir = std::string(install) + options.theatre + "\\";
+    *haveF15 = ReadValue(installation::kF15Key, installation::kWorldPath, &files->f15Dir);
     // Before the conversion there is nothing of the theatre to draw: one line
     // that says so, rather than a refusal for each picture.
     if (!HasConvertedFile(*files)) {

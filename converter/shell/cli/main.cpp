@@ -17,6 +17,7 @@
 #include "installation/install_folder.h"
 #include "installation/program_names.h"
 #include "installation/theatre_layout.h"
+#include "platform/held_folders.h"
 #include "platform/path_text.h"
 #include "platform/posix/prefix.h"
 #include "terminal/command_line.h"
@@ -187,6 +188,7 @@ int ExitStatus(bool done, const terminal::TerminalDialog& dialog) {
 
 int Uninstall() {
     terminal::TerminalDialog dialog;
+    platform::HeldFolders held;  // let go when the run ends
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) {
         dialog.Finish();
@@ -204,6 +206,7 @@ int Convert(const char* prefixArg, bool quiet) {
     if (!quiet)
         for (int n = 1; n <= 12; ++n) bars.emplace_back(BarId(n), "Step " + std::to_string(n));
     terminal::TerminalDialog dialog(std::move(bars));
+    platform::HeldFolders held;  // let go when the run ends
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) {
         dialog.Finish();

@@ -7,6 +7,7 @@
 #include "converter/install/PrepareRun.h"
 #include "converter/shell/win32/WindowDialog.h"
 #include "converter/undo/Uninstall.h"
+#include "platform/held_folders.h"
 
 namespace converter_win32 {
 
@@ -62,6 +63,7 @@ void ConverterDialog::Uninstall() {
         kMessageCaption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDOK) return;
     WindowDialog dialog(Window());
+    platform::HeldFolders held;  // let go when the run ends
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) return;
     undo::UninstallConversion(dialog, IDC_LOG, &lock);
@@ -71,6 +73,7 @@ void ConverterDialog::Install() {
     WindowDialog dialog(Window());
     // Refused while another run holds the installation: the buttons stay as
     // they are, so Install can be pressed again once it has finished.
+    platform::HeldFolders held;  // let go when the run ends
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) return;
     RunDriver(dialog, kConverterSteps, kConverterStepCount, &lock);

@@ -6,6 +6,7 @@
 #include "converter/shell/win32/ConverterDialog.h"
 #include "installation/game_keys.h"
 #include "installation/install_folder.h"
+#include "installation/theatre_layout.h"
 #include "platform/path_text.h"
 #include "platform/win32/virtual_store.h"
 
@@ -20,9 +21,10 @@ platform::win32::VirtualStoreQuery ConverterWrites() {
     if (installation::ReadJF18Installation(worldPath, install)) query.folder = install;
     query.key = installation::kF18Key;
     query.game = L"JF18";
-    query.entries = {"iraq\\", "iraqMission\\"};
+    query.entries = {std::string(installation::kTheatre) + "\\",
+                     std::string(installation::kMissionFolder) + "\\"};
     for (const char* name : ObjectFileNames)
-        query.entries.push_back(std::string("ncape\\objects\\") + name);
+        query.entries.push_back(std::string(installation::kOwnTheatre) + "\\objects\\" + name);
     return query;
 }
 
