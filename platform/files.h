@@ -157,6 +157,11 @@ bool StreamSize(FILE* file, int64_t* size);
 // write on a stream from OpenStream, as one text ("No space left on device").
 // Both builds give the C library's texts, so their logs read alike; a link
 // refused by a call above gives ELOOP's ("Too many levels of symbolic links").
+// On Windows a file another program holds open without sharing gives EBUSY,
+// told as "the file is in use by another program".
 std::string LastErrorText();
+
+// The same text for the errno value `error`.
+std::string ErrorText(int error);
 
 }  // namespace platform

@@ -83,7 +83,8 @@ bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_
 }
 
 bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
-                    std::size_t keyPosition) {
+                    std::size_t keyPosition, bool* reachedWrite) {
+    if (reachedWrite != nullptr) *reachedWrite = false;
     const uint32_t attributes = platform::GetAttributes(wrapperPath);
     uint32_t cleared = attributes & ~platform::kAttrReadOnly;
     if (cleared == 0) cleared = platform::kAttrNormal;
@@ -110,6 +111,7 @@ bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* w
         return false;
     }
     errno = 0;
+    if (reachedWrite != nullptr) *reachedWrite = true;
     bool written =
         std::fseek(file.get(), static_cast<long>(keyPosition + kKeyEntryBytes), SEEK_SET) == 0 &&
         std::fwrite(SideNameTableFor(theatre), 1, kSideNameTableBytes, file.get()) ==

@@ -31,9 +31,11 @@ bool FindSideNames(platform::Dialog& dialog, const char* wrapperPath, std::size_
 
 // Clears wrapper.dll's read-only attribute and writes the 64 bytes for
 // `theatre` after the key at `keyPosition`; false after its message, which
-// names the system's reason when the write itself fails.
+// names the system's reason when the write itself fails. `reachedWrite`, when
+// given, says whether it came as far as the write: until then the file's
+// bytes are as they were.
 bool WriteSideNames(platform::Dialog& dialog, const char* theatre, const char* wrapperPath,
-                    std::size_t keyPosition);
+                    std::size_t keyPosition, bool* reachedWrite = nullptr);
 
 // Makes wrapper.dll ready for the patch before anything else is changed:
 // clears a read-only attribute (its attributes before go to `attributes`, to

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "swapper/ActivateTheatre.h"
+#include "swapper/DataFiles.h"
 #include "swapper/SideNames.h"
 #include "swapper/Theatres.h"
 #include "swapper/WholeSwitch.h"
@@ -56,23 +57,55 @@ private:
     std::vector<Held> held_;
 };
 
-// Everything of the switch that runs while the lock is held.
+// Everything of the switch that runs while the lock is held. The data files
+// are looked for again: one gone since the player was asked is not taken as
+// agreed to.
 void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
-                  bool locked) {
+                  bool locked, const std::vector<std::size_t>& allowed) {
     if (locked) platform::RemoveTemporaryFiles((paths.install + "data\\").c_str());
     std::size_t keyPosition = 0;
-    if (!CheckSwitch(dialog, theatre, paths) ||
-        !FindSideNames(dialog, paths.wrapper.c_str(), &keyPosition))
+    if (!CheckSwitch(dialog, theatre, paths)) return;
+    const std::vector<std::size_t> missing = MissingDataFiles(paths);
+    if (!AllAllowed(missing, allowed)) {
+        dialog.ShowMessage(
+            (std::string(kNotChanged) + "a data file went missing while the switch waited.\n" +
+             MissingDataFilesMessage(theatre, paths, missing))
+                .c_str(),
+            platform::MessageKind::Warning);
         return;
+    }
+    if (!FindSideNames(dialog, paths.wrapper.c_str(), &keyPosition)) return;
     WholeSwitch change(dialog, theatre, paths, keyPosition);
-    if (change.Prepare()) change.Apply();
+    if (!change.Prepare() || !change.Apply()) return;
+    if (!change.DataFilesLeft().empty())
+        for (const std::string& line :
+             SwitchedWithoutDataFilesMessage(theatre, paths, change.DataFilesLeft()))
+            dialog.AddLine(kNoteListId, line.c_str());
+}
+
+// Whether to go on without the data files `missing`: asked of the front end,
+// or refused with the warning when there is none to ask.
+bool Agreed(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
+            const std::vector<std::size_t>& missing, const WithoutDataFiles& withoutDataFiles) {
+    const std::string warning = MissingDataFilesMessage(theatre, paths, missing);
+    if (withoutDataFiles) return withoutDataFiles(warning);
+    dialog.ShowMessage((warning + "\nJF18's theatre was not changed.").c_str(),
+                       platform::MessageKind::Warning);
+    return false;
 }
 
 }  // namespace
 
-void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
+void SwapTheatre(platform::Dialog& dialog, const char* theatre,
+                 const WithoutDataFiles& withoutDataFiles) {
     TheatrePaths paths;
     if (!ComposeSwitch(dialog, theatre, &paths)) return;
+    // Asked before the lock is taken: no box that waits for the player holds
+    // it. Only of a theatre the switch would take: what refuses it is said first.
+    const std::vector<std::size_t> missing = MissingDataFiles(paths);
+    if (!missing.empty() && (!CheckSwitch(dialog, theatre, paths) ||
+                             !Agreed(dialog, theatre, paths, missing, withoutDataFiles)))
+        return;
     // No other run of either program changes the installation meanwhile. A
     // missing installation folder is left to the checks, which name it.
     platform::RunLock lock;
@@ -84,11 +117,13 @@ void SwapTheatre(platform::Dialog& dialog, const char* theatre) {
         return;
     }
     HeldBack held(dialog);
-    SwitchLocked(held, theatre, paths, lock.Held());
+    SwitchLocked(held, theatre, paths, lock.Held(), missing);
     lock.Release();
     held.Show();
 }
 
-void RunSwap(platform::Dialog& dialog) { SwapTheatre(dialog, SelectedTheatre); }
+void RunSwap(platform::Dialog& dialog, const WithoutDataFiles& withoutDataFiles) {
+    SwapTheatre(dialog, SelectedTheatre, withoutDataFiles);
+}
 
 }  // namespace swapper

@@ -76,8 +76,10 @@ std::string WholeSwitch::NewTemporaryName() const {
 }
 
 void WholeSwitch::CopyTrouble(std::size_t index, const std::string& why) {
-    dialog_.ShowMessage(("Trouble copying " + paths_.source[index] + " to " +
-                         paths_.destination[index] + ": " + why)
+    // Each path on a line of its own: a box that breaks lines at its width
+    // would cut one at a backslash.
+    dialog_.ShowMessage(("Trouble copying\n" + paths_.source[index] + "\nto\n" +
+                         paths_.destination[index] + "\n" + why)
                             .c_str(),
                         platform::MessageKind::Error);
 }
@@ -129,12 +131,10 @@ bool WholeSwitch::ReadyWrapper() {
 bool WholeSwitch::CopyDataFile(std::size_t i) {
     const char* source = paths_.source[i].c_str();
     const char* destination = paths_.destination[i].c_str();
-    // Without the theatre's copy JF18 keeps the file it has.
+    // Without the theatre's copy JF18 keeps the file it has; the caller
+    // has the player's word for it, and says so once the switch is made.
     if (!platform::IsFile(source)) {
-        dialog_.AddLine(kNoteListId, ("  " + paths_.source[i] + " is missing: " +
-                                      paths_.destination[i] + " is left as it is (place " +
-                                      kDataFiles[i] + " into " + paths_.theatre + " by hand)")
-                                         .c_str());
+        dataFilesLeft_.push_back(i);
         return true;
     }
     DataFile file;
@@ -208,8 +208,10 @@ bool WholeSwitch::Apply() {
         file.moved = true;
     }
 
-    wrapperWritten_ = true;
-    if (!WriteSideNames(dialog_, theatre_, paths_.wrapper.c_str(), keyPosition_)) return PutBack();
+    // Only a patch that reached its write may have changed the file: one
+    // refused before it (the file held by another program) left it as it was.
+    if (!WriteSideNames(dialog_, theatre_, paths_.wrapper.c_str(), keyPosition_, &wrapperWritten_))
+        return PutBack();
     // Done: JF18's old files are not needed any more (the destructor removes them).
     return true;
 }
@@ -239,7 +241,7 @@ bool WholeSwitch::PutBack() {
                 file->kept.clear();
             } else {
                 // The only copy of JF18's file now: it stays.
-                left.push_back(destination + " (JF18's own file is in " + file->kept + ")");
+                left.push_back(destination + "\n(JF18's own file is in\n" + file->kept + ")");
                 file->keep = true;
             }
         } else if (file->attributesCleared) {
@@ -263,13 +265,13 @@ bool WholeSwitch::PutBack() {
                             platform::MessageKind::Warning);
         return false;
     }
+    // One line for each, a path at its start.
     std::string names;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];
+    for (const std::string& name : left) names += name + "\n";
     dialog_.ShowMessage(
-        ("JF18's theatre is only partly switched to " + std::string(theatre_) + ": " + names +
-         " could not be put back as it was. Run " + installation::Programs().swapper +
-         " again once the cause named before is mended.")
+        ("JF18's theatre is only partly switched to " + std::string(theatre_) + ". Not put " +
+         "back as " + (left.size() == 1 ? "it was" : "they were") + ":\n" + names + "Run " +
+         installation::Programs().swapper + " again once the cause named before is mended.")
             .c_str(),
         platform::MessageKind::Error);
     return false;

@@ -39,6 +39,10 @@ public:
     // one that says what was put back (or what could not be).
     bool Apply();
 
+    // The data files (indexes into kDataFiles) the theatre had no copy of,
+    // which Prepare left as JF18 has them.
+    const std::vector<std::size_t>& DataFilesLeft() const { return dataFilesLeft_; }
+
 private:
     struct Value {
         const char* name;
@@ -66,7 +70,7 @@ private:
     // The theatre's copy of data file `i` made beside JF18's, and JF18's kept
     // (nothing, with a note, when the theatre has no copy).
     bool CopyDataFile(std::size_t i);
-    // "Trouble copying <source> to <destination>: <why>".
+    // "Trouble copying", <source>, "to", <destination> and <why>, a line each.
     void CopyTrouble(std::size_t index, const std::string& why);
     // After a failure in Prepare: what it made is removed, JF18 is as it was.
     bool Refuse();
@@ -83,7 +87,8 @@ private:
     std::vector<DataFile> files_;
     uint32_t wrapperAttributes_ = 0;
     bool wrapperReady_ = false;
-    bool wrapperWritten_ = false;
+    bool wrapperWritten_ = false;  // the patch reached its write
+    std::vector<std::size_t> dataFilesLeft_;
     SideNameTable sideNamesBefore_ = {};
 };
 

@@ -29,7 +29,7 @@ int32_t EditLandPal(const StepContext& context, const char* newWorldPath, const 
         return kLandPalIsJf18s;
     }
     platform::Stream file(platform::OpenStream(path, "r+b"));
-    if (!file) return kLandPalCannotOpen;
+    if (!file) return LogCannotOpen(context, path, kLandPalCannotOpen);
     std::fseek(file.get(), kLandPalOffset, SEEK_SET);
     context.SetPos(20);
 

@@ -51,3 +51,8 @@ int32_t LogWriteFailed(const StepContext& context, const char* path, int error, 
 // failed: <path>: <the system's reason>" and returns `status`, the step's
 // code for a file it cannot read to its end.
 int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status);
+
+// For a step that cannot open its output `path` for writing (another program
+// holds it, it is read-only): logs "  Cannot open for writing: <path>: <the
+// system's reason>" and returns `status`.
+int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t status);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter/framework/StepContext.h"
+#include "platform/files.h"
 
 void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
     char line[kLogLineSize];
@@ -16,11 +17,18 @@ void StepLog(platform::Dialog* owner, int listId, const char* format, ...) {
 }
 
 int32_t LogWriteFailed(const StepContext& context, const char* path, int error, int32_t status) {
-    STEP_LOG(context, "  Write failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    STEP_LOG(context, "  Write failed: %s: %s", path,
+             platform::ErrorText(error != 0 ? error : EIO).c_str());
+    return status;
+}
+
+int32_t LogCannotOpen(const StepContext& context, const char* path, int32_t status) {
+    STEP_LOG(context, "  Cannot open for writing: %s: %s", path, platform::LastErrorText().c_str());
     return status;
 }
 
 int32_t LogReadFailed(const StepContext& context, const char* path, int error, int32_t status) {
-    STEP_LOG(context, "  Read failed: %s: %s", path, std::strerror(error != 0 ? error : EIO));
+    STEP_LOG(context, "  Read failed: %s: %s", path,
+             platform::ErrorText(error != 0 ? error : EIO).c_str());
     return status;
 }

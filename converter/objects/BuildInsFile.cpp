@@ -220,7 +220,7 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
 
     if (IsItsOwnInput(context, newPath, sourcePath)) return kInsIsItsSource;
     platform::Stream out(platform::OpenStream(newPath, "wb"));
-    if (!out) return kInsCannotCreate;
+    if (!out) return LogCannotOpen(context, newPath, kInsCannotCreate);
     platform::Stream source(platform::OpenStream(sourcePath, "rb"));
     if (!source) return kInsSourceCannotOpen;
     std::setvbuf(source.get(), nullptr, _IOFBF, 1 << 16);
@@ -240,7 +240,7 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     context.SetPos(kBarAfterFirstPass);
 
     platform::Stream file(platform::OpenStream(newPath, "rb+"));
-    if (!file) return kInsCannotReopen;
+    if (!file) return LogCannotOpen(context, newPath, kInsCannotReopen);
     const int32_t linked = LinkPass(file.get(), sizes);
     if (linked == kInsWriteFailed) return LogWriteFailed(context, newPath, errno, linked);
     if (linked != 0) return linked;

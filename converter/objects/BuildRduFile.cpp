@@ -242,7 +242,7 @@ int32_t Build(const StepContext& context, CCat& catalogue, const char* newWorldP
     if (IsItsOwnInput(context, newPath, cataloguePath)) return kRduIsTheRdz;
     // Written in place: a run over an existing theatre frees no blocks.
     platform::PositionedFile out = platform::OpenForRewriting(newPath);
-    if (!out) return kRduCannotCreate;
+    if (!out) return LogCannotOpen(context, newPath, kRduCannotCreate);
     // A step that fails before its first write leaves its output created and
     // empty, whatever an earlier run had left in it.
     if (rowOffset < 0 || rowOffset > kMaxOffset) {

@@ -308,6 +308,7 @@ int32_t OpenOutputs(const StepContext& context, const char* newWorldPath, const 
     for (int o = 0; o < kOutputs; ++o) {
         out.file[o] = platform::OpenForRewriting(out.path[o]);
         if (!out.file[o]) {
+            LogCannotOpen(context, out.path[o], kOutput[o].cannotCreate);
             out.Empty(o);
             return kOutput[o].cannotCreate;
         }

@@ -559,7 +559,7 @@ int32_t CreateNewSmpFile(const StepContext& context, const char* newWorldPath,
     if (IsItsOwnInput(context, smpPath, trnPath)) return kSmpIsTheTrn;
     // Written in place: a run over an existing theatre frees no blocks.
     platform::PositionedFile smp = platform::OpenForRewriting(smpPath);
-    if (!smp) return kSmpCannotCreate;
+    if (!smp) return LogCannotOpen(context, smpPath, kSmpCannotCreate);
     platform::PositionedFile trn = platform::OpenForReading(trnPath);
     if (!trn) {
         smp.Truncate(0);

@@ -1,5 +1,6 @@
 #include "converter/undo/Uninstall.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -110,15 +111,25 @@ private:
     // A call that failed: what is done so far goes into the record (what is
     // not stays named there), and the undo ends, to be run again.
     UndoResult Stop(const char* path, const char* what) {
-        const std::string reason = platform::LastErrorText();
+        const int error = errno;  // the failed call's, before the log line's
         LogAbout((std::string("  Cannot ") + what).c_str(), path);
         SaveRecord();
+        // Advice for the cause at hand: a folder in the way wants moving,
+        // not disk space.
+        const char* advice = error == EISDIR || error == ENOTEMPTY || error == EEXIST
+                                 ? "move the folder in its place out of the way"
+                             : error == ENOSPC ? "free some disk space"
+                             : error == EBUSY || error == ETXTBSY
+                                 ? "close the program that holds it open (the game, an editor)"
+                             : error == EACCES || error == EPERM || error == EROFS
+                                 ? "make it and its folder writable for you"
+                                 : "mend the cause named here";
         return Finish(UndoResult::Stopped,
-                      std::string("The undo stopped: ") + path + " could not be " + what + "d (" +
-                          reason +
-                          "). Nothing of JF18's own is lost, and the record in the backup "
-                          "still names what is left: run the undo again once that file can be "
-                          "changed.");
+                      std::string("The undo stopped:\n") + path + "\ncould not be " + what +
+                          "d: " + platform::ErrorText(error) +
+                          ". Nothing of JF18's own is lost, and the record in the backup still "
+                          "names what is left: " +
+                          advice + ", then run the undo again.");
     }
     bool Remove(const char* path) {
         platform::SetAttributes(path, platform::kAttrNormal);

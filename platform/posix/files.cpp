@@ -412,6 +412,8 @@ bool StreamSize(FILE* file, int64_t* size) {
     return true;
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() { return ErrorText(errno); }
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace platform

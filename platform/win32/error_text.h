@@ -16,9 +16,12 @@ inline int ErrnoFor(DWORD error) {
     case ERROR_BAD_NETPATH:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
+        return EACCES;
+    // Another program holds the file open without sharing: not a matter of
+    // permission, and the player can mend it by closing that program.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-        return EACCES;
+        return EBUSY;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;

@@ -396,13 +396,20 @@ bool RemoveEmptyDirectory(const char* path) {
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync) {
     const DWORD attributes = GetFileAttributesA(source);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        win32::SetErrnoFromLastError();
         return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
     ChangePlace at;
     if (!win32::PlaceForChange(destination, &at)) return false;
     if (at.held()) return CopyAt(source, at, replace, true);
     std::string temporary;
     if (!win32::NewTemporaryBeside(destination, source, &temporary)) {
+        win32::SetErrnoFromLastError();
         if (!temporary.empty()) win32::Discard(temporary);
         return false;
     }
@@ -431,7 +438,10 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size, Folder
         return win32::PutInPlaceAt(file, at, true, true);
     }
     std::string temporary;
-    if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) return false;
+    if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;
@@ -439,9 +449,13 @@ bool WriteFileWhole(const char* path, const void* data, std::size_t size, Folder
         DWORD written = 0;
         ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
              written == size;
+        if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_HANDLE_DISK_FULL);
+        const DWORD error = GetLastError();
         CloseHandle(file);
+        SetLastError(error);
     }
     if (!ok) {
+        win32::SetErrnoFromLastError();
         win32::Discard(temporary);
         return false;
     }
@@ -615,7 +629,14 @@ FILE* OpenStream(const char* path, const char* mode) {
             return file;
         }
     }
-    return std::fopen(path, mode);
+    // The C library tells a sharing violation as EACCES; the system's own
+    // error says whether another program holds the file.
+    SetLastError(ERROR_SUCCESS);
+    FILE* file = std::fopen(path, mode);
+    if (file == nullptr && errno == EACCES &&
+        (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
+        errno = EBUSY;
+    return file;
 }
 
 namespace {
@@ -654,9 +675,14 @@ bool StreamSize(FILE* file, int64_t* size) {
     return true;
 }
 
-// msvcrt has no text for ELOOP (a refused link); glibc's is used.
-std::string LastErrorText() {
-    return errno == ELOOP ? "Too many levels of symbolic links" : std::strerror(errno);
+std::string LastErrorText() { return ErrorText(errno); }
+
+// msvcrt has no text for ELOOP (a refused link), glibc's is used; EBUSY
+// comes only from a sharing or lock violation here (win32/error_text.h).
+std::string ErrorText(int error) {
+    if (error == ELOOP) return "Too many levels of symbolic links";
+    if (error == EBUSY) return "the file is in use by another program";
+    return std::strerror(error);
 }
 
 }  // namespace platform

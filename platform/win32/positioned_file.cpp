@@ -57,6 +57,7 @@ PositionedFile Open(const char* path, bool writes) {
          (writes && (attributes & FILE_ATTRIBUTE_READONLY)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         win32::SetErrnoFromLastError();
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) errno = EISDIR;
         return PositionedFile();
     }
     // Writing never goes through a link (platform/files.h). A missing file is

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/replace_file.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/held.h"
@@ -99,7 +100,7 @@ bool CanReplace(const char* path, std::string* why) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         win32::SetErrnoFromLastError();
-        if (why != nullptr) *why = std::strerror(errno);
+        if (why != nullptr) *why = platform::ErrorText(errno);
         return false;
     }
     // A read-only file is not opened for writing (its attribute is cleared
@@ -120,7 +121,7 @@ bool CanReplace(const char* path, std::string* why) {
         *why = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
                    ? "the file is in use by another program; close it (the game, an editor) and "
                      "try again"
-                   : std::strerror(errno);
+                   : platform::ErrorText(errno);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/win32/error_text.h"
 #include "platform/win32/held.h"
 #include "platform/temporary_name.h"
+#include "platform/win32/error_text.h"
 
 namespace platform::win32 {
 
@@ -77,19 +79,30 @@ bool FlushFile(const char* path) {
 }
 
 bool PutInPlace(const char* temporary, const char* destination, bool replace) {
-    bool ok = FlushFile(temporary);
-    if (ok && replace) {
+    // Every failure sets errno itself: a refusal made here calls nothing that
+    // would, and errno would still hold an earlier call's reason.
+    if (!FlushFile(temporary)) {
+        SetErrnoFromLastError();
+        Discard(temporary);
+        return false;
+    }
+    if (replace) {
         // A link is replaced as a name, whatever the file it leads to is.
         const DWORD existing = GetFileAttributesA(destination);
         const DWORD refused = existing != INVALID_FILE_ATTRIBUTES && IsLink(destination)
                                   ? FILE_ATTRIBUTE_DIRECTORY
                                   : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
-        if (existing != INVALID_FILE_ATTRIBUTES && (existing & refused)) ok = false;
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & refused)) {
+            errno = (existing & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EACCES;
+            Discard(temporary);
+            return false;
+        }
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    ok = ok && MoveFileExA(temporary, destination, flags) != FALSE;
-    if (!ok) Discard(temporary);
-    return ok;
+    if (MoveFileExA(temporary, destination, flags)) return true;
+    SetErrnoFromLastError();
+    Discard(temporary);
+    return false;
 }
 
 }  // namespace platform::win32

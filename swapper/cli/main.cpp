@@ -28,7 +28,7 @@ using terminal::kExitUsage;
 enum class Mode { Swap, List, Status };
 
 constexpr const char* kUsage =
-    "Usage: quintrel [-p DIR] [THEATRE]\n"
+    "Usage: quintrel [-p DIR] [--without-data-files] [THEATRE]\n"
     "       quintrel [-p DIR] --list | --status\n"
     "       quintrel --help | --version\n";
 
@@ -44,6 +44,10 @@ constexpr const char* kHelp =
     "                    and wrapper.dll's side names match it, and what the\n"
     "                    converter's backup (iraq\\backup\\) holds for\n"
     "                    zrv-iraq --uninstall\n"
+    "      --without-data-files\n"
+    "                    switch to a theatre that lacks some of fence.dat,\n"
+    "                    ncapelab.dat and sdefmape.bmp all the same: JF18 keeps\n"
+    "                    its copies of those (without it, nothing is changed)\n"
     "  -h, --help        print this help and exit\n"
     "  -V, --version     print the version and exit\n"
     "\n"
@@ -99,16 +103,21 @@ struct Request {
     const char* prefixArg = nullptr;
     const char* theatre = nullptr;  // none: chosen on the terminal
     Mode mode = Mode::Swap;
+    bool withoutDataFiles = false;
 };
 
 // The options and the theatre into `request`; the status to exit with when
 // they end the program (--help, --version, bad usage).
 std::optional<int> ParseOptions(int argc, char** argv, Request* request) {
-    enum { kList = 256, kStatus };
+    enum { kList = 256, kStatus, kWithoutDataFiles };
     static const option kOptions[] = {
-        {"prefix", required_argument, nullptr, 'p'}, {"list", no_argument, nullptr, kList},
-        {"status", no_argument, nullptr, kStatus},   {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+        {"prefix", required_argument, nullptr, 'p'},
+        {"list", no_argument, nullptr, kList},
+        {"status", no_argument, nullptr, kStatus},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"without-data-files", no_argument, nullptr, kWithoutDataFiles},
+        {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "p:hV", kOptions, nullptr)) != -1;) {
         switch (c) {
@@ -120,6 +129,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Request* request) {
             break;
         case kStatus:
             request->mode = Mode::Status;
+            break;
+        case kWithoutDataFiles:
+            request->withoutDataFiles = true;
             break;
         default:  // -h, -V or a bad option
             return terminal::CommonOption(kProgram, c);
@@ -135,6 +147,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Request* request) {
 bool TheatreAccepted(const Request& request) {
     if (request.theatre != nullptr && request.mode != Mode::Swap) {
         std::fprintf(stderr, "quintrel: a theatre cannot be given with --list or --status\n");
+        return false;
+    }
+    if (request.withoutDataFiles && request.mode != Mode::Swap) {
+        std::fprintf(stderr,
+                     "quintrel: --without-data-files goes with a switch, not with --list "
+                     "or --status\n");
         return false;
     }
     if (request.theatre != nullptr && !swapper::IsListedTheatre(request.theatre)) {
@@ -156,8 +174,8 @@ int ReportStatus() {
 }
 
 // The switch to `theatre`, or to the one chosen on the terminal when it is
-// none.
-int Swap(const char* theatre) {
+// none. A theatre that lacks data files is switched only when asked for.
+int Swap(const char* theatre, bool withoutDataFiles) {
     std::string chosen;
     if (theatre == nullptr) {
         if (!::isatty(STDIN_FILENO)) {
@@ -172,7 +190,14 @@ int Swap(const char* theatre) {
     std::snprintf(swapper::SelectedTheatre, sizeof swapper::SelectedTheatre, "%s", theatre);
     // The swapper's notes go with its messages, to standard error.
     terminal::TerminalDialog dialog({}, stderr, stderr);
-    swapper::RunSwap(dialog);
+    swapper::RunSwap(dialog, [&](const std::string& warning) {
+        if (withoutDataFiles) return true;
+        dialog.ShowMessage((warning + "\nJF18's theatre was not changed. To switch to " + theatre +
+                            " all the same, run quintrel with --without-data-files.")
+                               .c_str(),
+                           platform::MessageKind::Warning);
+        return false;
+    });
     dialog.Finish();
     return dialog.MessageCount() == 0 ? kExitOk : kExitMessage;
 }
@@ -188,5 +213,5 @@ int main(int argc, char** argv) {
     if (request.mode == Mode::List) return ListTheatres();
     if (!terminal::TakeGamePrefix("quintrel", request.prefixArg, false)) return kExitUsage;
     if (request.mode == Mode::Status) return ReportStatus();
-    return Swap(request.theatre);
+    return Swap(request.theatre, request.withoutDataFiles);
 }

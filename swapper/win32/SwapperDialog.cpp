@@ -53,7 +53,12 @@ void SwapperDialog::OnOk() {
     // could still arrive through IsDialogMessage.
     if (swapper::SelectedTheatre[0] == '\0') return;
     MessageDialog dialog(Window());
-    swapper::RunSwap(dialog);
+    // A theatre without its data files is switched only on the player's Yes;
+    // No closes the dialog as the switch's end always does.
+    swapper::RunSwap(dialog, [&dialog](const std::string& warning) {
+        return dialog.AskYesNo(warning + "\nSwitch to " + swapper::SelectedTheatre + " anyway?");
+    });
+    dialog.ShowNotes();
     End(IDOK);
 }
 

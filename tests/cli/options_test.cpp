@@ -272,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"quintrel", {""}, "iraq ncape"},
         CompletionCase{"quintrel", {"-p", "tests", "n"}, "ncape"},
         CompletionCase{"quintrel", {"--s"}, "--status"},
+        CompletionCase{"quintrel", {"--w"}, "--without-data-files"},
         CompletionCase{"quintrel", {"--prefix", "doc"}, "docs"},
         CompletionCase{"zrv-iraq", {"--f"}, "--find-prefixes"},
         CompletionCase{

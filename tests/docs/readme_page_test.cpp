@@ -345,7 +345,7 @@ TEST(MessageList, HoldsEveryPieceOfEveryComposedMessage) {
     // Pieces of messages of each kind of place the scan looks into: a scan
     // that finds none of one has lost its way.
     for (const char* piece :
-         {"could not be put back as it was. Run", "could not be read back to be kept.",
+         {"again once the cause named before is mended.", "could not be read back to be kept.",
           "The undo stopped:", "is changing", "(the folder does not exist)",
           "the log could not be written to standard output:", "is not owned by you", "Error in",
           "; run again with --prefix and one of them",

@@ -20,6 +20,12 @@
 //                       "message: TEXT", press its OK and wait until it closes
 //   box                 wait for a message box owned by the window and print
 //                       "box: TEXT", leaving it open (a later "message" closes it)
+//   flags               wait for a message box owned by the window and print
+//                       "flags: BUTTON...", the default button in brackets
+//                       ("flags: yes [no]"), leaving it open
+//   answer ID           wait for a message box owned by the window, print
+//                       "answer: TEXT", press its button ID (6 Yes, 7 No) and
+//                       wait until it closes
 //   rect                print "rect X Y WIDTH HEIGHT" of the window on screen
 //   gone                wait until the window has closed
 //   sleep MS            wait
@@ -222,6 +228,40 @@ HWND ShownBox(const char* label) {
 
 bool CmdBox() { return NeedWindow() && ShownBox("box") != nullptr; }
 
+bool CmdFlags() {
+    if (!NeedWindow()) return false;
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindTopLevel(nullptr, g_window)) != nullptr; }))
+        return Fail("%s", "no message box appeared");
+    static const struct {
+        int id;
+        const char* name;
+    } kButtons[] = {{IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+    // (The icon is not told: another process's icon handles are not this
+    // one's, and Wine's copies of the system icons differ from them.)
+    std::string flags;
+    for (const auto& b : kButtons) {
+        HWND button = GetDlgItem(box, b.id);
+        if (button == nullptr || !IsWindowVisible(button)) continue;
+        const bool isDefault = (GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+        flags += std::string(flags.empty() ? "" : " ") + (isDefault ? "[" : "") + b.name +
+                 (isDefault ? "]" : "");
+    }
+    std::printf("flags: %s\n", flags.c_str());
+    return true;
+}
+
+bool CmdAnswer(const char* idText) {
+    if (!NeedWindow()) return false;
+    HWND box = ShownBox("answer");
+    if (box == nullptr) return false;
+    HWND button = GetDlgItem(box, std::atoi(idText));
+    if (button == nullptr) return Fail("the message box has no button %s", idText);
+    PostMessageA(button, BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return !IsWindow(box); })) return Fail("%s", "the message box stayed open");
+    return true;
+}
+
 bool CmdMessage() {
     if (!NeedWindow()) return false;
     HWND box = ShownBox("message");
@@ -295,6 +335,10 @@ int main(int argc, char** argv) {
             ok = CmdMessage();
         } else if (std::strcmp(command, "box") == 0) {
             ok = CmdBox();
+        } else if (std::strcmp(command, "flags") == 0) {
+            ok = CmdFlags();
+        } else if (std::strcmp(command, "answer") == 0) {
+            ok = need(1) && CmdAnswer(argv[++i]);
         } else if (std::strcmp(command, "elapsed") == 0) {
             ok = CmdElapsed();
         } else if (std::strcmp(command, "rect") == 0) {

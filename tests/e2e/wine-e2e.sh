@@ -262,8 +262,9 @@ same_tree "after the converter started without its library"
 
 # --- one run at a time: a host lock on JF18's lock file keeps Quintrel.exe out -
 # Wine takes LockFileEx as a host fcntl lock, the one the Linux programs take.
+# The file is made if missing: a swap refused before its lock makes none.
 lockfile="$WINEPREFIX/drive_c/Games/JF18/Zorvane.lock"
-perl -e 'use Fcntl; open(my $f, "+<", $ARGV[0]) or die "open: $!";
+perl -e 'use Fcntl; open(my $f, "+>>", $ARGV[0]) or die "open: $!";
          my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
          fcntl($f, F_SETLK, $lock) or die "lock: $!";
          print "held\n"; $| = 1; sleep 15;' "$lockfile" >"$work/holder.out" 2>&1 &
@@ -273,8 +274,11 @@ wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-locked.out" 2>&1 &
 swapper=$!
 driver "$work/swapper-locked" window "$swapper_title" select 1001 ncape enabled 1 1 click 1
 driver "$work/swapper-locked-message" window "$swapper_title" message gone
-busy="Another run of ZRV_Iraq or Quintrel is changing C:\\Games\\JF18\\; nothing was changed. Try again when it has finished."
-if grep -qxF "message: $busy" "$work/swapper-locked-message.txt"; then
+# The folder on a line of its own, as in every box that names a path.
+busy="Another run of ZRV_Iraq or Quintrel is changing
+C:\\Games\\JF18\\
+Nothing was changed. Try again when it has finished."
+if case "$(cat "$work/swapper-locked-message.txt")" in *"message: $busy"*) true ;; *) false ;; esac; then
   pass "Quintrel.exe waits for the Linux programs' lock, then says another run is in progress"
 else
   fail "Quintrel.exe under a host lock: $(cat "$work/swapper-locked-message.txt" "$work/holder.out")"
@@ -286,7 +290,7 @@ kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
 
 # --- the converter -----------------------------------------------------------
 "$native/zrv-iraq" --prefix "$work/native" >"$work/zrv-iraq.log" 2>"$work/zrv-iraq.err" || fail "zrv-iraq failed"
-grep -qxF "  $work/native/drive_c/Games/JF18/iraq/" "$work/zrv-iraq.err" &&
+grep -qxF "  '$work/native/drive_c/Games/JF18/iraq/'" "$work/zrv-iraq.err" &&
   grep -qxF "  quintrel --prefix '$work/native' iraq" "$work/zrv-iraq.err" &&
   pass "zrv-iraq ends with the data files' host folder and the next command" ||
   fail "zrv-iraq's closing text: $(cat "$work/zrv-iraq.err")"
@@ -348,6 +352,70 @@ for name in kbuild1b.3dg roof.pcx cargob.3dg ruin.pcx; do
 done
 [ "$kept" = yes ] && pass "iraq\\backup\\ holds JF18's own four files" || fail "iraq\\backup\\ does not hold JF18's own files"
 
+# --- the swapper before the data files are placed: asked first -------------
+# quintrel refuses (status 1) and changes nothing; with --without-data-files
+# it switches. Quintrel.exe asks in a box with Yes and No, No the default
+# (its warning icon is read in-process by the swapper's dialog test), with
+# the run lock free while it waits; No changes nothing, Yes switches and a box
+# names the files JF18 kept.
+nodata_question="The theatre iraq lacks its data files fence.dat, ncapelab.dat and sdefmape.bmp, which go into
+C:\\Games\\JF18\\iraq\\
+(placed there by hand: the converter does not make them). Switched without them, JF18 would keep ncape's copies in
+C:\\Games\\JF18\\data\\
+Switch to iraq anyway?"
+nodata_note="JF18's theatre is now iraq, but fence.dat, ncapelab.dat and sdefmape.bmp were not switched: missing from
+C:\\Games\\JF18\\iraq\\
+JF18 keeps ncape's copies in
+C:\\Games\\JF18\\data\\
+Place them into the theatre's folder by hand, then switch to iraq again."
+status=0
+"$native/quintrel" --prefix "$work/native" iraq 2>"$work/quintrel-nodata.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "lacks its data files" "$work/quintrel-nodata.err" &&
+  pass "quintrel iraq without the data files: refused (status 1)" ||
+  fail "quintrel iraq without the data files: status $status, $(cat "$work/quintrel-nodata.err")"
+values_before=$(wine_f18_values)
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-no.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-ask" window "$swapper_title" select 1001 iraq click 1 flags
+grep -qx 'flags: yes \[no\]' "$work/swapper-nodata-ask.txt" &&
+  pass "Quintrel.exe without the data files: a box with Yes and No, No the default" ||
+  fail "Quintrel.exe without the data files: $(cat "$work/swapper-nodata-ask.txt")"
+perl -e 'use Fcntl; open(my $f, "+>>", $ARGV[0]) or die "open: $!";
+         my $lock = pack("ssx4qqix4", F_WRLCK, 0, 0, 1, 0);
+         print fcntl($f, F_SETLK, $lock) ? "free\n" : "held\n";' \
+  "$WINEPREFIX/drive_c/Games/JF18/Zorvane.lock" >"$work/nodata-lock.out" 2>&1
+grep -qx free "$work/nodata-lock.out" && pass "another program takes the run lock while the question is open" ||
+  fail "the run lock while the question is open: $(cat "$work/nodata-lock.out")"
+driver "$work/swapper-nodata-no" window "$swapper_title" answer 7 gone
+case "$(cat "$work/swapper-nodata-no.txt")" in *"answer: $nodata_question"*) true ;; *) false ;; esac &&
+  pass "the question names each missing file and both folders" ||
+  fail "the question reads: $(cat "$work/swapper-nodata-no.txt")"
+wait_program "$swapper" "Quintrel.exe (no data files, No)" "$work/Quintrel-nodata-no.out"
+[ "$(wine_f18_values)" = "$values_before" ] && pass "No left JF18's values" ||
+  fail "No changed JF18's values: $(wine_f18_values)"
+same_tree "after No"
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-yes.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-yes" window "$swapper_title" select 1001 iraq click 1 answer 6 message gone
+wait_program "$swapper" "Quintrel.exe (no data files, Yes)" "$work/Quintrel-nodata-yes.out"
+case "$(cat "$work/swapper-nodata-yes.txt")" in *"message: $nodata_note"*) true ;; *) false ;; esac &&
+  pass "Yes switches, and a box names the files JF18 kept" ||
+  fail "after Yes: $(cat "$work/swapper-nodata-yes.txt")"
+"$native/quintrel" --prefix "$work/native" --without-data-files iraq 2>"$work/quintrel-nodata-yes.err" ||
+  fail "quintrel --without-data-files iraq: $(cat "$work/quintrel-nodata-yes.err")"
+[ "$(wine_f18_values)" = "$(native_f18_values "$work/native/system.reg")" ] &&
+  pass "Quintrel.exe's Yes and quintrel --without-data-files write the same values" ||
+  fail "after Yes JF18's values are $(wine_f18_values)"
+same_tree "after Yes"
+# Back to ncape in both, as before.
+"$native/quintrel" --prefix "$work/native" ncape 2>"$work/quintrel-nodata-back.err" ||
+  fail "quintrel ncape: $(cat "$work/quintrel-nodata-back.err")"
+wine "$programs\\Quintrel.exe" </dev/null >"$work/Quintrel-nodata-back.out" 2>&1 &
+swapper=$!
+driver "$work/swapper-nodata-back" window "$swapper_title" select 1001 ncape click 1 gone
+wait_program "$swapper" "Quintrel.exe (back to ncape)" "$work/Quintrel-nodata-back.out"
+same_tree "back to ncape"
+
 # The three data files reach the converted theatre by hand, in both.
 for prefix in "$work/native" "$WINEPREFIX"; do
   cp "$work/iraq-data/fence.dat" "$work/iraq-data/ncapelab.dat" "$work/iraq-data/sdefmape.bmp" \
@@ -401,11 +469,13 @@ undo() {  # undo NAME STATUS [AFTER-KILL]: zrv-iraq --uninstall, and the menu en
   # lines), and the log line for line, unless a killed undo did part of it.
   # zrv-iraq names its Linux commands and each path's host path besides:
   # without them its message is the box's, word for word.
-  local linux_message
+  # A message with a path on a line of its own spans as many lines.
+  local linux_message lines
   linux_message=$(sed -e "s| ($work/native/drive_c/[^)]*)||g" \
     -e "s|run 'quintrel ncape' first|run Quintrel and choose ncape first|" "$work/uninstall-$1.err")
-  if [ "$(sed -n '4s/^message: //p' "$work/undo-$1.txt")" = "$linux_message" ] &&
-     { [ -n "${3:-}" ] || [ "$(sed -n '5,$p' "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
+  lines=$(printf '%s\n' "$linux_message" | wc -l)
+  if [ "$(sed -n "4,$((3 + lines))p" "$work/undo-$1.txt" | sed '1s/^message: //')" = "$linux_message" ] &&
+     { [ -n "${3:-}" ] || [ "$(sed -n "$((4 + lines)),\$p" "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
     pass "the undo's log and message read as zrv-iraq's ($1)"
   else
     fail "the undo ($1) differs from zrv-iraq's:"$'\n'"$(cat "$work/undo-$1.txt")"
@@ -436,8 +506,12 @@ for prefix in "$work/native" "$WINEPREFIX"; do
   mkdir "$prefix/drive_c/Games/JF18/ncape/objects/roof.pcx"
 done
 undo stopped 1
-grep -qx 'message: The undo stopped: C:\\Games\\JF18\\ncape\\objects\\roof.pcx could not be restored. Nothing of JF18'"'"'s own is lost: run the undo again once the file can be written (free some disk space, close the game).' \
-  "$work/undo-stopped.txt" && pass "the undo stops at a file it cannot put back" ||
+# The path on a line of its own, and advice for the folder in the way.
+stopped="message: The undo stopped:
+C:\\Games\\JF18\\ncape\\objects\\roof.pcx
+could not be restored: Is a directory. Nothing of JF18's own is lost, and the record in the backup still names what is left: move the folder in its place out of the way, then run the undo again."
+case "$(cat "$work/undo-stopped.txt")" in *"$stopped"*) true ;; *) false ;; esac &&
+  pass "the undo stops at a file it cannot put back" ||
   fail "the stopped undo says: $(cat "$work/undo-stopped.txt")"
 same_tree "after the stopped undo"
 cmp -s "$work/sample/drive_c/Games/JF18/ncape/objects/roof.pcx" "$WINEPREFIX/drive_c/Games/JF18/iraq/backup/roof.pcx" &&

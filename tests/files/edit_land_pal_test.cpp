@@ -8,7 +8,9 @@
 #include "converter/install/RegistryInfo.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/scratch.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include "tests/terrain/terrain_files.h"
 #endif
 
@@ -116,7 +118,13 @@ TEST_F(Step5, AFileThatCannotBeOpenedFailsAndChangesNothing) {
         if (present) {
             EXPECT_EQ(s.Read(kPal), Pattern(12311));
         }
-        EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 5: Creating landpal.pcx"}));
+        // With the system's reason, whatever stops the open.
+        const std::vector<std::string> lines = dialog.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Step 5: Creating landpal.pcx");
+        EXPECT_EQ(lines[1].rfind("  Cannot open for writing: " + s.Win(kPal) + ": ", 0), 0u)
+            << lines[1];
+        EXPECT_NE(lines[1], "  Cannot open for writing: " + s.Win(kPal) + ": ");
         EXPECT_EQ(dialog.Bar(kBar).pos, 0);
     }
 }
@@ -133,6 +141,24 @@ TEST_F(Step5, AFullDiskFailsTheStep) {
     EXPECT_EQ(dialog.Lines(),
               (std::vector<std::string>{"Step 5: Creating landpal.pcx",
                                         "  Write failed: " + s.Win(kPal) + ": File too large"}));
+}
+#endif
+
+#if defined(_WIN32)
+// Held open by another program without sharing (the game, an editor): the
+// step fails with its code and says why.
+TEST_F(Step5, AFileHeldOpenByAnotherProgramIsNamedInUse) {
+    s.Write(kPal, Pattern(12311));
+    const HANDLE held = CreateFileA(s.Win(kPal).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Run(), kLandPalCannotOpen);
+    CloseHandle(held);
+    EXPECT_EQ(dialog.Lines(),
+              (std::vector<std::string>{"Step 5: Creating landpal.pcx",
+                                        "  Cannot open for writing: " + s.Win(kPal) +
+                                            ": the file is in use by another program"}));
+    EXPECT_EQ(s.Read(kPal), Pattern(12311));
 }
 #endif
 

@@ -382,7 +382,9 @@ TEST_F(Step8, PathLinesComeBeforeAnyOpen) {
     EXPECT_EQ(BuildInsFile(other.Context(8), missing.c_str(), "iraq", RowOffset, ColumnOffset),
               kInsCannotCreate);
     EXPECT_EQ(other.dialog.Lines(), (Lines{"Step 8: Building new INS file", missing + "iraq.ins",
-                                           other.scratch.Win("jf15\\iraq\\iraq.ins")}));
+                                           other.scratch.Win("jf15\\iraq\\iraq.ins"),
+                                           "  Cannot open for writing: " + missing +
+                                               "iraq.ins: No such file or directory"}));
 }
 
 }  // namespace

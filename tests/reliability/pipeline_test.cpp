@@ -296,7 +296,14 @@ TEST_P(ReadOnlyDestination, StopsItsStepAndIsLeftAsItWas) {
     s.MakeDirs(kIraq);
     s.Write(Iraq(c.name), "the player's own");
     s.SetReadOnly(Iraq(c.name), true);
-    ExpectStoppedAt(RunConverter(), c.step, c.code);
+    const RunResult run = RunConverter();
+    ExpectStoppedAt(run, c.step, c.code);
+    // The code comes with its reason (Step 4's copies give theirs their way).
+    if (c.step != 4) {
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[run.lines.size() - 2],
+                  "  Cannot open for writing: " + s.Win(Iraq(c.name)) + ": Permission denied");
+    }
     EXPECT_EQ(s.Read(Iraq(c.name)), testsupport::Bytes("the player's own"));
     for (const auto& [path, size] : c.left) EXPECT_EQ(s.Size(Iraq(path)), size) << path;
 }

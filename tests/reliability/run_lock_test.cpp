@@ -46,8 +46,8 @@ TEST(RunLock, ASecondRunWaitsABoundedTimeThenGetsInOnceTheFirstEnds) {
     first.Release();
     EXPECT_EQ(second.Acquire(jf18.c_str(), installation::kRunLockName, 0), RunLock::Result::Locked);
     EXPECT_EQ(installation::RunLockMessage(RunLock::Result::Busy, jf18.c_str()),
-              "Another run of ZRV_Iraq or Quintrel is changing " + jf18 +
-                  "; nothing was changed. Try again when it has finished.");
+              "Another run of ZRV_Iraq or Quintrel is changing\n" + jf18 +
+                  "\nNothing was changed. Try again when it has finished.");
 }
 
 // The undo ends by removing the lock file while it holds it. A run that was
@@ -112,8 +112,8 @@ TEST(RunLock, ALinkInPlaceOfTheLockFileIsRefused) {
                   RunLock::Result::Failed)
             << target;
         EXPECT_EQ(installation::RunLockMessage(RunLock::Result::Failed, jf18.c_str()),
-                  "Cannot lock " + jf18 + installation::kRunLockName +
-                      ": Too many levels of symbolic links; nothing was changed.");
+                  "Cannot lock\n" + jf18 + installation::kRunLockName +
+                      "\nToo many levels of symbolic links; nothing was changed.");
         struct stat st;
         ASSERT_EQ(::lstat(link.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));

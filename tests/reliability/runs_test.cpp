@@ -153,9 +153,9 @@ bool DoneOrRefusedAsBusy(const Scratch& s, const Outcome& run) {
     if (run.status == 0) return true;
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + s.Win(kF18Dir) + " (" +
+    EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing\n" + s.Win(kF18Dir) + " (" +
                            Host(s, kF18Dir) + ")" +
-                           "; nothing was changed. Try again when it has finished.\n");
+                           "\nNothing was changed. Try again when it has finished.\n");
     return false;
 }
 

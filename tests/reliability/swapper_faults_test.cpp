@@ -103,7 +103,9 @@ struct Jf18 {
     }
     // The messages of a swap. No box that waits for the player may keep
     // another run out: each finds the run lock free (or no folder to lock).
-    Lines Swap(const char* theatre) {
+    // With `withoutDataFiles` a theatre that lacks data files is switched as
+    // on the player's yes.
+    Lines Swap(const char* theatre, bool withoutDataFiles = false) {
         testsupport::RecordingDialog dialog;
         dialog.onMessage = [this](const char* text) {
             platform::RunLock other;
@@ -111,7 +113,8 @@ struct Jf18 {
                       platform::RunLock::Result::Busy)
                 << "the run lock is held while this box waits: " << text;
         };
-        swapper::SwapTheatre(dialog, theatre);
+        swapper::SwapTheatre(dialog, theatre,
+                             [withoutDataFiles](const std::string&) { return withoutDataFiles; });
         return dialog.Messages();
     }
     // Everything the switch may change, to compare before and after.
@@ -138,7 +141,8 @@ struct Jf18 {
     bool converted = false;  // the completion mark could be written
 };
 
-// A theatre without one of the three: JF18 keeps its own, the others switch.
+// A theatre without one of the three, switched on the player's yes: JF18
+// keeps its own, the others switch.
 class MissingDataFile : public ::testing::TestWithParam<int> {};
 
 TEST_P(MissingDataFile, KeepsJF18sOwnCopyOfIt) {
@@ -146,7 +150,7 @@ TEST_P(MissingDataFile, KeepsJF18sOwnCopyOfIt) {
     Jf18 f(s, "F18\\");
     const std::string missing = kDataNames[GetParam()];
     std::filesystem::remove(s.Local(f.dir + "iraq\\" + missing));
-    EXPECT_EQ(f.Swap("iraq"), Lines{});
+    EXPECT_EQ(f.Swap("iraq", true), Lines{});
     f.ExpectRegistryFor("iraq");
     for (const char* name : kDataNames)
         EXPECT_EQ(s.Read(f.dir + "data\\" + name),
@@ -177,8 +181,8 @@ TEST(FullDisk, ADataFileThatCannotBeCopiedChangesNothing) {
     for (const char* name : kDataNames)
         EXPECT_EQ(s.Read(f.dir + "data\\" + name), DataFile("ncape", name, 20000)) << name;
     EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
-    EXPECT_EQ(messages, (Lines{"Trouble copying " + s.Win(f.dir + "iraq\\fence.dat") + " to " +
-                                   s.Win(f.dir + "data\\fence.dat") + ": File too large",
+    EXPECT_EQ(messages, (Lines{"Trouble copying\n" + s.Win(f.dir + "iraq\\fence.dat") + "\nto\n" +
+                                   s.Win(f.dir + "data\\fence.dat") + "\nFile too large",
                                kNothingWritten}));
     ExpectNoTemporaryFiles(s, f.dir + "data");
 }
@@ -217,8 +221,8 @@ TEST_P(SmallDisk, TheSwitchIsWholeOrNotMade) {
             << name;
     if (!switched) {
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0].rfind("Trouble copying ", 0), 0u) << messages[0];
-        EXPECT_NE(messages[0].find(": No space left on device"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].rfind("Trouble copying\n", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find("\nNo space left on device"), std::string::npos) << messages[0];
         EXPECT_EQ(messages[1], kNothingWritten);
         EXPECT_EQ(s.Read(f.dir + "wrapper.dll"), wrapper);
     }
@@ -296,8 +300,8 @@ TEST(AsPlayer, AReadOnlyDataFolderChangesNothing) {
         messages = f.Swap("iraq");
         ::chmod(s.Local(f.dir + "data").c_str(), 0755);
     }
-    EXPECT_EQ(messages, (Lines{"Trouble copying " + s.Win(f.dir + "iraq\\fence.dat") + " to " +
-                                   s.Win(f.dir + "data\\fence.dat") + ": Permission denied",
+    EXPECT_EQ(messages, (Lines{"Trouble copying\n" + s.Win(f.dir + "iraq\\fence.dat") + "\nto\n" +
+                                   s.Win(f.dir + "data\\fence.dat") + "\nPermission denied",
                                kNothingWritten}));
     EXPECT_EQ(f.State(), before);
     f.ExpectRegistryFor("ncape");
@@ -334,8 +338,8 @@ TEST(ThirdCopy, ThatCannotTakeItsPlacePutsBackTheRest) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{target};
 
-    const Lines busy = {"Trouble copying " + s.Win(f.dir + "iraq\\sdefmape.bmp") + " to " +
-                            s.Win(f.dir + "data\\sdefmape.bmp") + ": Device or resource busy",
+    const Lines busy = {"Trouble copying\n" + s.Win(f.dir + "iraq\\sdefmape.bmp") + "\nto\n" +
+                            s.Win(f.dir + "data\\sdefmape.bmp") + "\nDevice or resource busy",
                         kPutBack};
     EXPECT_EQ(f.Swap("iraq"), busy);
     EXPECT_EQ(f.State(), before);

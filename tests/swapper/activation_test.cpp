@@ -1,5 +1,6 @@
 // The OK handler against a real installation: registry values, data files and
 // wrapper.dll, in a win32 and a win64 prefix (one registry under Wine).
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "installation/backup_record.h"
+#include "installation/run_lock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/run_lock.h"
 #include "tests/support/host_link.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/support/unicode_value.h"
@@ -102,23 +105,123 @@ TEST(Switch, ReplacesReadOnlyDataFilesAndPatchesAReadOnlyWrapper) {
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), testsupport::Bytes("still writable"));
 }
 
-TEST(Switch, KeepsJF18sDataFileWhenTheTheatreHasNoCopy) {
+// A theatre without some of its data files: the player is asked before the
+// run lock is taken, and only a yes switches it; the switch made says which
+// files JF18 kept. With no one to ask, it is refused.
+struct WithoutDataFilesCase {
+    const char* label;
+    std::vector<const char*> missing;
+    int answer;  // -1: no one to ask; 0: no; 1: yes
+};
+
+void PrintTo(const WithoutDataFilesCase& c, std::ostream* os) { *os << c.label; }
+
+class WithoutDataFiles : public ::testing::TestWithParam<WithoutDataFilesCase> {};
+
+TEST_P(WithoutDataFiles, SwitchesOnlyWhenThePlayerSaysSo) {
+    const WithoutDataFilesCase& c = GetParam();
     Scratch s(Arch::Win64);
     Installation f(s);
-    // The converter writes none of the three; here only two were placed.
-    s.Write(f.Dir() + "iraq\\ncapelab.dat", std::string());
-    ASSERT_EQ(::remove(s.Local(f.Dir() + "iraq\\ncapelab.dat").c_str()), 0);
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    for (const char* name : c.missing)
+        ASSERT_TRUE(std::filesystem::remove(s.Local(f.Dir() + "iraq\\" + name))) << name;
+    const bool one = c.missing.size() == 1;
+    std::string names = c.missing[0];
+    for (std::size_t i = 1; i < c.missing.size(); ++i)
+        names += (i + 1 == c.missing.size() ? " and " : ", ") + std::string(c.missing[i]);
+    const std::string warning =
+        "The theatre iraq lacks its data file" + std::string(one ? " " : "s ") + names +
+        (one ? ", which goes into\n" : ", which go into\n") + f.WinDir() +
+        "iraq\\\n(placed there by hand: the converter does not make " + (one ? "it" : "them") +
+        "). Switched without " + (one ? "it" : "them") + ", JF18 would keep ncape's copies in\n" +
+        f.WinDir() + "data\\";
+
     testsupport::RecordingDialog dialog;
-    swapper::SwapTheatre(dialog, "iraq");
+    std::vector<std::string> asked;
+    swapper::WithoutDataFiles ask = [&](const std::string& text) {
+        asked.push_back(text);
+        // No box that waits for the player holds the run lock.
+        platform::RunLock other;
+        EXPECT_EQ(other.Acquire(f.WinDir().c_str(), installation::kRunLockName, 0),
+                  platform::RunLock::Result::Locked);
+        return c.answer == 1;
+    };
+    swapper::SwapTheatre(dialog, "iraq", c.answer < 0 ? swapper::WithoutDataFiles() : ask);
+
+    if (c.answer < 0)
+        EXPECT_EQ(dialog.Messages(), Messages{warning + "\nJF18's theatre was not changed."});
+    else
+        EXPECT_EQ(asked, Messages{warning});
+    if (c.answer != 1) {
+        if (c.answer == 0) EXPECT_EQ(dialog.Messages(), Messages{});
+        EXPECT_EQ(dialog.Lines(swapper::kNoteListId), Messages{});
+        ExpectActive(f, "ncape");
+        return;
+    }
     EXPECT_EQ(dialog.Messages(), Messages{});
-    EXPECT_EQ(dialog.Lines(swapper::kNoteListId),
-              Messages{"  " + f.WinDir() + "iraq\\ncapelab.dat is missing: " + f.WinDir() +
-                       "data\\ncapelab.dat is left as it is (place ncapelab.dat into " +
-                       f.WinDir() + "iraq\\ by hand)"});
-    EXPECT_EQ(s.Read(f.Dir() + "data\\fence.dat"), DataFile("iraq", "fence.dat"));
-    EXPECT_EQ(s.Read(f.Dir() + "data\\ncapelab.dat"), DataFile("ncape", "ncapelab.dat"));
-    EXPECT_EQ(s.Read(f.Dir() + "data\\sdefmape.bmp"), DataFile("iraq", "sdefmape.bmp"));
+    EXPECT_EQ(
+        dialog.Lines(swapper::kNoteListId),
+        (Messages{"JF18's theatre is now iraq, but " + names + (one ? " was" : " were") +
+                      " not switched: missing from",
+                  f.WinDir() + "iraq\\", "JF18 keeps ncape's copies in", f.WinDir() + "data\\",
+                  std::string("Place ") + (one ? "it" : "them") +
+                      " into the theatre's folder by hand, then switch to iraq again."}));
+    for (const char* name : kDataFiles) {
+        const bool kept = std::find_if(c.missing.begin(), c.missing.end(), [&](const char* m) {
+                              return std::string(m) == name;
+                          }) != c.missing.end();
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile(kept ? "ncape" : "iraq", name))
+            << name;
+    }
     EXPECT_EQ(f.Value("WorldName"), "iraq");
+    EXPECT_NE(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithoutDataFiles,
+    ::testing::Values(
+        WithoutDataFilesCase{"oneNoOneToAsk", {"ncapelab.dat"}, -1},
+        WithoutDataFilesCase{"allNo", {"fence.dat", "ncapelab.dat", "sdefmape.bmp"}, 0},
+        WithoutDataFilesCase{"allYes", {"fence.dat", "ncapelab.dat", "sdefmape.bmp"}, 1},
+        WithoutDataFilesCase{"oneYes", {"ncapelab.dat"}, 1},
+        WithoutDataFilesCase{"twoYes", {"fence.dat", "sdefmape.bmp"}, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A data file that goes while the player is asked about another: the yes was
+// not for it, so the check made under the run lock refuses the switch.
+TEST(WithoutDataFiles, OneGoneWhileAskedIsNotAgreedTo) {
+    Scratch s;
+    Installation f(s);
+    ASSERT_TRUE(std::filesystem::remove(s.Local(f.Dir() + "iraq\\fence.dat")));
+    testsupport::RecordingDialog dialog;
+    swapper::SwapTheatre(dialog, "iraq", [&](const std::string&) {
+        std::filesystem::remove(s.Local(f.Dir() + "iraq\\sdefmape.bmp"));
+        return true;
+    });
+    ASSERT_EQ(dialog.Messages().size(), 1u);
+    EXPECT_EQ(dialog.Messages()[0].rfind("JF18's theatre was not changed: a data file went "
+                                         "missing while the switch waited.\nThe theatre iraq "
+                                         "lacks its data files fence.dat and sdefmape.bmp,",
+                                         0),
+              0u)
+        << dialog.Messages()[0];
+    ExpectActive(f, "ncape");
+}
+
+// The theatre's other faults are told before its data files are asked about.
+TEST(WithoutDataFiles, ARefusedTheatreIsNotAskedAbout) {
+    Scratch s;
+    Installation f(s);
+    for (const char* name : kDataFiles)
+        ASSERT_TRUE(std::filesystem::remove(s.Local(f.Dir() + "iraq\\" + name)));
+    ASSERT_TRUE(std::filesystem::remove(s.Local(f.Dir() + "iraq\\iraq.ins")));
+    testsupport::RecordingDialog dialog;
+    bool asked = false;
+    swapper::SwapTheatre(dialog, "iraq", [&](const std::string&) { return asked = true; });
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(dialog.Messages().size(), 1u);
+    EXPECT_NE(dialog.Messages()[0].find("iraq.ins is missing"), std::string::npos)
+        << dialog.Messages()[0];
 }
 
 // Backups a player keeps beside JF18's data files, in any form of name,

@@ -134,6 +134,36 @@ TEST(Cli, StatusTellsWhetherTheConvertedTheatreIsComplete) {
     EXPECT_EQ(RunQuintrel({"--prefix", s.PrefixDir(), "--status"}).status, 0);
 }
 
+// A theatre without its data files is refused with status 1, nothing
+// changed; --without-data-files switches it all the same, JF18 keeping its
+// own copies of the files.
+TEST(Cli, WithoutTheDataFilesSwitchesOnlyWithTheOption) {
+    Scratch s;
+    Installation f(s);
+    for (const char* name : kDataFiles) ::remove(s.Local(f.Dir() + "iraq\\" + name).c_str());
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    Outcome run = RunQuintrel({"--prefix", s.PrefixDir(), "iraq"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("lacks its data files fence.dat, ncapelab.dat and sdefmape.bmp"),
+              std::string::npos)
+        << run.err;
+    ExpectActive(f, "ncape");
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+
+    run = RunQuintrel({"--prefix", s.PrefixDir(), "--without-data-files", "iraq"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("JF18's theatre is now iraq, but fence.dat, ncapelab.dat and "
+                           "sdefmape.bmp were not switched"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(f.Value("WorldName"), "iraq");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"),
+              swappertest::Patched(swappertest::Wrapper(), swappertest::kKeyOffset,
+                                   swappertest::IraqTable()));
+}
+
 // A theatre the player edited, one with no record of ours, and one never
 // converted: the first two are switched and said to be what they are.
 TEST(Cli, StatusTellsWhoMadeTheTheatreAndWhatChanged) {
@@ -205,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"twoTheatres", {"--prefix", "@", "iraq", "ncape"}},
                       UsageCase{"unknownOption", {"--prefix", "@", "--force", "iraq"}},
                       UsageCase{"theatreWithStatus", {"--prefix", "@", "--status", "iraq"}},
+                      UsageCase{"withoutDataFilesWithStatus",
+                                {"--prefix", "@", "--without-data-files", "--status"}},
                       UsageCase{"notAPrefix", {"--prefix", "/nonexistent/prefix", "iraq"}},
                       UsageCase{"noTheatreNoTerminal", {"--prefix", "@"}}),
     [](const auto& info) { return std::string(info.param.label); });

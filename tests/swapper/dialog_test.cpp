@@ -2,12 +2,15 @@
 // the same templates and code as Quintrel.exe, driven with window messages.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "installation/run_lock.h"
+#include "platform/run_lock.h"
 #include "swapper/Theatres.h"
 #include "tests/support/box_icon.h"
 #include "swapper/win32/SwapperDialog.h"
@@ -135,14 +138,20 @@ TEST_F(SwapperWindow, CancelAfterASelectionChangesNothing) {
     EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
 }
 
-// The message boxes the dialog opened: their text and icon, read and closed
-// by hooks on this thread as each box's modal loop starts.
+// The message boxes the dialog opened: their text, icon, buttons and
+// default button, and whether another program could take the run lock while
+// each was open; read and answered by hooks on this thread as each box's
+// modal loop starts.
 struct SeenBox {
     std::string text;
     std::string icon;
+    std::string buttons;  // "ok", "yes no", ...; the default one in brackets
+    bool lockFree;
 };
 HWND g_owner = nullptr;
+std::string g_lockFolder;
 std::vector<SeenBox> g_seen;
+std::vector<int> g_answers;  // the button pressed in each box, in turn; then OK
 constexpr UINT kReadAndClose = WM_APP + 0x52;
 
 LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
@@ -157,29 +166,134 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+std::string Buttons(HWND box) {
+    static const struct {
+        int id;
+        const char* name;
+    } kButtons[] = {{IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+    std::string buttons;
+    for (const auto& b : kButtons) {
+        HWND button = GetDlgItem(box, b.id);
+        if (button == nullptr || !IsWindowVisible(button)) continue;
+        const bool isDefault = (GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+        buttons += (buttons.empty() ? "" : " ") +
+                   (isDefault ? "[" + std::string(b.name) + "]" : std::string(b.name));
+    }
+    return buttons;
+}
+
 LRESULT CALLBACK ReadAndCloseBox(int code, WPARAM wParam, LPARAM lParam) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == kReadAndClose) {
-        char text[1024] = {};
+        char text[2048] = {};
         GetDlgItemTextA(msg->hwnd, 0xFFFF, text, sizeof text);
-        g_seen.push_back({text, testsupport::BoxIcon(msg->hwnd)});
+        platform::RunLock other;
+        const bool lockFree = !g_lockFolder.empty() &&
+                              other.Acquire(g_lockFolder.c_str(), installation::kRunLockName, 0) ==
+                                  platform::RunLock::Result::Locked;
+        other.Release();
+        g_seen.push_back({text, testsupport::BoxIcon(msg->hwnd), Buttons(msg->hwnd), lockFree});
+        int answer = IDOK;
+        if (!g_answers.empty()) {
+            answer = g_answers.front();
+            g_answers.erase(g_answers.begin());
+        }
         msg->message = WM_COMMAND;
-        msg->wParam = IDOK;
+        msg->wParam = static_cast<WPARAM>(answer);
         msg->lParam = 0;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The hooks for the boxes of `owner`, while it lives.
+class WatchedBoxes {
+public:
+    WatchedBoxes(HWND owner, std::string lockFolder, std::vector<int> answers) {
+        g_seen.clear();
+        g_owner = owner;
+        g_lockFolder = std::move(lockFolder);
+        g_answers = std::move(answers);
+        hooks_[0] = SetWindowsHookExA(WH_CBT, WatchBoxes, nullptr, GetCurrentThreadId());
+        hooks_[1] =
+            SetWindowsHookExA(WH_GETMESSAGE, ReadAndCloseBox, nullptr, GetCurrentThreadId());
+    }
+    ~WatchedBoxes() {
+        for (HHOOK hook : hooks_)
+            if (hook != nullptr) UnhookWindowsHookEx(hook);
+        g_owner = nullptr;
+    }
+    bool Hooked() const { return hooks_[0] != nullptr && hooks_[1] != nullptr; }
+
+private:
+    HHOOK hooks_[2] = {};
+};
+
+// A theatre without its data files: a warning box names them and the two
+// folders and asks, No the default, with the run lock free while it waits.
+// No changes nothing; Yes switches, and a second box says which files JF18
+// kept. The dialog closes either way.
+TEST_F(SwapperWindow, WithoutTheDataFilesAsksFirst) {
+    for (const char* name : kDataFiles)
+        ASSERT_EQ(std::remove(s.Local(f.Dir() + "iraq\\" + name).c_str()), 0) << name;
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    const std::string question =
+        "The theatre iraq lacks its data files fence.dat, ncapelab.dat and sdefmape.bmp, which go "
+        "into\n" +
+        f.WinDir() +
+        "iraq\\\n(placed there by hand: the converter does not make them). Switched without "
+        "them, JF18 would keep ncape's copies in\n" +
+        f.WinDir() + "data\\\nSwitch to iraq anyway?";
+    {
+        WatchedBoxes boxes(window, f.WinDir(), {IDNO});
+        ASSERT_TRUE(boxes.Hooked());
+        Select(window, 0);
+        SendMessageA(ok, BM_CLICK, 0, 0);
+    }
+    EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text, question);
+    EXPECT_EQ(g_seen[0].icon, "warning");
+    EXPECT_EQ(g_seen[0].buttons, "yes [no]");
+    EXPECT_TRUE(g_seen[0].lockFree) << "the run lock is held while the question waits";
+    EXPECT_EQ(f.Value("WorldName"), "ncape");
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
+
+    // Yes, in a second start of the program.
+    swapper_win32::SwapperDialog second{GetModuleHandleA(nullptr)};
+    HWND again = second.Create(nullptr);
+    ASSERT_NE(again, nullptr);
+    {
+        WatchedBoxes boxes(again, f.WinDir(), {IDYES});
+        Select(again, 0);
+        SendMessageA(GetDlgItem(again, IDOK), BM_CLICK, 0, 0);
+    }
+    EXPECT_FALSE(IsWindowVisible(again));
+    DestroyWindow(again);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].text, question);
+    EXPECT_EQ(g_seen[1].text,
+              "JF18's theatre is now iraq, but fence.dat, ncapelab.dat and "
+              "sdefmape.bmp were not switched: missing from\n" +
+                  f.WinDir() + "iraq\\\nJF18 keeps ncape's copies in\n" + f.WinDir() +
+                  "data\\\nPlace them into the theatre's folder by hand, then "
+                  "switch to iraq again.");
+    EXPECT_EQ(g_seen[1].icon, "warning");
+    EXPECT_EQ(g_seen[1].buttons, "[ok]");
+    EXPECT_EQ(f.Value("WorldName"), "iraq");
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "iraq\\");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"),
+              swappertest::Patched(swappertest::Wrapper(), swappertest::kKeyOffset,
+                                   swappertest::IraqTable()));
+}
+
 // A refusal is a warning, a failure an error; the refusal's path stands on
 // a line of its own.
 TEST_F(SwapperWindow, BoxesShowTheIconOfWhatTheyTell) {
-    g_seen.clear();
-    g_owner = window;
-    HHOOK hooks[] = {
-        SetWindowsHookExA(WH_CBT, WatchBoxes, nullptr, GetCurrentThreadId()),
-        SetWindowsHookExA(WH_GETMESSAGE, ReadAndCloseBox, nullptr, GetCurrentThreadId())};
-    ASSERT_NE(hooks[0], nullptr);
-    ASSERT_NE(hooks[1], nullptr);
+    WatchedBoxes boxes(window, "", {});
+    ASSERT_TRUE(boxes.Hooked());
     testsupport::RemoveFolder(f.WinDir() + "iraq\\");
     Select(window, 0);
     SendMessageA(ok, BM_CLICK, 0, 0);
@@ -192,13 +306,12 @@ TEST_F(SwapperWindow, BoxesShowTheIconOfWhatTheyTell) {
     Select(again, 1);
     SendMessageA(GetDlgItem(again, IDOK), BM_CLICK, 0, 0);
     DestroyWindow(again);
-    for (HHOOK hook : hooks) UnhookWindowsHookEx(hook);
-    g_owner = nullptr;
 
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].text, "JF18's theatre was not changed:\n" + f.WinDir() +
                                   "iraq\\\ndoes not exist. Run ZRV_Iraq first.");
     EXPECT_EQ(g_seen[0].icon, "warning");
+    EXPECT_EQ(g_seen[0].buttons, "[ok]");
     EXPECT_EQ(g_seen[1].text, "Quintrel error code -001 : no registry for JF18 ");
     EXPECT_EQ(g_seen[1].icon, "error");
 }

@@ -65,16 +65,32 @@ const MessageCase kCases[] = {
                 Both(s, "F18\\iraq\\") +
                 "\nis not complete (iraq.ins is missing). Run zrv-iraq again.\n";
      }},
+    // Refused with status 1 (it was 0, with a note): a switch two thirds
+    // done is no switch the player asked for.
     {"SwapWithoutADataFile",
      [](Scratch& s, Installation&) { Remove(s, "F18\\iraq\\ncapelab.dat"); },
      "quintrel",
      {"iraq"},
+     1,
+     [](const Scratch& s) {
+         return "The theatre iraq lacks its data file ncapelab.dat, which goes into\n" +
+                Both(s, "F18\\iraq\\") +
+                "\n(placed there by hand: the converter does not make it). Switched without it, "
+                "JF18 would keep ncape's copies in\n" +
+                Both(s, "F18\\data\\") +
+                "\nJF18's theatre was not changed. To switch to iraq all the same, run quintrel "
+                "with --without-data-files.\n";
+     }},
+    {"SwapWithoutADataFileWhenAsked",
+     [](Scratch& s, Installation&) { Remove(s, "F18\\iraq\\ncapelab.dat"); },
+     "quintrel",
+     {"--without-data-files", "iraq"},
      0,
      [](const Scratch& s) {
-         return "  " + Both(s, "F18\\iraq\\ncapelab.dat") +
-                " is missing: " + Both(s, "F18\\data\\ncapelab.dat") +
-                " is left as it is (place ncapelab.dat into " + Both(s, "F18\\iraq\\") +
-                " by hand)\n";
+         return "JF18's theatre is now iraq, but ncapelab.dat was not switched: missing from\n" +
+                Both(s, "F18\\iraq\\") + "\nJF18 keeps ncape's copies in\n" +
+                Both(s, "F18\\data\\") +
+                "\nPlace it into the theatre's folder by hand, then switch to iraq again.\n";
      }},
     {"UndoWhileTheConvertedTheatreIsActive",
      [](Scratch&, Installation& f) { f.MakeActive("iraq"); },
@@ -115,8 +131,8 @@ TEST(LinuxMessagesLock, BusyNamesTheLinuxProgramsAndTheHostFolder) {
         const Outcome run = RunProgram(
             program, {"--prefix", s.PrefixDir(), program[0] == 'q' ? "iraq" : "--uninstall"});
         EXPECT_EQ(run.status, 1) << program;
-        EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing " + Both(s, "F18\\") +
-                               "; nothing was changed. Try again when it has finished.\n")
+        EXPECT_EQ(run.err, "Another run of zrv-iraq or quintrel is changing\n" + Both(s, "F18\\") +
+                               "\nNothing was changed. Try again when it has finished.\n")
             << program;
     }
 }
@@ -128,7 +144,7 @@ TEST(LinuxMessagesLock, AFailedLockNamesTheHostFile) {
     s.MakeDirs("F18\\Zorvane.lock\\");
     const Outcome run = RunProgram("quintrel", {"--prefix", s.PrefixDir(), "iraq"});
     EXPECT_EQ(run.status, 1);
-    const std::string start = "Cannot lock " + Both(s, "F18\\Zorvane.lock") + ": ";
+    const std::string start = "Cannot lock\n" + Both(s, "F18\\Zorvane.lock") + "\n";
     EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
 }
 

@@ -10,7 +10,10 @@
 
 #include "installation/run_lock.h"
 #include "platform/run_lock.h"
+#include "swapper/ActivateTheatre.h"
+#include "swapper/SideNames.h"
 #include "swapper/Swap.h"
+#include "swapper/WholeSwitch.h"
 #include "tests/support/recording_dialog.h"
 #include "tests/swapper/installation.h"
 
@@ -91,8 +94,8 @@ TEST(HeldDataFile, IsNamedInUseAndNothingIsChanged) {
     swapper::SwapTheatre(dialog, "iraq");
     EXPECT_EQ(dialog.Messages(),
               (std::vector<std::string>{
-                  "Trouble copying " + f.WinDir() + "iraq\\fence.dat to " + f.WinDir() +
-                      "data\\fence.dat: the file is in use by another program; close it (the "
+                  "Trouble copying\n" + f.WinDir() + "iraq\\fence.dat\nto\n" + f.WinDir() +
+                      "data\\fence.dat\nthe file is in use by another program; close it (the "
                       "game, an editor) and try again",
                   "JF18's theatre was not changed: nothing of the switch to iraq was written, "
                   "and JF18 is as it was."}));
@@ -111,6 +114,40 @@ TEST(HeldDataFile, IsNamedInUseAndNothingIsChanged) {
     swapper::SwapTheatre(again, "iraq");
     EXPECT_EQ(again.Messages(), std::vector<std::string>{});
     EXPECT_EQ(s.Read(f.Dir() + "data\\fence.dat"), DataFile("iraq", "fence.dat"));
+}
+
+// wrapper.dll taken by another program after the checks, before the patch:
+// the patch is refused before its write, so everything the switch changed
+// is put back, and the box says so rather than a switch only partly made.
+TEST(HeldWrapper, AfterTheChecksTheSwitchIsWhollyPutBack) {
+    Scratch s;
+    Installation f(s);
+    const std::vector<uint8_t> wrapper = s.Read(f.Dir() + "wrapper.dll");
+    testsupport::RecordingDialog dialog;
+    swapper::TheatrePaths paths;
+    ASSERT_TRUE(swapper::ComposeSwitch(dialog, "iraq", &paths));
+    ASSERT_TRUE(swapper::CheckSwitch(dialog, "iraq", paths));
+    std::size_t key = 0;
+    ASSERT_TRUE(swapper::FindSideNames(dialog, paths.wrapper.c_str(), &key));
+    {
+        swapper::WholeSwitch change(dialog, "iraq", paths, key);
+        ASSERT_TRUE(change.Prepare());
+        HeldOpen holder(f.WinDir() + "wrapper.dll");
+        ASSERT_TRUE(holder.Held());
+        EXPECT_FALSE(change.Apply());
+    }
+    EXPECT_EQ(dialog.Messages(),
+              (std::vector<std::string>{
+                  "Trouble opening wrapper.dll",
+                  "JF18's theatre was not changed: the switch to iraq could not be completed, and "
+                  "what it had changed is back as it was."}));
+    EXPECT_EQ(f.Value("WorldPath"), f.WinDir() + "ncape\\");
+    EXPECT_EQ(f.Value("terrain"), f.WinDir() + "ncape\\");
+    EXPECT_EQ(f.Value("WorldName"), "ncape");
+    EXPECT_EQ(f.Value("mission"), f.WinDir() + "Mission\\");
+    for (const char* name : kDataFiles)
+        EXPECT_EQ(s.Read(f.Dir() + "data\\" + name), DataFile("ncape", name)) << name;
+    EXPECT_EQ(s.Read(f.Dir() + "wrapper.dll"), wrapper);
 }
 
 }  // namespace

@@ -270,8 +270,12 @@ TEST_P(Step7Fails, StopsAtTheFirstFileItCannotOpenLeavingEarlierOnesEmpty) {
         const int64_t want = f.smp && (f.blocked < 0 || o < f.blocked) ? 0 : -1;
         EXPECT_EQ(s.Size(kRasters[order[o]].name), want) << kRasters[order[o]].name;
     }
-    EXPECT_EQ(dialog.Lines(),
-              (std::vector<std::string>{"Step 7: Building CxU Files and sdefmape.bmp"}));
+    std::vector<std::string> lines = {"Step 7: Building CxU Files and sdefmape.bmp"};
+    // The raster that cannot be made is named with the system's reason.
+    if (f.blocked >= 0)
+        lines.push_back("  Cannot open for writing: " + s.Win(kRasters[order[f.blocked]].name) +
+                        ": Is a directory");
+    EXPECT_EQ(dialog.Lines(), lines);
     EXPECT_EQ(dialog.Bar(kBar).pos, 0);
 }
 

@@ -282,7 +282,12 @@ TEST_P(Step3Fails, StopsWithItsCodeAndLeavesWhatWasWritten) {
     EXPECT_EQ(terraintest::OpenDescriptors(), descriptors) << "a file was left open";
 #endif
     EXPECT_EQ(s.Size(kSmp), f.smpSize);
-    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"Step 3: Creating New Iraq.SMP file"}));
+    std::vector<std::string> lines = {"Step 3: Creating New Iraq.SMP file"};
+    // An output that cannot be made is named with the system's reason.
+    if (f.code == kSmpCannotCreate)
+        lines.push_back("  Cannot open for writing: " + s.Win("missing\\iraq.smp") +
+                        ": No such file or directory");
+    EXPECT_EQ(dialog.Lines(), lines);
     EXPECT_LT(dialog.Bar(kBar).pos, 40);
 }
 

@@ -2,6 +2,7 @@
 // entry may name, both forms of its lines, and the completion mark.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "installation/crc32.h"
 #include "installation/fingerprint.h"
 #include "installation/theatre_layout.h"
+#include "platform/files.h"
 #include "tests/support/scratch.h"
 
 using installation::BackupRecord;
@@ -94,6 +96,32 @@ TEST_F(RecordFile, WritesAndReadsEveryKindOfEntry) {
     ASSERT_EQ(read.copied.size(), 1u);
     ASSERT_EQ(read.outputs.size(), 1u);
     EXPECT_EQ(read.outputs[0].file, (Fingerprint{66355300, 0x01020304}));
+}
+
+// A record that cannot be replaced gives the system's true reason, not
+// what an earlier call of the run left behind (a folder that existed).
+TEST(RecordWrite, ThatCannotReplaceTheRecordSaysWhy) {
+    const struct {
+        const char* label;
+        bool folder;
+        const char* why;
+    } cases[] = {{"read-only", false, "Permission denied"}, {"a folder", true, "Is a directory"}};
+    for (const auto& c : cases) {
+        Scratch s;
+        const std::string record = "JF18\\iraq\\backup\\record.txt";
+        s.MakeDirs("JF18\\iraq\\backup");
+        if (c.folder) {
+            s.MakeDirs(record);
+        } else {
+            s.Write(record, "the player's");
+            s.SetReadOnly(record, true);
+        }
+        errno = EEXIST;
+        EXPECT_FALSE(installation::WriteRecord(s.Win("JF18\\iraq\\").c_str(), BackupRecord{}))
+            << c.label;
+        EXPECT_EQ(platform::LastErrorText(), c.why) << c.label;
+        if (!c.folder) EXPECT_EQ(s.Text(record), "the player's");
+    }
 }
 
 // The journal's own lines: the folders a conversion made (only its own

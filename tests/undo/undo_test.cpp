@@ -224,6 +224,14 @@ TEST_F(Undo, AStoppedUndoLosesNothingAndTheNextCompletesIt) {
               (Lines{"  Cannot restore", "    " + s.Win("F18\\ncape\\objects\\roof.pcx")}));
     EXPECT_EQ(dialog.MessageKinds(),
               std::vector<platform::MessageKind>{platform::MessageKind::Error});
+    // The path on a line of its own, and advice for what is in the way: a
+    // folder, which no free disk space would move.
+    EXPECT_EQ(
+        dialog.Messages(),
+        Lines{"The undo stopped:\n" + s.Win("F18\\ncape\\objects\\roof.pcx") +
+              "\ncould not be restored: Is a directory. Nothing of JF18's own is lost, and the "
+              "record in the backup still names what is left: move the folder in its place "
+              "out of the way, then run the undo again."});
     for (const std::string name : {"kbuild1b.3dg", "ruin.pcx", "roof.pcx"})
         EXPECT_EQ(s.Text("F18\\iraq\\backup\\" + name), "JF18 " + name);
 
