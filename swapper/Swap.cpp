@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "installation/places.h"
 #include "installation/run_lock.h"
 #include "platform/files.h"
+#include "platform/held_folders.h"
 #include "platform/run_lock.h"
 #include "swapper/ActivateTheatre.h"
 #include "swapper/DataFiles.h"
@@ -106,6 +108,24 @@ void SwapTheatre(platform::Dialog& dialog, const char* theatre,
     if (!missing.empty() && (!CheckSwitch(dialog, theatre, paths) ||
                              !Agreed(dialog, theatre, paths, missing, withoutDataFiles)))
         return;
+    // The JF18 folder held, and its data folder when it is one: every file
+    // the switch writes is reached from them without following a link, so a
+    // folder swapped for a link after the checks leads nowhere. (A data
+    // folder that is a link already is refused by the checks, naming it.)
+    platform::HeldFolders heldFolders;
+    const installation::Places places = installation::PlacesOf(paths.install);
+    if (platform::IsFolder(places.install.c_str())) {
+        std::string why;
+        const bool held =
+            platform::HoldFolder(places.install.c_str(), &why) &&
+            (!platform::IsFolder(places.data.c_str()) || platform::IsLink(places.data.c_str()) ||
+             platform::HoldFolder(places.data.c_str(), &why));
+        if (!held) {
+            dialog.ShowMessage((std::string(kNotChangedBefore) + "\n" + why).c_str(),
+                               platform::MessageKind::Warning);
+            return;
+        }
+    }
     // No other run of either program changes the installation meanwhile. A
     // missing installation folder is left to the checks, which name it.
     platform::RunLock lock;

@@ -9,6 +9,7 @@
 
 #include "installation/backup_record.h"
 #include "installation/run_lock.h"
+#include "platform/changes.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/run_lock.h"
@@ -460,6 +461,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n<dir>data\\sdefmape.bmp\nis a folder, so the theatre's file cannot take its "
                     "place. Move it away first."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+#if !defined(_WIN32)
+// JF18's data folder swapped for a link to a folder elsewhere after the
+// switch's checks, at each of its changes in turn: nothing there is
+// written, and the switch ends whole or put back.
+TEST(Switch, AFolderSwappedForALinkMidwayLeadsNowhere) {
+    for (int at = 1; at <= 12; ++at) {
+        SCOPED_TRACE(at);
+        Scratch s;
+        Installation f(s);
+        s.MakeDirs("Elsewhere");
+        s.Write("Elsewhere\\fence.dat", "not JF18's");
+        struct Swapper {
+            Scratch* s;
+            std::string data;
+            int at;
+            int seen = 0;
+        } swapper{&s, f.Dir() + "data", at};
+        platform::SetChangeHookForTests(
+            [](platform::Change, void* context) {
+                auto* w = static_cast<Swapper*>(context);
+                if (++w->seen != w->at) return 0;
+                std::filesystem::rename(w->s->Local(w->data), w->s->Local("Moved"));
+                std::filesystem::create_directory_symlink(w->s->Local("Elsewhere"),
+                                                          w->s->Local(w->data));
+                return 0;
+            },
+            &swapper);
+        Swap("iraq");
+        platform::SetChangeHookForTests(nullptr, nullptr);
+        EXPECT_EQ(s.Text("Elsewhere\\fence.dat"), "not JF18's");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(s.Local("Elsewhere")))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"fence.dat"});
+    }
+}
+#endif
 
 TEST(Switch, RunSwapUsesTheEntrySelectedLast) {
     Scratch s;
