@@ -147,7 +147,7 @@ struct RecordPlaces {
     bool fit = false;
 };
 
-RecordPlaces PlacesOf(const char* theatreFolder) {
+RecordPlaces RecordPlacesOf(const char* theatreFolder) {
     RecordPlaces places;
     char install[platform::kPathSize], path[platform::kPathSize];
     if (!InstallFolderFromWorldPath(theatreFolder, install) ||
@@ -246,13 +246,13 @@ bool RecordPathOf(const char* theatreFolder, char* out) {
 }
 
 bool RecordExists(const char* theatreFolder) {
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     return places.fit &&
            (platform::Exists(places.inBackup.c_str()) || platform::Exists(places.pending.c_str()));
 }
 
 std::string RecordPathNow(const char* theatreFolder) {
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     if (!places.fit) return "";
     if (platform::Exists(places.inBackup.c_str()) ||
         platform::IsFolder(places.backupFolder.c_str()))
@@ -307,7 +307,7 @@ std::string RelativeTo(const char* installFolder, const char* path) {
 
 RecordRead ReadRecordOf(const char* theatreFolder, BackupRecord* record) {
     *record = BackupRecord{};
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     if (!places.fit) return RecordRead::None;
     const std::string path = platform::Exists(places.inBackup.c_str())  ? places.inBackup
                              : platform::Exists(places.pending.c_str()) ? places.pending
@@ -367,7 +367,7 @@ static std::string RecordText(const BackupRecord& record) {
 }
 
 bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform::FolderSync sync) {
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     if (!places.fit) return false;
     const std::string text = RecordText(record);
     if (places.inBackup.empty() || !platform::IsFolder(places.backupFolder.c_str()))
@@ -381,7 +381,7 @@ bool WriteRecord(const char* theatreFolder, const BackupRecord& record, platform
 }
 
 bool MoveRecordBesideLock(const char* theatreFolder, const BackupRecord& record) {
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     if (!places.fit) return false;
     const std::string text = RecordText(record);
     if (!platform::WriteFileWhole(places.pending.c_str(), text.data(), text.size())) return false;
@@ -390,7 +390,7 @@ bool MoveRecordBesideLock(const char* theatreFolder, const BackupRecord& record)
 }
 
 bool RemoveRecord(const char* theatreFolder) {
-    const RecordPlaces places = PlacesOf(theatreFolder);
+    const RecordPlaces places = RecordPlacesOf(theatreFolder);
     if (!places.fit) return false;
     for (const std::string& path : {places.inBackup, places.pending})
         if (!path.empty() && platform::Exists(path.c_str()) && !platform::RemoveFile(path.c_str()))
