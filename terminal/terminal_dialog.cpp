@@ -131,10 +131,12 @@ void TerminalDialog::AddLine(int, const char* text) {
     if (logError_ != 0) return;
     if (sameTerminal_) Erase();
     errno = 0;
-    // A log that goes with the messages (quintrel's notes) names host paths
-    // as they do; the converter's log stays the Windows program's, line for line.
-    const std::string line = log_ == messageOut_ ? WithHostPaths(text, PrefixLookup())
-                                                 : platform::posix::AnsiForTerminal(text);
+    // A log that goes with the messages (quintrel's notes), or the undo's,
+    // names host paths as they do; the converter's log stays the Windows
+    // program's, line for line.
+    const std::string line = log_ == messageOut_ || hostPathsInLog_
+                                 ? WithHostPaths(text, PrefixLookup())
+                                 : platform::posix::AnsiForTerminal(text);
     if (std::fprintf(log_, "%s\n", line.c_str()) < 0 || std::fflush(log_) != 0)
         logError_ = errno != 0 ? errno : EIO;
     if (sameTerminal_) Draw();

@@ -37,6 +37,9 @@ public:
     void EnableControl(int, bool) override {}
 
     int MessageCount() const { return messages_; }
+    // Log lines name host paths beside the Windows ones, as the messages do:
+    // for a log that is no Windows program's, line for line (the undo's).
+    void ShowHostPathsInLog() { hostPathsInLog_ = true; }
     // The errno of the first log line that could not be written, else 0. The
     // log stops there; the run goes on.
     int LogError() const { return logError_; }
@@ -56,6 +59,7 @@ private:
     FILE* messageOut_;
     bool drawing_ = false;
     bool sameTerminal_ = false;
+    bool hostPathsInLog_ = false;
     Clock clock_;
     std::chrono::steady_clock::time_point drawnAt_;
     int drawnLines_ = 0;

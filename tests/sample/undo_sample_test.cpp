@@ -174,7 +174,9 @@ TEST(SampleUndo, RefusedWhileActiveThenGivesJF18BackByteForByte) {
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Differences(Expected(c), ReadTree(prefix + "/" + kJF18)), "");
     for (const char* name : kDataFiles)
-        EXPECT_NE(undo.out.find("  Left\n    C:\\Games\\JF18\\iraq\\" + std::string(name) + "\n"),
+        // Each path with its host path beside it.
+        EXPECT_NE(undo.out.find("  Left\n    C:\\Games\\JF18\\iraq\\" + std::string(name) + " (" +
+                                prefix + "/drive_c/Games/JF18/iraq/" + name + ")\n"),
                   std::string::npos)
             << undo.out;
     EXPECT_EQ(undo.err,
@@ -269,7 +271,7 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
         EXPECT_EQ(undo.status, 0) << undo.err;
         if (recorded) {
             EXPECT_NE(undo.out.find("  Left (changed since the conversion):\n"
-                                    "    C:\\Games\\JF18\\ncape\\objects\\mosque2b.3dg\n"),
+                                    "    C:\\Games\\JF18\\ncape\\objects\\mosque2b.3dg ("),
                       std::string::npos)
                 << undo.out;
         }

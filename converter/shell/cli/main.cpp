@@ -188,6 +188,7 @@ int ExitStatus(bool done, const terminal::TerminalDialog& dialog) {
 
 int Uninstall() {
     terminal::TerminalDialog dialog;
+    dialog.ShowHostPathsInLog();
     platform::HeldFolders held;  // let go when the run ends
     platform::RunLock lock;
     if (!PrepareConverterRun(dialog, &lock)) {
