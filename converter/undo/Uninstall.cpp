@@ -520,8 +520,8 @@ std::optional<UndoResult> Undo::Refusal() {
     if (IsActive(install_)) return Finish(UndoResult::Refused, UndoActiveMessage());
     if (const char* link = LinkAmongFolders())
         return Finish(UndoResult::Refused,
-                      std::string("The undo stopped: ") + link +
-                          " is a link to another place, and the undo changes files only in "
+                      std::string("The undo stopped:\n") + link +
+                          "\nis a link to another place, and the undo changes files only in "
                           "JF18's own folders. Nothing was changed.");
     return std::nullopt;
 }
@@ -535,16 +535,17 @@ std::optional<UndoResult> Undo::ReadTheRecord() {
         if (!Exists(theatre_) && !Exists(mission_)) {
             RemoveLockFile();
             return Finish(UndoResult::NothingToUndo,
-                          std::string("There is nothing to undo: JF18 has no converted theatre (") +
-                              theatre_ + ").");
+                          std::string("There is nothing to undo: JF18 has no converted "
+                                      "theatre in\n") +
+                              theatre_);
         }
         // Without the record nothing there is proven the converter's, and
         // files in the backup could be JF18's own: never cleared blindly.
         if (HasOutputs() || !List(backup_).empty())
             return Finish(UndoResult::Refused,
-                          std::string("No record of a conversion in ") + backup_ + ": nothing in " +
-                              theatre_ +
-                              " is proven the converter's, so the undo leaves it. If another "
+                          std::string("No record of a conversion in\n") + backup_ +
+                              "\nso nothing in the converted theatre is proven the converter's, "
+                              "and the undo leaves it. If another "
                               "converter, or one before there was a record, replaced object "
                               "files in ncape\\objects, the undo cannot give them back. Nothing "
                               "was changed.");
@@ -575,8 +576,8 @@ std::string Undo::DoneMessage() const {
     if (originals_ > 0)
         message += " JF18's own version of " + std::to_string(originals_) +
                    (originals_ == 1 ? " file" : " files") +
-                   " that the player had replaced is kept in " + backup_ + " as <name>" +
-                   installation::kOriginalSuffix + ".";
+                   " that the player had replaced is kept as <name>" +
+                   installation::kOriginalSuffix + " in\n" + backup_;
     if (record_.earlier)
         message +=
             " The object files that a conversion made before the backup replaced in "

@@ -33,8 +33,8 @@ TEST(StandardDescriptors, AProgramStartedWithoutOneWritesNothingIntoItsFiles) {
     const fs::path jf18 = prefix / "drive_c/Games/JF18";
     fs::create_directories(jf18 / "ncape");
     const std::string nothing =
-        "There is nothing to undo: JF18 has no converted theatre (C:\\Games\\JF18\\iraq\\ (" +
-        (prefix / "drive_c/Games/JF18/iraq/").string() + ")).\n";
+        "There is nothing to undo: JF18 has no converted theatre in\nC:\\Games\\JF18\\iraq\\ (" +
+        (prefix / "drive_c/Games/JF18/iraq/").string() + ")\n";
     const std::string noLog =
         "zrv-iraq: the log could not be written to standard output: Bad file descriptor\n";
     const Closed cases[] = {

@@ -285,11 +285,11 @@ TEST_F(Undo, WithoutABackupRecord) {
     EXPECT_EQ(RunUndo(), UndoResult::Refused);
     EXPECT_EQ(Read("F18"), converted);
     EXPECT_EQ(dialog.Messages(),
-              (Lines{"No record of a conversion in " + s.Win("F18\\iraq\\backup\\") +
-                     ": nothing in " + s.Win("F18\\iraq\\") +
-                     " is proven the converter's, so the undo leaves it. If another converter, "
-                     "or one before there was a record, replaced object files in "
-                     "ncape\\objects, the undo cannot give them back. Nothing was changed."}));
+              (Lines{"No record of a conversion in\n" + s.Win("F18\\iraq\\backup\\") +
+                     "\nso nothing in the converted theatre is proven the converter's, and the "
+                     "undo leaves it. If another converter, or one before there was a record, "
+                     "replaced object files in ncape\\objects, the undo cannot give them back. "
+                     "Nothing was changed."}));
 
     // Files in a backup folder whose record is gone are not cleared either.
     ASSERT_TRUE(platform::RemoveFile(s.Win("F18\\iraq\\iraq.smp").c_str()));
@@ -424,8 +424,8 @@ TEST_F(Undo, ASecondConversionKeepsThePlayersFiles) {
                                           "    " + s.Win("F18\\iraq\\backup\\ruin.pcx.jf18")}));
     EXPECT_EQ(dialog.Messages(),
               (Lines{"JF18 is back as it was before the conversion. JF18's own version of 1 file "
-                     "that the player had replaced is kept in " +
-                     s.Win("F18\\iraq\\backup\\") + " as <name>.jf18."}));
+                     "that the player had replaced is kept as <name>.jf18 in\n" +
+                     s.Win("F18\\iraq\\backup\\")}));
     // A third conversion and its undo: the player's versions again, JF18's
     // own still beside them.
     Convert("three ");
