@@ -20,6 +20,7 @@ Places PlacesOf(const std::string& installFolder) {
     p.kept = p.backup + TheatreKeptFolder();
     p.mission = p.install + kMissionFolder + "\\";
     p.own = p.install + kOwnTheatre + "\\";
+    p.ownMission = p.install + kOwnMissionFolder + "\\";
     p.objects = p.own + "objects\\";
     p.data = p.install + "data\\";
     p.wrapper = p.install + "wrapper.dll";

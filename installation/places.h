@@ -12,17 +12,18 @@
 namespace installation {
 
 struct Places {
-    std::string install;  // the JF18 folder, "C:\Games\JF18\"
-    std::string theatre;  // the converted theatre, install + "iraq\"
-    std::string plugin;   // its plug-in folder, theatre + "plugin\"
-    std::string backup;   // its backup folder, theatre + "backup\"
-    std::string kept;     // the theatre's own files kept there, backup + "iraq\"
-    std::string mission;  // its mission folder, install + "iraqMission\"
-    std::string own;      // JF18's own theatre, install + "ncape\"
-    std::string objects;  // own + "objects\"
-    std::string data;     // JF18's data folder, install + "data\"
-    std::string wrapper;  // install + "wrapper.dll"
-    std::string lock;     // install + "Zorvane.lock"
+    std::string install;     // the JF18 folder, "C:\Games\JF18\"
+    std::string theatre;     // the converted theatre, install + "iraq\"
+    std::string plugin;      // its plug-in folder, theatre + "plugin\"
+    std::string backup;      // its backup folder, theatre + "backup\"
+    std::string kept;        // the theatre's own files kept there, backup + "iraq\"
+    std::string mission;     // its mission folder, install + "iraqMission\"
+    std::string own;         // JF18's own theatre, install + "ncape\"
+    std::string ownMission;  // its mission folder, install + "Mission\"
+    std::string objects;     // own + "objects\"
+    std::string data;        // JF18's data folder, install + "data\"
+    std::string wrapper;     // install + "wrapper.dll"
+    std::string lock;        // install + "Zorvane.lock"
 
     // The folders a run changes things in, the JF18 folder first, each
     // below one before it.

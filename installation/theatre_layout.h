@@ -13,6 +13,7 @@ namespace installation {
 constexpr const char* kTheatre = "iraq";      // the converted theatre's folder
 constexpr const char* kOwnTheatre = "ncape";  // JF18's own
 constexpr const char* kMissionFolder = "iraqMission";
+constexpr const char* kOwnMissionFolder = "Mission";  // JF18's own theatre's
 
 // JF18's five palettes, copied unchanged into the new theatre.
 constexpr const char* kPalettes[] = {"landpal.pcx", "firepal.pcx", "overcast.pcx", "skypal.pcx",

@@ -1,6 +1,7 @@
 #include "swapper/TheatrePaths.h"
 
 #include "installation/install_folder.h"
+#include "installation/places.h"
 #include "platform/path_text.h"
 
 namespace swapper {
@@ -16,15 +17,16 @@ bool TheatrePaths::Fit() const {
 std::optional<TheatrePaths> ComposeTheatrePaths(const char* worldPath, const char* theatre) {
     char install[kPathSize];
     if (!installation::InstallFolderFromWorldPath(worldPath, install)) return std::nullopt;
+    const installation::Places places = installation::PlacesOf(install);
     TheatrePaths paths;
-    paths.install = install;
-    paths.theatre = paths.install + theatre + "\\";
-    paths.mission = paths.install + (IsIraq(theatre) ? "iraqMission\\" : "Mission\\");
+    paths.install = places.install;
+    paths.theatre = places.install + theatre + "\\";  // whatever theatre WorldName names
+    paths.mission = IsIraq(theatre) ? places.mission : places.ownMission;
     for (std::size_t i = 0; i < kDataFileCount; ++i) {
         paths.source[i] = paths.theatre + kDataFiles[i];
-        paths.destination[i] = paths.install + "data\\" + kDataFiles[i];
+        paths.destination[i] = places.data + kDataFiles[i];
     }
-    paths.wrapper = paths.install + "wrapper.dll";
+    paths.wrapper = places.wrapper;
     return paths;
 }
 
