@@ -2,7 +2,9 @@
 
 #include "installation/backup_record.h"
 #include "installation/fingerprint.h"
+#include "platform/change_time.h"
 #include "platform/files.h"
+#include "platform/positioned_file.h"
 #include "installation/places.h"
 #include "installation/theatre_layout.h"
 #include "platform/path_text.h"
@@ -258,6 +260,8 @@ std::vector<RecordEntry> TheatreFilesToKeep(const RecordStart& start, installati
                                             const BackupRecord& record, std::string* why) {
     std::vector<std::string> relatives, paths;
     std::vector<RecordEntry> keep;
+    const std::string recordPath = installation::RecordPathNow(start.theatreFolder);
+    const int64_t recordChanged = recordPath.empty() ? 0 : platform::ChangeTime(recordPath.c_str());
     for (const std::string& name : installation::TheatreOutputs()) {
         Path path;
         if (!platform::JoinPath(path, {start.theatreFolder, name.c_str()}) || !IsFile(path) ||
@@ -274,6 +278,19 @@ std::vector<RecordEntry> TheatreFilesToKeep(const RecordStart& start, installati
                 !FileMatches(slot, kept->file) && FileMatches(path, kept->file))
                 keep.push_back(*kept);
             continue;
+        }
+        // As the finished conversion left it, without reading it: of the
+        // size its mark gives, and unchanged since the mark was written (its
+        // change time, which a write, a new name or an attribute moves on and
+        // nothing sets back, is before the record's). A re-run then reads none
+        // of the theatre's large files to know they are its own.
+        if (read == installation::RecordRead::Read && record.complete && !record.undone &&
+            recordChanged > 0) {
+            const RecordEntry* mark = BackupRecord::Find(record.outputs, relative);
+            const int64_t changed = platform::ChangeTime(path);
+            if (mark != nullptr && mark->file.Known() && changed > 0 && changed < recordChanged &&
+                platform::OpenForReading(path).Size() == mark->file.size)
+                continue;
         }
         relatives.push_back(relative);
         paths.push_back(path);
