@@ -467,15 +467,17 @@ undo() {  # undo NAME STATUS [AFTER-KILL]: zrv-iraq --uninstall, and the menu en
     pass "the undo asks first ($1)" || fail "the undo's question: $(head -1 "$work/undo-$1.txt")"
   # The closing message as zrv-iraq shows it (the question's text has three
   # lines), and the log line for line, unless a killed undo did part of it.
-  # zrv-iraq names its Linux commands and each path's host path besides:
-  # without them its message is the box's, word for word.
+  # zrv-iraq names its Linux commands and each path's host path besides, in
+  # its message and its log: without them both are the box's and the list's,
+  # word for word.
   # A message with a path on a line of its own spans as many lines.
   local linux_message lines
   linux_message=$(sed -e "s| ($work/native/drive_c/[^)]*)||g" \
     -e "s|run 'quintrel ncape' first|run Quintrel and choose ncape first|" "$work/uninstall-$1.err")
   lines=$(printf '%s\n' "$linux_message" | wc -l)
   if [ "$(sed -n "4,$((3 + lines))p" "$work/undo-$1.txt" | sed '1s/^message: //')" = "$linux_message" ] &&
-     { [ -n "${3:-}" ] || [ "$(sed -n "$((4 + lines)),\$p" "$work/undo-$1.txt")" = "$(cat "$work/uninstall-$1.log")" ]; }; then
+     { [ -n "${3:-}" ] || [ "$(sed -n "$((4 + lines)),\$p" "$work/undo-$1.txt")" = \
+         "$(sed -e "s| ($work/native/drive_c/[^)]*)||g" "$work/uninstall-$1.log")" ]; }; then
     pass "the undo's log and message read as zrv-iraq's ($1)"
   else
     fail "the undo ($1) differs from zrv-iraq's:"$'\n'"$(cat "$work/undo-$1.txt")"
