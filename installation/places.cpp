@@ -42,6 +42,12 @@ bool HoldPlaces(const Places& places, std::string* why) {
     return true;
 }
 
+std::string PathOnItsOwnLine(const std::string& why) {
+    const std::size_t end = why.find("\\ ");
+    if (end == std::string::npos) return why;
+    return why.substr(0, end + 1) + "\n" + why.substr(end + 2);
+}
+
 bool HoldMadeFolder(const std::string& folder, std::string* why) {
     if (!platform::HoldingFolders()) return true;
     return platform::HoldFolder(folder.c_str(), why);

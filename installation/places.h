@@ -41,6 +41,11 @@ Places PlacesOf(const std::string& installFolder);
 // be held): then nothing may be written.
 bool HoldPlaces(const Places& places, std::string* why);
 
+// A refusal of HoldPlaces or HoldMadeFolder ("C:\Games\JF18\iraq\ is a
+// link to another place") with its path on a line of its own, as a message
+// box shows a path whole.
+std::string PathOnItsOwnLine(const std::string& why);
+
 // Holds `folder`, just made by the run, when the run holds its places; a
 // folder that cannot be held (swapped for a link since it was made) is
 // refused as above.

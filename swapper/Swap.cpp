@@ -121,8 +121,11 @@ void SwapTheatre(platform::Dialog& dialog, const char* theatre,
             (!platform::IsFolder(places.data.c_str()) || platform::IsLink(places.data.c_str()) ||
              platform::HoldFolder(places.data.c_str(), &why));
         if (!held) {
-            dialog.ShowMessage((std::string(kNotChangedBefore) + "\n" + why).c_str(),
-                               platform::MessageKind::Warning);
+            dialog.ShowMessage(
+                (std::string(kNotChangedBefore) + "\n" + installation::PathOnItsOwnLine(why) +
+                 ". The swapper changes files only in JF18's own folders.")
+                    .c_str(),
+                platform::MessageKind::Warning);
             return;
         }
     }

@@ -23,12 +23,13 @@ bool PrepareConverterRun(platform::Dialog& dialog, platform::RunLock* lock) {
     if (platform::IsFolder(install)) {
         std::string why;
         if (!installation::HoldPlaces(places, &why)) {
-            dialog.ShowMessage((std::string("The converter stopped: ") + why +
-                                ". It changes files only in JF18's own folders: remove the link "
-                                "(not the folder it leads to), or move that folder in its "
-                                "place. Nothing was changed.")
-                                   .c_str(),
-                               platform::MessageKind::Warning);
+            dialog.ShowMessage(
+                (std::string("The converter stopped:\n") + installation::PathOnItsOwnLine(why) +
+                 ". It changes files only in JF18's own folders: remove the link "
+                 "(not the folder it leads to), or move that folder in its "
+                 "place. Nothing was changed.")
+                    .c_str(),
+                platform::MessageKind::Warning);
             return false;
         }
     }

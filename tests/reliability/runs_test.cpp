@@ -300,9 +300,9 @@ TEST(LinkedPlaces, AreRefusedBeforeAnythingIsWritten) {
         if (*undo) args.push_back(undo);
         const Outcome run = RunProgram("zrv-iraq", args);
         EXPECT_NE(run.status, 0);
-        EXPECT_EQ(run.err.rfind("The converter stopped: " + s.Win(backup) + "\\ (", 0), 0u)
+        EXPECT_EQ(run.err.rfind("The converter stopped:\n" + s.Win(backup) + "\\ (", 0), 0u)
             << run.err;
-        EXPECT_NE(run.err.find(") is a link to another place."), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(")\nis a link to another place."), std::string::npos) << run.err;
         EXPECT_EQ(Differences(before, TakeSnapshot(s)), "");
     }
 }
