@@ -49,6 +49,9 @@ inline ssize_t copy_file_range(int in, int out, size_t size) {
 inline int rename(const char* from, const char* to) {
     return Allowed(Change::Rename) ? ::rename(from, to) : -1;
 }
+inline int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    return Allowed(Change::Rename) ? ::renameat2(fromDir, from, toDir, to, flags) : -1;
+}
 inline int renameat(int fromDir, const char* from, int toDir, const char* to) {
     if (!Allowed(Change::Rename)) return -1;
     return fromDir == AT_FDCWD && toDir == AT_FDCWD ? ::rename(from, to)

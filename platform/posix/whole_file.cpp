@@ -265,9 +265,18 @@ bool WholeFile::Commit(Replace replace, Durability durability, FolderSync sync) 
         s->done = true;
     } else {
         // A link never replaces an existing name, a symbolic link included.
-        if (posix::sys::linkat(s->dir(), temporary, s->dir(), destination, 0) != 0) return false;
-        s->done = true;
-        posix::sys::unlinkat(s->dir(), temporary, 0);
+        // A file system without links (a FAT drive mapped into the prefix)
+        // gives the name by a rename that replaces nothing instead.
+        if (posix::sys::linkat(s->dir(), temporary, s->dir(), destination, 0) == 0) {
+            s->done = true;
+            posix::sys::unlinkat(s->dir(), temporary, 0);
+        } else if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP) &&
+                   posix::sys::renameat2(s->dir(), temporary, s->dir(), destination,
+                                         RENAME_NOREPLACE) == 0) {
+            s->done = true;
+        } else {
+            return false;
+        }
     }
     if (flushed && sync == FolderSync::kNow) posix::SyncFolderOf(s->dir(), s->destination);
     return true;
