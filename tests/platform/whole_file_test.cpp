@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -227,30 +228,72 @@ TEST_P(WholeFileCommit, KeptStaysUnderItsTemporaryName) {
 INSTANTIATE_TEST_SUITE_P(ByPathAndHeld, WholeFileCommit, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Held" : "ByPath"; });
 
-#if !defined(_WIN32)
+// The kill, in a process of its own: the part of the test that runs there.
+// Natively a fork; under Windows this program started again for the test
+// below, given the file's name in ZRV_WHOLE_FILE_KILLED.
+[[noreturn]] void BeginWriteAndDie(const std::string& target) {
+    platform::WholeFile file;
+    if (file.Begin(target.c_str()) && file.Write("half of the new", 15)) {
+#if defined(_WIN32)
+        TerminateProcess(GetCurrentProcess(), 9);
+#else
+        ::raise(SIGKILL);
+#endif
+    }
+    std::_Exit(1);
+}
+
+#if defined(_WIN32)
+TEST(WholeFileKilled, Child) {
+    char target[MAX_PATH] = "";
+    if (GetEnvironmentVariableA("ZRV_WHOLE_FILE_KILLED", target, sizeof target) == 0)
+        GTEST_SKIP() << "runs only as the child of the test below";
+    BeginWriteAndDie(target);
+}
+#endif
+
+// Whether the child was killed (not ended by itself) between the write and
+// the commit.
+bool KilledInAChild(const std::string& target) {
+#if defined(_WIN32)
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = std::string("\"") + self + "\" --gtest_filter=WholeFileKilled.Child";
+    SetEnvironmentVariableA("ZRV_WHOLE_FILE_KILLED", target.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process) != FALSE;
+    SetEnvironmentVariableA("ZRV_WHOLE_FILE_KILLED", nullptr);
+    if (!started) return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 9;
+#else
+    const pid_t child = ::fork();
+    if (child == 0) BeginWriteAndDie(target);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+#endif
+}
+
 // A run killed between its write and its commit leaves only a temporary name
 // beside the file, which is as it was; the next run's RemoveTemporaryFiles
 // takes it away.
 TEST(WholeFileKilled, BetweenWriteAndCommitLeavesOnlyATemporaryName) {
     Installation i(true);
     i.s.Write("F18\\data\\fence.dat", "JF18's own");
-    const std::string target = i.Win("F18\\data\\fence.dat");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::WholeFile file;
-        if (file.Begin(target.c_str()) && file.Write("half of the new", 15)) ::raise(SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(KilledInAChild(i.Win("F18\\data\\fence.dat")));
     EXPECT_EQ(i.s.Text("F18\\data\\fence.dat"), "JF18's own");
     EXPECT_EQ(Names(i.s, "F18\\data").size(), 2u);
     EXPECT_EQ(TemporaryFilesIn(i.s, "F18\\data"), 1u);
     platform::RemoveTemporaryFiles(i.Win("F18\\data\\").c_str());
     EXPECT_EQ(Names(i.s, "F18\\data"), std::vector<std::string>{"fence.dat"});
 }
-#endif
 
 }  // namespace
