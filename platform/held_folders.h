@@ -6,7 +6,7 @@
 // later one lies below a folder already held and is opened from the deepest
 // of those, component by component, never through a link. While folders are
 // held, every call of the file seam that changes the disk on a path inside
-// one (platform/files.h, positioned_file.h, replace_file.h, run_lock.h) acts
+// one (platform/files.h, positioned_file.h, whole_file.h, run_lock.h) acts
 // relative to the deepest held folder containing it, each further component
 // walked without following a link: a link met there fails the call with
 // ELOOP's text ("Too many levels of symbolic links") and nothing is made.

@@ -1,13 +1,11 @@
 #include "swapper/WholeSwitch.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/files.h"
 #include "installation/game_keys.h"
 #include "installation/program_names.h"
-#include "platform/replace_file.h"
-#include "platform/temporary_name.h"
+#include "platform/whole_file.h"
 #include "swapper/ActivateTheatre.h"
 #include "swapper/Theatres.h"
 
@@ -26,12 +24,6 @@ bool IsReadOnly(uint32_t attributes) {
 void ClearReadOnly(const std::string& path) {
     if (IsReadOnly(platform::GetAttributes(path.c_str())))
         platform::SetAttributes(path.c_str(), platform::kAttrNormal);
-}
-
-void RemoveOurs(const std::string& path) {
-    if (path.empty()) return;
-    ClearReadOnly(path);
-    platform::RemoveFile(path.c_str());
 }
 
 }  // namespace
@@ -53,27 +45,8 @@ WholeSwitch::WholeSwitch(platform::Dialog& dialog, const char* theatre, const Th
     }
 }
 
-WholeSwitch::~WholeSwitch() {
-    for (const DataFile& file : files_) {
-        RemoveOurs(file.incoming);
-        if (!file.keep) RemoveOurs(file.kept);
-    }
-}
-
-std::string WholeSwitch::NewTemporaryName() const {
-    static uint64_t counter = 0;
-    const uint64_t base =
-        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    const std::string folder = paths_.install + "data\\";
-    std::string name;
-    // A name that is taken makes the copy fail (it never replaces anything),
-    // so the search need not go on for ever.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        name = folder + platform::TemporaryName(base + counter++);
-        if (platform::GetAttributes(name.c_str()) == platform::kInvalidAttributes) break;
-    }
-    return name;
-}
+// The copies not put in place go with their WholeFile objects.
+WholeSwitch::~WholeSwitch() = default;
 
 void WholeSwitch::CopyTrouble(std::size_t index, const std::string& why) {
     // Each path on a line of its own: a box that breaks lines at its width
@@ -144,26 +117,21 @@ bool WholeSwitch::CopyDataFile(std::size_t i) {
     file.attributes = platform::IsLink(destination) ? platform::kAttrNormal
                                                     : platform::GetAttributes(destination);
     const bool existing = file.attributes != platform::kInvalidAttributes;
+    file.hadFile = existing;
     std::string why;
     if (existing && !platform::CanReplace(destination, &why)) {
         CopyTrouble(i, why);
         return false;
     }
-    if (existing) {
-        file.kept = NewTemporaryName();
-        if (!platform::CopyToNewFile(destination, file.kept.c_str())) {
-            file.kept.clear();
-            CopyTrouble(i, platform::LastErrorText());
-            return false;
-        }
-    }
-    files_.push_back(file);
-    files_.back().incoming = NewTemporaryName();
-    if (!platform::CopyToNewFile(source, files_.back().incoming.c_str())) {
-        files_.back().incoming.clear();
+    if (existing && (!file.kept.Begin(destination) || !file.kept.CopyFrom(destination))) {
         CopyTrouble(i, platform::LastErrorText());
         return false;
     }
+    if (!file.incoming.Begin(destination) || !file.incoming.CopyFrom(source)) {
+        CopyTrouble(i, platform::LastErrorText());
+        return false;
+    }
+    files_.push_back(std::move(file));
     return true;
 }
 
@@ -200,11 +168,10 @@ bool WholeSwitch::Apply() {
             }
             file.attributesCleared = true;
         }
-        if (!platform::MoveOver(file.incoming.c_str(), destination.c_str())) {
+        if (!file.incoming.Commit(platform::Replace::Yes, platform::Durability::Flushed)) {
             CopyTrouble(file.index, platform::LastErrorText());
             return PutBack();
         }
-        file.incoming.clear();
         file.moved = true;
     }
 
@@ -234,15 +201,14 @@ bool WholeSwitch::PutBack() {
         if (file->moved) {
             // The kept copy carries the old file's attributes back with it.
             ClearReadOnly(destination);
-            const bool back = file->kept.empty()
-                                  ? platform::RemoveFile(destination.c_str())
-                                  : platform::MoveOver(file->kept.c_str(), destination.c_str());
-            if (back) {
-                file->kept.clear();
-            } else {
+            const bool back = file->hadFile ? file->kept.Commit(platform::Replace::Yes,
+                                                                platform::Durability::Flushed)
+                                            : platform::RemoveFile(destination.c_str());
+            if (!back) {
                 // The only copy of JF18's file now: it stays.
-                left.push_back(destination + "\n(JF18's own file is in\n" + file->kept + ")");
-                file->keep = true;
+                left.push_back(destination + "\n(JF18's own file is in\n" +
+                               file->kept.TemporaryPath() + ")");
+                file->kept.Keep();
             }
         } else if (file->attributesCleared) {
             platform::SetAttributes(destination.c_str(), file->attributes);

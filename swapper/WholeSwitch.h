@@ -16,6 +16,7 @@
 
 #include "platform/dialog.h"
 #include "platform/registry.h"
+#include "platform/whole_file.h"
 #include "swapper/SideNames.h"
 #include "swapper/TheatrePaths.h"
 
@@ -53,12 +54,12 @@ private:
     };
     struct DataFile {
         std::size_t index = 0;
-        std::string incoming;  // the theatre's copy, beside JF18's file
-        std::string kept;      // JF18's file as it was; empty when it had none
+        platform::WholeFile incoming;  // the theatre's copy, beside JF18's file
+        platform::WholeFile kept;      // JF18's file as it was, when it had one
+        bool hadFile = false;
         uint32_t attributes = 0;
         bool attributesCleared = false;
         bool moved = false;
-        bool keep = false;  // `kept` could not be put back: it is not removed
     };
 
     // The steps of Prepare, each false after the message of what cannot be
@@ -76,7 +77,6 @@ private:
     bool Refuse();
     // After a failure in Apply: every change made is put back.
     bool PutBack();
-    std::string NewTemporaryName() const;
 
     platform::Dialog& dialog_;
     const char* theatre_;

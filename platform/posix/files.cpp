@@ -21,19 +21,12 @@
 #include "platform/posix/prefix.h"
 #include "platform/posix/whole_file.h"
 #include "platform/posix/system_calls.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 namespace {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
-
-// mkstemp makes files for the owner only; a file written whole gets the
-// permissions a plain create would have given it.
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 std::optional<std::string> Host(const char* path) { return posix::HostFilePath(path); }
 
@@ -120,34 +113,14 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         ::close(in);
         return true;
     }
+    ::close(in);
     // Every copy goes to a new file beside the destination and takes its name
     // only when whole: a replaced file stays whole until then, and a run that
     // is killed leaves a temporary file for the next run to remove, never a
     // partial file that "never overwrite" would keep for good.
-    std::string written;
-    const int out = posix::CreateTemporaryIn(to.dir(), to.Beside(""), 0666, &written);
-    if (out < 0) {
-        const int saved = errno;
-        ::close(in);
-        errno = saved;
-        return false;
-    }
-    if (replacing && !link) posix::sys::fchmod(out, dst.st_mode & 07777);
-    bool ok = posix::CopyAll(in, out);
-    int saved = errno;
-    // The copy takes the source's read-only attribute along, as on Windows.
-    if (ok && IsReadOnly(src)) posix::sys::fchmod(out, src.st_mode & 07777);
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    ::close(in);
-    if (!ok) {
-        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
-        errno = saved;
-        return false;
-    }
-    return posix::PutInPlace(to.dir(), written, to.name(), !failIfExists);
+    WholeFile copy;
+    return copy.Begin(destination) && copy.CopyFrom(source) &&
+           copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
 }
 
 void RemoveTemporaryFiles(const char* folder) {
@@ -186,50 +159,22 @@ bool RemoveEmptyDirectory(const char* path) {
     return true;
 }
 
-// A new temporary file beside `to`, of the form the next run recognises and
-// removes should this one be killed before the file is in place.
-static int OpenTemporary(const posix::ChangePlace& to, std::string* written) {
-    return posix::CreateTemporaryIn(to.dir(), to.Beside(""), 0600, written);
-}
-
 bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync sync) {
-    std::optional<std::string> from = Host(source);
-    posix::ChangePlace to;
-    if (!from || !posix::PlaceForChange(destination, &to)) return false;
-    struct stat src;
-    if (::stat(from->c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-    const int in = posix::sys::open(from->c_str(), O_RDONLY);
-    if (in < 0) return false;
-    std::string written;
-    const int out = OpenTemporary(to, &written);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    const bool ok = posix::CopyIntoFlushed(in, out, src.st_mode);
-    ::close(in);
-    if (!ok) {
-        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
-        return false;
-    }
-    return posix::PutInPlaceDurably(to.dir(), written, to.name(), replace,
-                                    sync == FolderSync::kNow);
+    WholeFile copy;
+    return copy.Begin(destination) && copy.CopyFrom(source) &&
+           copy.Commit(replace ? Replace::Yes : Replace::No, Durability::Flushed, sync);
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync sync) {
-    posix::ChangePlace to;
-    if (!posix::PlaceForChange(path, &to)) return false;
-    std::string written;
-    const int out = OpenTemporary(to, &written);
-    if (out < 0) return false;
-    bool ok = posix::sys::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
-              posix::WriteAll(out, data, size) && posix::sys::fsync(out) == 0;
-    if (::close(out) != 0) ok = false;
-    if (!ok) {
-        posix::sys::unlinkat(to.dir(), written.c_str(), 0);
-        return false;
-    }
-    return posix::PutInPlaceDurably(to.dir(), written, to.name(), true, sync == FolderSync::kNow);
+    WholeFile file;
+    return file.Begin(path) && file.Write(data, size) &&
+           file.Commit(Replace::Yes, Durability::Flushed, sync);
+}
+
+bool CanReplace(const char* path, std::string* why) {
+    if (IsFile(path)) return true;
+    if (why != nullptr) *why = std::strerror(IsFolder(path) ? EISDIR : ENOENT);
+    return false;
 }
 
 void SyncFolder(const char* folder) {

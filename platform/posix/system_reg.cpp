@@ -1,6 +1,7 @@
 #include "platform/posix/system_reg.h"
 
 #include "platform/posix/whole_file.h"
+#include "platform/whole_file.h"
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
@@ -345,28 +346,19 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
 bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    const std::string folder = FolderOf(path);
     // What a run killed at this point left behind goes first.
-    RemoveTemporaryFilesIn(folder);
-    std::string temp;
-    int fd = CreateTemporaryIn(folder, 0666, &temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text.data(), text.size());
-    if (ok && existed) ok = sys::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok) ok = sys::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
+    RemoveTemporaryFilesIn(FolderOf(path));
+    mode_t mode = 0666;
+    if (existed) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
     }
-    if (!ok) {
-        sys::unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    if (!PutInPlace(temp, path, true)) return false;
-    SyncFolderOf(path);
-    return true;
+    WholeFile file;
+    return BeginHostFile(&file, path, mode) && file.Write(text.data(), text.size()) &&
+           file.Commit(Replace::Yes, Durability::Flushed);
 }
 
 }  // namespace platform::posix

@@ -9,9 +9,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 
-#include "platform/temporary_name.h"
+#include "platform/posix/held.h"
+#include "platform/posix/prefix.h"
 #include "platform/posix/system_calls.h"
+#include "platform/temporary_name.h"
+#include "platform/whole_file.h"
 
 namespace platform::posix {
 
@@ -35,31 +41,6 @@ int CreateTemporaryIn(int dir, const std::string& folder, mode_t mode, std::stri
         if (errno != EEXIST) return -1;
     }
     return -1;
-}
-
-bool PutInPlace(int dir, const std::string& temporary, const std::string& destination,
-                bool replace) {
-    bool ok;
-    if (replace) {
-        ok = sys::renameat(dir, temporary.c_str(), dir, destination.c_str()) == 0;
-    } else {
-        ok =
-            sys::renameat2(dir, temporary.c_str(), dir, destination.c_str(), RENAME_NOREPLACE) == 0;
-        if (!ok && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-            // File systems without RENAME_NOREPLACE: a link never replaces either.
-            ok = sys::linkat(dir, temporary.c_str(), dir, destination.c_str(), 0) == 0;
-            const int saved = errno;
-            sys::unlinkat(dir, temporary.c_str(), 0);
-            errno = saved;
-            return ok;
-        }
-    }
-    if (!ok) {
-        const int saved = errno;
-        sys::unlinkat(dir, temporary.c_str(), 0);
-        errno = saved;
-    }
-    return ok;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -91,17 +72,6 @@ bool CopyAll(int in, int out) {
     }
 }
 
-bool CopyIntoFlushed(int in, int out, mode_t mode) {
-    bool ok = CopyAll(in, out) && sys::fchmod(out, mode & 07777) == 0 && sys::fsync(out) == 0;
-    int saved = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    errno = saved;
-    return ok;
-}
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -130,22 +100,6 @@ bool MayReplace(int dir, const std::string& destination) {
     return false;
 }
 
-bool PutInPlaceDurably(int dir, const std::string& temporary, const std::string& destination,
-                       bool replace, bool syncFolder) {
-    // A link never replaces an existing name, a symbolic link included. The
-    // temporary name goes in every case (after a rename, a call that finds
-    // nothing), so that the calls are the same whatever happened.
-    const bool ok = replace
-                        ? MayReplace(dir, destination) &&
-                              sys::renameat(dir, temporary.c_str(), dir, destination.c_str()) == 0
-                        : sys::linkat(dir, temporary.c_str(), dir, destination.c_str(), 0) == 0;
-    const int saved = errno;
-    sys::unlinkat(dir, temporary.c_str(), 0);
-    errno = saved;
-    if (ok && syncFolder) SyncFolderOf(dir, destination);
-    return ok;
-}
-
 void RemoveTemporaryFilesIn(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -171,6 +125,180 @@ void RemoveTemporaryFilesIn(int folderFd) {
         ::closedir(dir);
     }
     errno = saved;
+}
+
+}  // namespace platform::posix
+
+namespace platform {
+
+struct WholeFile::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The temporary file goes unless it was committed or kept; errno stays.
+    ~State() {
+        const int saved = errno;
+        if (fd >= 0) ::close(fd);
+        if (!done && !temporary.empty()) posix::sys::unlinkat(dir(), temporary.c_str(), 0);
+        errno = saved;
+    }
+    int dir() const { return place.dir(); }
+
+    posix::ChangePlace place;  // the destination's folder and name
+    std::string destination;   // relative to dir()
+    std::string temporary;     // relative to dir()
+    std::string windowsTemporary;
+    int fd = -1;
+    mode_t mode = 0;
+    bool replaceReadOnly = false;  // a file of the prefix's own, not a player's
+    bool done = false;
+};
+
+// The POSIX seam's own ways in: a file named by its host path.
+struct WholeFileAccess {
+    static bool BeginOnHost(WholeFile* file, const std::string& hostPath, mode_t mode) {
+        auto state = std::make_unique<WholeFile::State>();
+        state->destination = hostPath;
+        state->replaceReadOnly = true;
+        state->fd =
+            posix::CreateTemporaryIn(AT_FDCWD, posix::FolderOf(hostPath), 0600, &state->temporary);
+        if (state->fd < 0) return false;
+        state->mode = mode;
+        file->state_ = std::move(state);
+        return true;
+    }
+};
+
+namespace {
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+WholeFile::WholeFile() = default;
+WholeFile::~WholeFile() = default;
+WholeFile::WholeFile(WholeFile&& other) noexcept = default;
+WholeFile& WholeFile::operator=(WholeFile&& other) noexcept = default;
+
+bool WholeFile::Begin(const char* destination) {
+    state_.reset();
+    auto state = std::make_unique<State>();
+    if (!posix::PlaceForChange(destination, &state->place)) return false;
+    state->destination = state->place.name();
+    // Made for the owner alone, then given the mode a plain create would
+    // give it (or its source's) when it is put in place.
+    state->fd =
+        posix::CreateTemporaryIn(state->dir(), state->place.Beside(""), 0600, &state->temporary);
+    if (state->fd < 0) return false;
+    state->mode = 0666 & ~CurrentUmask();
+    const std::string windows = destination;
+    const std::size_t slash = windows.rfind('\\');
+    const std::size_t name = state->temporary.rfind('/');
+    state->windowsTemporary = windows.substr(0, slash == std::string::npos ? 0 : slash + 1) +
+                              state->temporary.substr(name == std::string::npos ? 0 : name + 1);
+    state_ = std::move(state);
+    return true;
+}
+
+bool WholeFile::Write(const void* data, std::size_t size) {
+    if (!state_ || state_->fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return posix::WriteAll(state_->fd, data, size);
+}
+
+bool WholeFile::CopyFrom(const char* source) {
+    if (!state_ || state_->fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const std::optional<std::string> from = posix::HostFilePath(source);
+    if (!from) {
+        errno = ENOENT;
+        return false;
+    }
+    const int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(in, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    ok = ok && posix::CopyAll(in, state_->fd);
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    if (ok) state_->mode = st.st_mode & 07777;
+    return ok;
+}
+
+bool WholeFile::Commit(Replace replace, Durability durability, FolderSync sync) {
+    State* s = state_.get();
+    if (s == nullptr || s->fd < 0 || s->done) {
+        errno = EBADF;
+        return false;
+    }
+    const bool flushed = durability == Durability::Flushed;
+    bool ok =
+        posix::sys::fchmod(s->fd, s->mode) == 0 && (!flushed || posix::sys::fsync(s->fd) == 0);
+    int saved = errno;
+    if (::close(s->fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    s->fd = -1;
+    errno = saved;
+    if (!ok) return false;
+    const char* temporary = s->temporary.c_str();
+    const char* destination = s->destination.c_str();
+    if (replace == Replace::Yes) {
+        // A link in the destination's place is replaced as a name; a
+        // read-only file and a folder are refused.
+        if (!s->replaceReadOnly && !posix::MayReplace(s->dir(), destination)) return false;
+        if (posix::sys::renameat(s->dir(), temporary, s->dir(), destination) != 0) return false;
+        s->done = true;
+    } else {
+        // A link never replaces an existing name, a symbolic link included.
+        // A file system without links (a FAT drive mapped into the prefix)
+        // gives the name by a rename that replaces nothing instead.
+        if (posix::sys::linkat(s->dir(), temporary, s->dir(), destination, 0) == 0) {
+            s->done = true;
+            posix::sys::unlinkat(s->dir(), temporary, 0);
+        } else if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP) &&
+                   posix::sys::renameat2(s->dir(), temporary, s->dir(), destination,
+                                         RENAME_NOREPLACE) == 0) {
+            s->done = true;
+        } else {
+            return false;
+        }
+    }
+    if (flushed && sync == FolderSync::kNow) posix::SyncFolderOf(s->dir(), s->destination);
+    return true;
+}
+
+void WholeFile::Keep() {
+    if (state_) state_->done = true;
+}
+
+const std::string& WholeFile::TemporaryPath() const {
+    static const std::string kNone;
+    return state_ ? state_->windowsTemporary : kNone;
+}
+
+bool WholeFile::begun() const { return state_ != nullptr && state_->fd >= 0; }
+
+}  // namespace platform
+
+namespace platform::posix {
+
+bool BeginHostFile(WholeFile* file, const std::string& hostPath, mode_t mode) {
+    return WholeFileAccess::BeginOnHost(file, hostPath, mode);
 }
 
 }  // namespace platform::posix

@@ -1,7 +1,6 @@
-// Files put in place whole on the host, the one way every file the programs
-// create or replace is written: under a temporary name in the destination's
-// folder, written or copied, flushed, then renamed (or, where nothing may be
-// replaced, given the name only if it is free), and the folder synced.
+// The host's side of platform::WholeFile (platform/whole_file.h): temporary
+// files made beside their destinations, their bytes written or copied, the
+// folder synced, and what a killed run left removed.
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +8,10 @@
 
 #include <cstddef>
 #include <string>
+
+namespace platform {
+class WholeFile;
+}
 
 namespace platform::posix {
 
@@ -22,26 +25,12 @@ inline int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string
     return CreateTemporaryIn(AT_FDCWD, folder, mode, path);
 }
 
-// Gives `temporary` the name `destination`. With `replace` false an existing
-// destination stays and the call fails with EEXIST. The temporary file is
-// gone afterwards either way; errno tells why a call failed.
-bool PutInPlace(int dir, const std::string& temporary, const std::string& destination,
-                bool replace);
-inline bool PutInPlace(const std::string& temporary, const std::string& destination, bool replace) {
-    return PutInPlace(AT_FDCWD, temporary, destination, replace);
-}
-
 // Writes all `size` bytes of `data` to `fd`; false on a write error.
 bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Copies `in` to `out` from their current offsets to the end of `in`: in the
 // kernel where the file systems allow it, else through a buffer.
 bool CopyAll(int in, int out);
-
-// The whole of `in` copied into the new file `out`, which is given `mode`'s
-// permission bits, flushed to disk and closed in every case. False with
-// errno from the first step that failed; the caller removes the new file.
-bool CopyIntoFlushed(int in, int out, mode_t mode);
 
 // The folder of host path `path`, ending in '/' ("." for a bare name).
 std::string FolderOf(const std::string& path);
@@ -56,16 +45,10 @@ void SyncFolderOf(const std::string& path);
 bool MayReplace(int dir, const std::string& destination);
 inline bool MayReplace(const std::string& destination) { return MayReplace(AT_FDCWD, destination); }
 
-// PutInPlace for the files written whole and flushed (CopyFileWhole,
-// WriteFileWhole): a replaced destination must be one MayReplace allows, a
-// new name is made by a link, and the folder is synced once it is in place
-// (unless `syncFolder` is false: the caller syncs it later).
-bool PutInPlaceDurably(int dir, const std::string& temporary, const std::string& destination,
-                       bool replace, bool syncFolder = true);
-inline bool PutInPlaceDurably(const std::string& temporary, const std::string& destination,
-                              bool replace, bool syncFolder = true) {
-    return PutInPlaceDurably(AT_FDCWD, temporary, destination, replace, syncFolder);
-}
+// Begins `file` for the host path `hostPath` (a file of the prefix's own, such
+// as system.reg, outside the drives): replacing it replaces even a read-only
+// file; committed, the file gets `mode`.
+bool BeginHostFile(WholeFile* file, const std::string& hostPath, mode_t mode);
 
 // Flushes the folder holding `path` (relative to `dir`).
 void SyncFolderOf(int dir, const std::string& path);

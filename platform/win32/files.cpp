@@ -22,6 +22,7 @@
 #include "platform/win32/error_text.h"
 #include "platform/win32/held.h"
 #include "platform/win32/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -173,68 +174,44 @@ static bool SameContents(const char* a, const char* b) {
 
 namespace {
 
-// A copy into a held folder, through handles: CopyFileA takes paths only.
-bool CopyAt(const char* source, const ChangePlace& to, bool replace, bool flush) {
-    const HANDLE in = OpenToRead(source);
-    if (in == INVALID_HANDLE_VALUE) {
-        win32::SetErrnoFromLastError();
-        return false;
-    }
-    ChangePlace temporary;
-    const HANDLE out = win32::NewTemporaryAt(to, &temporary);
-    if (out == nullptr) {
-        CloseHandle(in);
-        return false;
-    }
-    const bool copied = win32::CopyThrough(in, out);
-    CloseHandle(in);
-    if (!copied) {
-        win32::DiscardThrough(out);
-        CloseHandle(out);
-        return false;
-    }
-    return win32::PutInPlaceAt(out, to, replace, flush);
-}
+// What CopyFileUnflushed finds before it copies.
+enum class Before { Copy, AlreadyThere, Refused };
 
-// CopyFileUnflushed below a held folder.
-bool CopyUnflushedAt(const char* source, const ChangePlace& to, bool failIfExists) {
+// Below a held folder.
+Before LookBeforeCopyAt(const char* source, const ChangePlace& to, bool failIfExists) {
     DWORD existing = 0;
     const Found found = win32::Look(to, &existing);
-    if (found == Found::Failed) return false;
+    if (found == Found::Failed) return Before::Refused;
     if (found != Found::Nothing) {
         if (failIfExists) {
             errno = EEXIST;
-            return false;
+            return Before::Refused;
         }
         if (found == Found::Folder ||
             (found == Found::File && (existing & FILE_ATTRIBUTE_READONLY) != 0)) {
             errno = EACCES;
-            return false;
+            return Before::Refused;
         }
     }
     const DWORD sourceAttributes = GetFileAttributesA(source);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
         win32::SetErrnoFromLastError();
-        return false;
+        return Before::Refused;
     }
     if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         errno = EISDIR;
-        return false;
+        return Before::Refused;
     }
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (found == Found::File && (sourceAttributes & kept) == (existing & kept) &&
         SameContents(OpenToRead(source),
                      win32::OpenAt(to, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE)))
-        return true;
-    return CopyAt(source, to, !failIfExists, false);
+        return Before::AlreadyThere;
+    return Before::Copy;
 }
 
-}  // namespace
-
-bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
-    ChangePlace at;
-    if (!win32::PlaceForChange(destination, &at)) return false;
-    if (at.held()) return CopyUnflushedAt(source, at, failIfExists);
+// By path.
+Before LookBeforeCopy(const char* source, const char* destination, bool failIfExists) {
     const DWORD existing = GetFileAttributesA(destination);
     // A link is replaced as a name by the move; the attributes shown are
     // those of what it leads to, which the copy never touches.
@@ -243,45 +220,54 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         // CopyFileA refuses a read-only destination; MoveFileEx would not.
         if (failIfExists) {
             errno = EEXIST;
-            return false;
+            return Before::Refused;
         }
         const DWORD refused =
             link ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
         if (existing & refused) {
             errno = EACCES;
-            return false;
+            return Before::Refused;
         }
     }
     const DWORD sourceAttributes = GetFileAttributesA(source);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
         win32::SetErrnoFromLastError();
-        return false;
+        return Before::Refused;
     }
     if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         errno = EISDIR;
-        return false;
+        return Before::Refused;
     }
     // A destination that already is what the copy would make (the same
     // bytes and attributes) is left as it is.
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (existing != INVALID_FILE_ATTRIBUTES && !link &&
         (sourceAttributes & kept) == (existing & kept) && SameContents(source, destination))
-        return true;
+        return Before::AlreadyThere;
+    if (FolderOf(destination).empty()) {
+        errno = ENOENT;
+        return Before::Refused;
+    }
+    return Before::Copy;
+}
+
+}  // namespace
+
+bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
+    Before before;
+    {
+        ChangePlace at;
+        if (!win32::PlaceForChange(destination, &at)) return false;
+        before = at.held() ? LookBeforeCopyAt(source, at, failIfExists)
+                           : LookBeforeCopy(source, destination, failIfExists);
+    }
+    if (before != Before::Copy) return before == Before::AlreadyThere;
     // CopyFileA would write the destination in place: a full disk or a kill
     // would leave it cut short (and with failIfExists kept for good). The copy
     // goes to a new file in the same folder and takes the real name only whole.
-    std::string temporary;
-    if (FolderOf(destination).empty() ||
-        !win32::NewTemporaryBeside(destination, source, &temporary)) {
-        win32::SetErrnoFromLastError();
-        if (!temporary.empty()) win32::Discard(temporary);
-        return false;
-    }
-    const DWORD flags = failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING;
-    if (MoveFileExA(temporary.c_str(), destination, flags)) return true;
-    win32::SetErrnoFromLastError();
-    win32::Discard(temporary);
-    return false;
+    WholeFile copy;
+    return copy.Begin(destination) && copy.CopyFrom(source) &&
+           copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
 }
 
 namespace {
@@ -395,74 +381,47 @@ bool RemoveEmptyDirectory(const char* path) {
 }
 
 bool CopyFileWhole(const char* source, const char* destination, bool replace, FolderSync) {
-    const DWORD attributes = GetFileAttributesA(source);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        win32::SetErrnoFromLastError();
-        return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        errno = EISDIR;
-        return false;
-    }
-    ChangePlace at;
-    if (!win32::PlaceForChange(destination, &at)) return false;
-    if (at.held()) return CopyAt(source, at, replace, true);
-    std::string temporary;
-    if (!win32::NewTemporaryBeside(destination, source, &temporary)) {
-        win32::SetErrnoFromLastError();
-        if (!temporary.empty()) win32::Discard(temporary);
-        return false;
-    }
-    return win32::PutInPlace(temporary.c_str(), destination, replace);
+    WholeFile copy;
+    return copy.Begin(destination) && copy.CopyFrom(source) &&
+           copy.Commit(replace ? Replace::Yes : Replace::No, Durability::Flushed);
 }
 
 bool WriteFileWhole(const char* path, const void* data, std::size_t size, FolderSync) {
-    ChangePlace at;
-    if (!win32::PlaceForChange(path, &at)) return false;
-    if (at.held()) {
-        ChangePlace temporary;
-        const HANDLE file = win32::NewTemporaryAt(at, &temporary);
-        if (file == nullptr) return false;
-        DWORD written = 0;
-        bool ok = win32::Allowed(Change::Write);
-        if (ok && (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) ||
-                   written != size)) {
-            win32::SetErrnoFromLastError();
-            ok = false;
-        }
-        if (!ok) {
-            win32::DiscardThrough(file);
-            CloseHandle(file);
-            return false;
-        }
-        return win32::PutInPlaceAt(file, at, true, true);
-    }
-    std::string temporary;
-    if (!win32::NewTemporaryBeside(path, nullptr, &temporary)) {
-        win32::SetErrnoFromLastError();
-        return false;
-    }
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = file != INVALID_HANDLE_VALUE;
-    if (ok) {
-        DWORD written = 0;
-        ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
-             written == size;
-        if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_HANDLE_DISK_FULL);
-        const DWORD error = GetLastError();
-        CloseHandle(file);
-        SetLastError(error);
-    }
-    if (!ok) {
-        win32::SetErrnoFromLastError();
-        win32::Discard(temporary);
-        return false;
-    }
-    return win32::PutInPlace(temporary.c_str(), path, true);
+    WholeFile file;
+    return file.Begin(path) && file.Write(data, size) &&
+           file.Commit(Replace::Yes, Durability::Flushed);
 }
 
-// Every move of PutInPlace is written through.
+bool CanReplace(const char* path, std::string* why) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        win32::SetErrnoFromLastError();
+        if (why != nullptr) *why = platform::ErrorText(errno);
+        return false;
+    }
+    // A read-only file is not opened for writing (its attribute is cleared
+    // just before it is replaced); deletion is asked for all the same, which
+    // is what another program's hold without FILE_SHARE_DELETE refuses.
+    const DWORD access = DELETE | FILE_WRITE_ATTRIBUTES |
+                         ((attributes & FILE_ATTRIBUTE_READONLY) ? 0 : GENERIC_WRITE);
+    const HANDLE file =
+        CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    win32::SetErrnoFromLastError();
+    if (why != nullptr)
+        *why = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                   ? "the file is in use by another program; close it (the game, an editor) and "
+                     "try again"
+                   : platform::ErrorText(errno);
+    return false;
+}
+
+// Every flushed commit of a WholeFile is written through.
 void SyncFolder(const char*) {}
 
 std::vector<bool> ExistIn(const char* folder, const std::vector<std::string>& names) {

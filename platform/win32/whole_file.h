@@ -1,7 +1,7 @@
-// Files put in place whole under Windows, the one way every file the programs
-// create or replace is written: a new file under a temporary name in the
-// destination's folder, written or copied, flushed, then moved to its name
-// (replacing or not) with the move written through.
+// The Windows side of platform::WholeFile (platform/whole_file.h): a new file
+// under a temporary name in the destination's folder, written or copied,
+// flushed when it must survive a power cut, then moved to its name (replacing
+// or not), by path or below a held folder through handles.
 #pragma once
 
 #include <windows.h>
@@ -16,11 +16,10 @@ class ChangePlace;
 // Seeds for temporary names: unlike between processes and between calls.
 uint64_t NextTemporarySeed();
 
-// A new file under a temporary name (platform/temporary_name.h) in the folder
-// of `destination`, its path in `temporary`: a copy of `source`, or empty when
-// `source` is nullptr. False, with GetLastError set, when none can be made;
-// `temporary` then names what may have to be discarded, or is empty.
-bool NewTemporaryBeside(const char* destination, const char* source, std::string* temporary);
+// A new, empty file under a temporary name (platform/temporary_name.h) in the
+// folder of `destination`, its path in `temporary`. False, with GetLastError
+// set, when none can be made.
+bool NewTemporaryBeside(const char* destination, std::string* temporary);
 
 // Removes our temporary file `path` (read-only or not), keeping GetLastError.
 void Discard(const std::string& path);
@@ -29,11 +28,12 @@ void Discard(const std::string& path);
 // cleared for the flush and given back after it.
 bool FlushFile(const char* path);
 
-// Flushes `temporary` and moves it to `destination`; without `replace` the
+// Flushes `temporary` (with `flush`) and moves it to `destination`, the move
+// written through when flushed; without `replace` the
 // move fails on an existing name, with it a read-only file or a folder there
 // is refused (a link is replaced as a name, whatever it leads to). The
 // temporary file is gone after a failure.
-bool PutInPlace(const char* temporary, const char* destination, bool replace);
+bool PutInPlace(const char* temporary, const char* destination, bool replace, bool flush);
 
 // The same below a held folder (platform/win32/held.h), through handles.
 

@@ -22,8 +22,8 @@
 #include "platform/files.h"
 #include "platform/held_folders.h"
 #include "platform/positioned_file.h"
-#include "platform/replace_file.h"
 #include "platform/run_lock.h"
+#include "platform/whole_file.h"
 #include "tests/support/host_link.h"
 #include "tests/support/scratch.h"
 
@@ -169,15 +169,18 @@ std::vector<HeldCase> Calls() {
                  platform::OpenForRewriting(i.Win(b + "added.dat").c_str());
              return file && file.WriteAt(0, "X", 1) && file.Close();
          }},
-        {"CopyToNewFile",
+        {"WholeFileCopiedOver",
          [b](const Installation& i) {
-             return platform::CopyToNewFile(i.Win("F18\\src\\new.dat").c_str(),
-                                            i.Win(b + "~zrvcccccc.tmp").c_str());
+             platform::WholeFile file;
+             return file.Begin(i.Win(b + "fence.dat").c_str()) &&
+                    file.CopyFrom(i.Win("F18\\src\\new.dat").c_str()) &&
+                    file.Commit(platform::Replace::Yes, platform::Durability::Flushed);
          }},
-        {"MoveOver",
+        {"WholeFileWrittenNew",
          [b](const Installation& i) {
-             return platform::MoveOver(i.Win(b + "~zrvaaaaaa.tmp").c_str(),
-                                       i.Win(b + "fence.dat").c_str());
+             platform::WholeFile file;
+             return file.Begin(i.Win(b + "added.dat").c_str()) && file.Write("X", 1) &&
+                    file.Commit(platform::Replace::No, platform::Durability::Unflushed);
          }},
         // Whether ours went: the call reports nothing.
         {"RemoveTemporaryFiles",

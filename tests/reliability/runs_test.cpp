@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
                                            KillCase{"copy_file_range", 17},
                                            KillCase{"copy_file_range", 0.6},
                                            KillCase{"renameat", 3}, KillCase{"renameat", 0.8},
-                                           KillCase{"renameat2", 1}, KillCase{"renameat2", 3}),
+                                           KillCase{"linkat", 1}, KillCase{"linkat", 3}),
                          KillCaseName);
 
 // A run killed at its first write of the road file, over a fresh

@@ -207,14 +207,15 @@ int KilledRun(const KillPoint& point, const std::vector<std::string>& args) {
 // The undo works relative to the folders it holds: it renames (renameat) 6
 // times (the record saying an undo is on its way, the three originals back,
 // the record moved beside the run lock, then the record there again) and
-// unlinks (unlinkat) 79 times: the temporary names, the 45 created objects,
-// 18 theatre files, the kept copies and the record in the backup (the 74th),
-// the backup, plug-in and mission folders (the 75th to 77th; the theatre's
-// stays, holding the player's data files), the record beside the lock and
-// last the lock file.
+// unlinks (unlinkat) 73 times: the 45 created objects, 18 theatre files
+// (the 46th to 63rd), the kept copies and the record in the backup (the
+// 68th), the backup, plug-in and mission folders (the 69th to 71st; the
+// theatre's stays, holding the player's data files), the record beside the
+// lock and last the lock file. (A file put in place by a rename leaves no
+// temporary name to remove.)
 const KillPoint kKillPoints[] = {
-    {"renameat", 1},  {"renameat", 4},  {"unlinkat", 1},  {"unlinkat", 30}, {"unlinkat", 60},
-    {"unlinkat", 68}, {"unlinkat", 74}, {"unlinkat", 79}, {"unlinkat", 75}, {"unlinkat", 77}};
+    {"renameat", 1},  {"renameat", 4},  {"unlinkat", 1},  {"unlinkat", 25}, {"unlinkat", 55},
+    {"unlinkat", 63}, {"unlinkat", 68}, {"unlinkat", 73}, {"unlinkat", 69}, {"unlinkat", 71}};
 
 TEST(SampleUndo, KilledAtChosenCallsThenCompletedByASecondUndo) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -248,8 +249,8 @@ TEST(SampleUndo, KilledWithAPlayersFileInPlaceOfAnAddedOne) {
     const Converted& c = Sample();
     const std::string mosque = std::string(kJF18) + "ncape/objects/mosque2b.3dg";
     for (const KillPoint& point : kKillPoints) {
-        // One file fewer to remove: the 78th unlinkat is the last.
-        if (std::string(point.calls) == "unlinkat" && point.when == 79) continue;
+        // One file fewer to remove: the 72nd unlinkat is the last.
+        if (std::string(point.calls) == "unlinkat" && point.when == 73) continue;
         SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
         TempDir work;
         const std::string prefix = CopyOf(c, work);
