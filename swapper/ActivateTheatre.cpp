@@ -91,7 +91,7 @@ bool CheckSwitch(platform::Dialog& dialog, const char* selectedTheatre, const Th
                           "is not complete (" + why + "). Run " +
                               installation::Programs().converter + " again.");
     }
-    const std::string data = paths.install + "data\\";
+    const std::string data = paths.data;
     if (!IsFolder(data.c_str())) return refuse("", data, "does not exist. Reinstall JF18.");
     // The switch writes its copies there and puts them in place: never in a
     // folder elsewhere that a link leads to.

@@ -50,7 +50,7 @@ std::string MissingDataFilesMessage(const char* theatre, const TheatrePaths& pat
            (one ? ", which goes into\n" : ", which go into\n") + paths.theatre +
            "\n(placed there by hand: the converter does not make " + (one ? "it" : "them") +
            "). Switched without " + (one ? "it" : "them") + ", JF18 would keep " +
-           CopiesKept(theatre) + " in\n" + paths.install + "data\\";
+           CopiesKept(theatre) + " in\n" + paths.data;
 }
 
 std::vector<std::string> SwitchedWithoutDataFilesMessage(const char* theatre,
@@ -59,7 +59,7 @@ std::vector<std::string> SwitchedWithoutDataFilesMessage(const char* theatre,
     const bool one = missing.size() == 1;
     return {"JF18's theatre is now " + std::string(theatre) + ", but " + Names(missing) +
                 (one ? " was" : " were") + " not switched: missing from",
-            paths.theatre, "JF18 keeps " + CopiesKept(theatre) + " in", paths.install + "data\\",
+            paths.theatre, "JF18 keeps " + CopiesKept(theatre) + " in", paths.data,
             std::string("Place ") + (one ? "it" : "them") +
                 " into the theatre's folder by hand, then switch to " + theatre + " again."};
 }

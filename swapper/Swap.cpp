@@ -64,7 +64,7 @@ private:
 // agreed to.
 void SwitchLocked(platform::Dialog& dialog, const char* theatre, const TheatrePaths& paths,
                   bool locked, const std::vector<std::size_t>& allowed) {
-    if (locked) platform::RemoveTemporaryFiles((paths.install + "data\\").c_str());
+    if (locked) platform::RemoveTemporaryFiles(paths.data.c_str());
     std::size_t keyPosition = 0;
     if (!CheckSwitch(dialog, theatre, paths)) return;
     const std::vector<std::size_t> missing = MissingDataFiles(paths);

@@ -27,6 +27,7 @@ std::optional<TheatrePaths> ComposeTheatrePaths(const char* worldPath, const cha
         paths.destination[i] = places.data + kDataFiles[i];
     }
     paths.wrapper = places.wrapper;
+    paths.data = places.data;
     return paths;
 }
 

@@ -17,6 +17,7 @@ struct TheatrePaths {
     std::string source[kDataFileCount];       // the theatre's copies of the data files
     std::string destination[kDataFileCount];  // JF18's "data" files they replace
     std::string wrapper;                      // install + "wrapper.dll"
+    std::string data;                         // JF18's data folder, install + "data\"
 
     // True when every path fits a kPathSize buffer, as the switch needs: it
     // never writes through a path that is not the one meant.
