@@ -3,6 +3,7 @@
 // one component at a time, O_NOFOLLOW and O_DIRECTORY, each name matched
 // ignoring case as HostPath matches it.
 #include "platform/held_folders.h"
+#include "platform/held_refusal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -124,19 +125,6 @@ std::string WindowsPrefix(const char* windowsPath, const posix::HostParts& split
     return text;
 }
 
-std::string Refusal(const std::string& place, int error) {
-    switch (error) {
-    case ELOOP:
-        return place + " is a link to another place";
-    case ENOENT:
-        return place + " does not exist";
-    case ENOTDIR:
-        return place + " is not a folder";
-    default:
-        return place + " cannot be opened (" + std::strerror(error) + ")";
-    }
-}
-
 }  // namespace
 
 bool HoldFolder(const char* windowsPath, std::string* why) {
@@ -156,7 +144,7 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
         const int fd =
             host ? ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : (errno = ENOENT, -1);
         if (fd < 0) {
-            *why = Refusal(WindowsPrefix(windowsPath, *split, count), errno);
+            *why = HoldRefusal(WindowsPrefix(windowsPath, *split, count), errno);
             return false;
         }
         g_held.push_back(
@@ -173,7 +161,7 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
     std::size_t failed = 0;
     const int fd = Walk(from->fd, split->parts, from->parts.size(), count, &failed);
     if (fd < 0) {
-        *why = Refusal(WindowsPrefix(windowsPath, *split, failed + 1), errno);
+        *why = HoldRefusal(WindowsPrefix(windowsPath, *split, failed + 1), errno);
         return false;
     }
     g_held.push_back({split->root, split->parts, fd, WindowsPrefix(windowsPath, *split, count)});

@@ -4,6 +4,7 @@
 // FILE_DIRECTORY_FILE, without FILE_SHARE_DELETE, so that Windows lets no
 // other program rename or replace a held folder while it is held.
 #include "platform/held_folders.h"
+#include "platform/held_refusal.h"
 
 #include <windows.h>
 #include <winternl.h>
@@ -221,19 +222,6 @@ std::string WindowsPrefix(const char* path, const Split& split, std::size_t coun
     return text;
 }
 
-std::string Refusal(const std::string& place, int error) {
-    switch (error) {
-    case ELOOP:
-        return place + " is a link to another place";
-    case ENOENT:
-        return place + " does not exist";
-    case ENOTDIR:
-        return place + " is not a folder";
-    default:
-        return place + " cannot be opened (" + std::strerror(error) + ")";
-    }
-}
-
 }  // namespace
 
 bool HoldFolder(const char* windowsPath, std::string* why) {
@@ -257,13 +245,13 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (folder == INVALID_HANDLE_VALUE) {
             win32::SetErrnoFromLastError();
-            *why = Refusal(place, errno);
+            *why = HoldRefusal(place, errno);
             return false;
         }
         const DWORD attributes = AttributesOf(folder);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             CloseHandle(folder);
-            *why = Refusal(place, ENOTDIR);
+            *why = HoldRefusal(place, ENOTDIR);
             return false;
         }
         g_held.push_back({split, folder, NameOf(folder), place});
@@ -276,7 +264,7 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
     }
     if (from->split.parts.size() == count) return true;
     if (!StillThere(*from)) {
-        *why = Refusal(from->windows, ELOOP);
+        *why = HoldRefusal(from->windows, ELOOP);
         return false;
     }
     HANDLE at = from->handle;
@@ -286,7 +274,7 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
         const HANDLE next = OpenFolderBelow(at, atName, split.parts[i], &name);
         if (at != from->handle) CloseHandle(at);
         if (next == nullptr) {
-            *why = Refusal(WindowsPrefix(windowsPath, split, i + 1), errno);
+            *why = HoldRefusal(WindowsPrefix(windowsPath, split, i + 1), errno);
             return false;
         }
         at = next;
