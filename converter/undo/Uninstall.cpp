@@ -177,7 +177,7 @@ private:
     bool RemoveAdded(UndoResult* stopped);
     bool RemoveTheatreFiles(UndoResult* stopped);
     bool RemoveBackup(UndoResult* stopped);
-    bool RemoveFolders(UndoResult* stopped);
+    void RemoveFolders();
     UndoResult End();
     void ReportLeft(const char* folder, bool descend);
 
@@ -436,10 +436,11 @@ bool Undo::RemoveBackup(UndoResult* stopped) {
     return true;
 }
 
-// The folders the conversion made, the deepest first, once empty; the record
-// moves beside the run lock before its own folder goes. A record of the
+// The folders the conversion made, the deepest first, once empty (the record
+// was moved beside the run lock before). One of ours that cannot go is named
+// and left, with its entry, for the next undo (End says so). A record of the
 // first forms names no folder: then the conversion's usual four.
-bool Undo::RemoveFolders(UndoResult* stopped) {
+void Undo::RemoveFolders() {
     const std::string theatre = std::string(installation::kTheatre) + "\\";
     const bool legacy = record_.folders.empty();
     for (const std::string& folder :
@@ -479,8 +480,6 @@ bool Undo::RemoveFolders(UndoResult* stopped) {
         }
         forget();
     }
-    (void)stopped;
-    return true;
 }
 
 // Logs what is still in `folder` (and in its sub-folders, with `descend`).
@@ -669,7 +668,7 @@ UndoResult Undo::Run() {
     if (installation::RecordExists(theatre_) &&
         !installation::MoveRecordBesideLock(theatre_, record_))
         return Stop(installation::RecordPathNow(theatre_).c_str(), "update");
-    if (!RemoveFolders(&stopped)) return stopped;
+    RemoveFolders();
     ReportLeft(theatre_, true);
     ReportLeft(mission_, true);
     return End();
