@@ -117,14 +117,17 @@ void CopyFileBytes(const std::string& from, const std::string& to, mode_t mode) 
     if (::close(out) != 0) Fail("cannot write", to);
 }
 
-void CopyBelow(const std::string& from, const std::string& to, bool link) {
+// `from` copied to `to`: links as links, files byte for byte, except that
+// below the folder `linked` (and everywhere with `link`) files are linked.
+void CopyFolder(const std::string& from, const std::string& to, const std::string& linked,
+                bool link = false) {
     for (const std::string& name : Entries(from)) {
         const std::string source = from + "/" + name, target = to + "/" + name;
         struct stat st;
         if (::lstat(source.c_str(), &st) != 0) Fail("cannot stat", source);
         if (S_ISDIR(st.st_mode)) {
             if (::mkdir(target.c_str(), st.st_mode & 07777) != 0) Fail("cannot make", target);
-            CopyBelow(source, target, link);
+            CopyFolder(source, target, linked, link || source == linked);
         } else if (S_ISLNK(st.st_mode)) {
             char buffer[4096];
             const ssize_t n = ::readlink(source.c_str(), buffer, sizeof buffer);
@@ -132,28 +135,6 @@ void CopyBelow(const std::string& from, const std::string& to, bool link) {
                 Fail("cannot copy the link", source);
         } else if (link) {
             if (::link(source.c_str(), target.c_str()) != 0) Fail("cannot link", target);
-        } else {
-            CopyFileBytes(source, target, st.st_mode);
-        }
-    }
-}
-
-void CopyFolder(const std::string& from, const std::string& to, const std::string& linked) {
-    for (const std::string& name : Entries(from)) {
-        const std::string source = from + "/" + name, target = to + "/" + name;
-        struct stat st;
-        if (::lstat(source.c_str(), &st) != 0) Fail("cannot stat", source);
-        if (S_ISDIR(st.st_mode)) {
-            if (::mkdir(target.c_str(), st.st_mode & 07777) != 0) Fail("cannot make", target);
-            if (source == linked)
-                CopyBelow(source, target, true);
-            else
-                CopyFolder(source, target, linked);
-        } else if (S_ISLNK(st.st_mode)) {
-            char buffer[4096];
-            const ssize_t n = ::readlink(source.c_str(), buffer, sizeof buffer);
-            if (n < 0 || ::symlink(std::string(buffer, n).c_str(), target.c_str()) != 0)
-                Fail("cannot copy the link", source);
         } else {
             CopyFileBytes(source, target, st.st_mode);
         }
