@@ -177,6 +177,21 @@ namespace {
 // What CopyFileUnflushed finds before it copies.
 enum class Before { Copy, AlreadyThere, Refused };
 
+// The attributes of the copy's source, which must be a file; false with
+// errno set when it is not.
+bool SourceAttributes(const char* source, DWORD* attributes) {
+    *attributes = GetFileAttributesA(source);
+    if (*attributes == INVALID_FILE_ATTRIBUTES) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
 // Below a held folder.
 Before LookBeforeCopyAt(const char* source, const ChangePlace& to, bool failIfExists) {
     DWORD existing = 0;
@@ -193,15 +208,8 @@ Before LookBeforeCopyAt(const char* source, const ChangePlace& to, bool failIfEx
             return Before::Refused;
         }
     }
-    const DWORD sourceAttributes = GetFileAttributesA(source);
-    if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
-        win32::SetErrnoFromLastError();
-        return Before::Refused;
-    }
-    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        errno = EISDIR;
-        return Before::Refused;
-    }
+    DWORD sourceAttributes = 0;
+    if (!SourceAttributes(source, &sourceAttributes)) return Before::Refused;
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (found == Found::File && (sourceAttributes & kept) == (existing & kept) &&
         SameContents(OpenToRead(source),
@@ -229,15 +237,8 @@ Before LookBeforeCopy(const char* source, const char* destination, bool failIfEx
             return Before::Refused;
         }
     }
-    const DWORD sourceAttributes = GetFileAttributesA(source);
-    if (sourceAttributes == INVALID_FILE_ATTRIBUTES) {
-        win32::SetErrnoFromLastError();
-        return Before::Refused;
-    }
-    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        errno = EISDIR;
-        return Before::Refused;
-    }
+    DWORD sourceAttributes = 0;
+    if (!SourceAttributes(source, &sourceAttributes)) return Before::Refused;
     // A destination that already is what the copy would make (the same
     // bytes and attributes) is left as it is.
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
