@@ -22,6 +22,7 @@
 //   undoing     --undo done, files the player changed left----> undone
 //   undone      --a conversion starts--------------------------> converting
 //   undone      --an undo: nothing to give back, says so-------> undone
+//                 (a record left naming nothing at all goes: --> no record)
 //
 // A kill or a failed call leaves the state it was in, with every entry whose
 // change may have been made: `converting` is finished by the next conversion
