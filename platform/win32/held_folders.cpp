@@ -174,6 +174,8 @@ struct Held {
     HANDLE handle;
     std::wstring name;    // as the system gave it when it was held
     std::string windows;  // as the caller named it, for messages
+    // Found still in its place by its name since it was held (StillThere).
+    bool confirmed = false;
 };
 
 std::mutex g_mutex;
@@ -186,9 +188,9 @@ bool Holds(const Held& held, const Split& split, std::size_t count) {
     return true;
 }
 
-const Held* DeepestHolding(const Split& split, std::size_t count) {
-    const Held* deepest = nullptr;
-    for (const Held& held : g_held)
+Held* DeepestHolding(const Split& split, std::size_t count) {
+    Held* deepest = nullptr;
+    for (Held& held : g_held)
         if (Holds(held, split, count) &&
             (deepest == nullptr || held.split.parts.size() > deepest->split.parts.size()))
             deepest = &held;
@@ -196,8 +198,14 @@ const Held* DeepestHolding(const Split& split, std::size_t count) {
 }
 
 // Whether the held folder's name still leads to it: Wine, which follows host
-// links, renames and removes by that name.
-bool StillThere(const Held& held) {
+// links, renames and removes by that name. Asked at the first change below
+// it, once: from then on Windows lets no program rename or replace it (the
+// handle shares no deletion), and under Wine only a host process could,
+// which has every right the converter has. (Each look costs an open, a
+// close and a name under Wine: asked at every change it was a third of the
+// copies' time.)
+bool StillThere(Held& held) {
+    if (held.confirmed) return true;
     if (held.name.empty()) return false;
     LONG status = 0;
     const HANDLE fresh =
@@ -208,6 +216,7 @@ bool StillThere(const Held& held) {
     const bool same =
         index != -1 && index == IndexOf(held.handle) && SameIgnoringCase(NameOf(fresh), held.name);
     CloseHandle(fresh);
+    held.confirmed = same;
     return same;
 }
 
@@ -257,7 +266,7 @@ bool HoldFolder(const char* windowsPath, std::string* why) {
         g_held.push_back({split, folder, NameOf(folder), place});
         return true;
     }
-    const Held* from = DeepestHolding(split, count);
+    Held* from = DeepestHolding(split, count);
     if (from == nullptr) {
         *why = place + " is not inside the folder held, " + g_held[0].windows;
         return false;
@@ -314,7 +323,7 @@ bool PlaceForChange(const char* path, ChangePlace* place) {
     if (!SplitPath(path, &split)) return true;  // no drive path: as by path
     const std::size_t count = split.parts.size();
     std::lock_guard<std::mutex> hold(g_mutex);
-    const Held* from = count > 0 ? DeepestHolding(split, count - 1) : nullptr;
+    Held* from = count > 0 ? DeepestHolding(split, count - 1) : nullptr;
     if (from == nullptr) return true;
     if (!StillThere(*from)) {
         errno = ELOOP;
@@ -346,8 +355,11 @@ HANDLE OpenAt(const ChangePlace& place, ACCESS_MASK access, ULONG disposition, U
         errno = ErrnoOf(status);
         return nullptr;
     }
+    // A name made new here is no link's: creating fails on any name there,
+    // a link's included.
     DWORD attributes = 0;
-    if (IsLinkHandle(handle, place.dirName(), place.name(), &attributes)) {
+    if (disposition != FILE_CREATE &&
+        IsLinkHandle(handle, place.dirName(), place.name(), &attributes)) {
         CloseHandle(handle);
         errno = ELOOP;
         return nullptr;
