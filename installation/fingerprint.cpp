@@ -178,6 +178,10 @@ bool TakeWritten(const std::string& path, Fingerprint* written) {
     return true;
 }
 
+Fingerprint FingerprintOf(const void* data, std::size_t size) {
+    return {static_cast<int64_t>(size), Crc32(0, data, size)};
+}
+
 bool FingerprintFile(const char* path, Fingerprint* out) {
     *out = FingerprintFiles({path}).front();
     return out->Known();

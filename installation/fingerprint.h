@@ -32,6 +32,9 @@ constexpr int64_t kFingerprintChunk = int64_t{4} << 20;
 // cannot be read to its end.
 bool FingerprintFile(const char* path, Fingerprint* out);
 
+// The fingerprint of `size` bytes at `data`, as of a file holding them.
+Fingerprint FingerprintOf(const void* data, std::size_t size);
+
 // The fingerprints of several files (Windows paths) at once, in their order:
 // every file is cut into chunks of `chunkBytes`, all the chunks are read and
 // summed on up to platform::WorkerCount workers side by side, and each file's

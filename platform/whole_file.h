@@ -21,6 +21,8 @@
 
 namespace platform {
 
+struct FileContents;
+
 // Whether the committed file may take the place of one already there. A
 // writable file, or a link (replaced as a name: whatever it leads to is
 // neither read nor written), may be replaced; a read-only file and a folder
@@ -55,6 +57,10 @@ public:
     // them; natively its permission bits) and, on Windows, its time of last
     // writing.
     bool CopyFrom(const char* source);
+
+    // The same from a source read before (platform/file_contents.h): its
+    // bytes appended, and what CopyFrom keeps of the source given the file.
+    bool CopyFrom(const FileContents& source);
 
     // Puts the file in place under the destination's name. With Replace::No
     // an existing name of any kind fails the call (EEXIST) and stays as it

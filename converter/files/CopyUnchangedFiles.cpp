@@ -11,6 +11,7 @@
 #include "installation/fingerprint.h"
 #include "installation/install_folder.h"
 #include "installation/theatre_layout.h"
+#include "platform/file_contents.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -62,13 +63,14 @@ bool Join(char* out, const char* const parts[3]) {
 // fails the step once the others are made.
 class Copier {
 public:
-    explicit Copier(const StepContext& context) : context_(context) {}
+    Copier(const StepContext& context, const platform::ContentsRead& sources)
+        : context_(context), sources_(sources) {}
 
     void Copy(const CopyPair& pair, bool failIfExists) {
         char from[platform::kPathSize];
         char to[platform::kPathSize];
         const bool fromFits = Join(from, pair.source);
-        if (fromFits && !platform::IsFile(from)) return;
+        if (fromFits && sources_.Find(from) == nullptr && !platform::IsFile(from)) return;
         if (!fromFits || !Join(to, pair.destination)) {
             std::string whole;
             for (const char* part : pair.destination) whole += part;
@@ -96,6 +98,7 @@ public:
 
     bool Failed() const { return failed_; }
     const StepContext& Context() const { return context_; }
+    const platform::ContentsRead& Sources() const { return sources_; }
     // The destinations that hold what their copy was to make.
     const std::vector<std::string>& Made() const { return made_; }
 
@@ -104,11 +107,18 @@ private:
     // of an earlier run, say) is what the copy was to make.
     void Put(const char* from, const char* to, bool failIfExists,
              const installation::Fingerprint* placed) {
-        if (!platform::CopyFileUnflushed(from, to, failIfExists)) {
+        // From the bytes read before, which the record's fingerprint summed.
+        const platform::FileContents* read = sources_.Find(from);
+        const bool copied = read != nullptr
+                                ? platform::CopyContentsUnflushed(*read, to, failIfExists)
+                                : platform::CopyFileUnflushed(from, to, failIfExists);
+        if (!copied) {
             const std::string reason = platform::LastErrorText();
             installation::Fingerprint source;
             if (placed != nullptr)
                 source = *placed;
+            else if (read != nullptr)
+                source = installation::FingerprintOf(read->bytes.data(), read->bytes.size());
             else if (!installation::FingerprintFile(from, &source))
                 return Trouble(from, to, reason.c_str());
             if (!installation::FileMatches(to, source)) return Trouble(from, to, reason.c_str());
@@ -117,6 +127,7 @@ private:
     }
 
     const StepContext& context_;
+    const platform::ContentsRead& sources_;
     bool failed_ = false;
     std::vector<std::string> made_;
 };
@@ -139,6 +150,31 @@ void CopyPlugins(Copier& copier, const char* newWorldPath) {
         copier.Copy(plugins.Of(name.c_str()), true);
     } while (platform::FindNext(search, &name));
     platform::FindEnd(search);
+}
+
+// Every file the step copies from, as it names them: each is read once,
+// for its fingerprint and its copy.
+std::vector<std::string> SourcesOf(const char* newWorldPath, const char* theatreName,
+                                   bool pluginsAndObjects) {
+    std::vector<std::string> paths;
+    char path[platform::kPathSize];
+    for (const CopyPair& pair : TheatreFileCopies(newWorldPath, theatreName))
+        if (Join(path, pair.source)) paths.push_back(path);
+    if (!pluginsAndObjects) return paths;
+    const CopyPair plugins = PluginFolders(newWorldPath);
+    std::string name;
+    platform::FindHandle* search =
+        Join(path, plugins.Of("*.*").source) ? platform::FindFirst(path, &name) : nullptr;
+    if (search != nullptr) {
+        do {
+            if (name != "." && name != ".." && Join(path, plugins.Of(name.c_str()).source))
+                paths.push_back(path);
+        } while (platform::FindNext(search, &name));
+        platform::FindEnd(search);
+    }
+    for (int32_t i = 0; i < ObjectFileCount; ++i)
+        if (Join(path, ObjectFolders().Of(ObjectFileNames[i]).source)) paths.push_back(path);
+    return paths;
 }
 
 // True, after a detail line, when a copy of the step would go onto its own
@@ -202,7 +238,7 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
     Join(objectsTo, objects.destination);
     const undo::CopyPlan plan =
         undo::PrepareCopies(install, newWorldPath, pluginsFrom, pluginsTo, objectsFrom, objectsTo,
-                            ObjectFileNames, ObjectFileCount);
+                            ObjectFileNames, ObjectFileCount, &copier.Sources());
     if (!plan.refused.empty()) {
         STEP_LOG(context, "  Nothing copied into %s or %s: %s", pluginsTo, objectsTo,
                  plan.refused.c_str());
@@ -244,7 +280,9 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     if (copyPluginsAndObjects == 1 && WritesThroughALink(context, newWorldPath))
         return kCopyFolderIsLink;
 
-    Copier copier(context);
+    platform::ContentsRead sources;
+    sources.Read(SourcesOf(newWorldPath, theatreName, copyPluginsAndObjects == 1));
+    Copier copier(context, sources);
     for (const CopyPair& pair : TheatreFileCopies(newWorldPath, theatreName)) {
         copier.Copy(pair, false);
         context.StepIt();

@@ -98,10 +98,20 @@ std::string OpenRecord(const char* installDirectory, const char* newWorldPath, B
     return {};
 }
 
+// The fingerprint of the source `path`: from its bytes when `sources` read
+// it, else read now. False when it is no file or cannot be read.
+bool FingerprintSource(const platform::ContentsRead* sources, const char* path, Fingerprint* out) {
+    if (const platform::FileContents* read = sources != nullptr ? sources->Find(path) : nullptr) {
+        *out = installation::FingerprintOf(read->bytes.data(), read->bytes.size());
+        return true;
+    }
+    return FingerprintFile(path, out);
+}
+
 // Names as the converter's own each plug-in file of `sourceFolder` that does
 // not exist in `destinationFolder` yet.
 void RecordPlugins(BackupRecord* record, const char* installDirectory, const char* sourceFolder,
-                   const char* destinationFolder) {
+                   const char* destinationFolder, const platform::ContentsRead* sources) {
     Path pattern;
     if (!platform::JoinPath(pattern, {sourceFolder, "*.*"})) return;
     std::string name;
@@ -115,7 +125,8 @@ void RecordPlugins(BackupRecord* record, const char* installDirectory, const cha
             continue;
         const std::string relative = installation::RelativeTo(installDirectory, destination);
         Fingerprint placed;
-        if (!installation::InConversionPlace(relative) || !FingerprintFile(source, &placed))
+        if (!installation::InConversionPlace(relative) ||
+            !FingerprintSource(sources, source, &placed))
             continue;
         BackupRecord::Remove(record->copied, relative);
         record->copied.push_back({relative, placed, {}});
@@ -185,12 +196,13 @@ bool RecordReplacing(BackupRecord* record, const std::string& relative, const Fi
     return !ours;
 }
 
-// The folders of the object copies.
+// The folders of the object copies, and the sources read before.
 struct ObjectFolders {
     const char* install;
     const char* backup;
     const char* source;
     const char* destination;
+    const platform::ContentsRead* sources;
 };
 
 // The record's entries for the copy of `name`, with what it will place in
@@ -204,7 +216,7 @@ void PlanObject(BackupRecord* record, const ObjectFolders& folders, const char* 
         !platform::JoinPath(destination, {folders.destination, name}))
         return;
     // Read first: a source that reads as a file needs no other look.
-    const bool read = FingerprintFile(source, &copy->placed);
+    const bool read = FingerprintSource(folders.sources, source, &copy->placed);
     const std::string unread = read ? std::string() : platform::LastErrorText();
     if (!read && !IsFile(source)) return;
     const std::string relative = installation::RelativeTo(folders.install, destination);
@@ -383,7 +395,8 @@ std::string BeginRecord(const RecordStart& start) {
 
 CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
                        const char* pluginsFrom, const char* pluginsTo, const char* objectsFrom,
-                       const char* objectsTo, const char* const* names, int count) {
+                       const char* objectsTo, const char* const* names, int count,
+                       const platform::ContentsRead* sources) {
     CopyPlan plan;
     plan.objects.resize(count > 0 ? count : 0);
     const auto refuseAll = [&plan](const std::string& why) {
@@ -395,7 +408,7 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
     if (const std::string why = OpenRecord(installDirectory, newWorldPath, &plan.record, &noFolder);
         !why.empty())
         return refuseAll(why);
-    RecordPlugins(&plan.record, installDirectory, pluginsFrom, pluginsTo);
+    RecordPlugins(&plan.record, installDirectory, pluginsFrom, pluginsTo, sources);
     if (!noFolder.empty()) {
         for (ObjectCopy& copy : plan.objects) copy.refused = noFolder;
         plan.written = WriteRecord(newWorldPath, plan.record);
@@ -405,7 +418,7 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
     }
     Path backup;
     installation::BackupFolderOf(newWorldPath, backup);  // it fitted in OpenRecord
-    const ObjectFolders folders{installDirectory, backup, objectsFrom, objectsTo};
+    const ObjectFolders folders{installDirectory, backup, objectsFrom, objectsTo, sources};
     // The destinations' folder looked into once, not once for each file
     // that is not there yet.
     const std::vector<bool> there =

@@ -7,6 +7,7 @@
 
 #include "installation/backup_record.h"
 #include "installation/fingerprint.h"
+#include "platform/file_contents.h"
 
 namespace undo {
 
@@ -62,10 +63,12 @@ struct CopyPlan {
 // there, and then keeps, written whole into the backup folder, each file that
 // an object copy would replace and that is not as the last conversion left
 // it: JF18's own the first time, a player's own later (JF18's original then
-// moves to its second place, "<name>.jf18").
+// moves to its second place, "<name>.jf18"). A source found in `sources` is
+// fingerprinted from the bytes read there, which its copy then writes.
 CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
                        const char* pluginsFrom, const char* pluginsTo, const char* objectsFrom,
-                       const char* objectsTo, const char* const* names, int count);
+                       const char* objectsTo, const char* const* names, int count,
+                       const platform::ContentsRead* sources = nullptr);
 
 // After the copies: the record keeps naming as created or copied only the
 // files that are there, so that it lists what the copies really made. `made`

@@ -4,6 +4,7 @@
 // Whatever writes looks at a destination with lstat, never stat: a symbolic
 // link there leads to a file that is not ours.
 #include "platform/files.h"
+#include "platform/file_contents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,6 +80,38 @@ static bool SameContents(int in, const struct stat& inSt, const posix::ChangePla
     return same;
 }
 
+namespace {
+
+// What a copy finds in its destination's place before it copies.
+enum class Before { Copy, AlreadyThere, Refused };
+
+// The destination `to` of a copy of the file `src` (its status), the bytes
+// of which `same` compares with an existing file there: refused with errno
+// set (a name there with failIfExists, a folder, a read-only file, the
+// source itself), already what the copy would make, or to be copied.
+template <typename Same>
+Before LookBeforeCopy(const posix::ChangePlace& to, const struct stat& src, bool failIfExists,
+                      Same same) {
+    struct stat dst;
+    const bool replacing = ::fstatat(to.dir(), to.name(), &dst, AT_SYMLINK_NOFOLLOW) == 0;
+    // A link in the destination's place is replaced by the rename as a name;
+    // what it leads to is neither compared, nor its mode copied, nor written.
+    const bool link = replacing && S_ISLNK(dst.st_mode);
+    if (!replacing) return Before::Copy;
+    errno = failIfExists ? EEXIST : EACCES;
+    if (failIfExists || (!link && (!S_ISREG(dst.st_mode) || IsReadOnly(dst))))
+        return Before::Refused;
+    errno = EINVAL;
+    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return Before::Refused;
+    // A destination that already is what the copy would make is left as it
+    // is: putting a new file in its place would only free its blocks (which
+    // some file systems discard there and then) and allocate them again.
+    if (!link && !IsReadOnly(src) && same(dst)) return Before::AlreadyThere;
+    return Before::Copy;
+}
+
+}  // namespace
+
 bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
     std::optional<std::string> from = Host(source);
     if (!from) {
@@ -93,31 +126,83 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
         errno = EISDIR;
         return false;
     }
-    struct stat dst;
-    const bool replacing = ::fstatat(to.dir(), to.name(), &dst, AT_SYMLINK_NOFOLLOW) == 0;
-    // A link in the destination's place is replaced by the rename as a name;
-    // what it leads to is neither compared, nor its mode copied, nor written.
-    const bool link = replacing && S_ISLNK(dst.st_mode);
-    if (replacing) {
-        errno = failIfExists ? EEXIST : EACCES;
-        if (failIfExists || (!link && (!S_ISREG(dst.st_mode) || IsReadOnly(dst)))) return false;
-        errno = EINVAL;
-        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
-    }
-    int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    // A destination that already is what the copy would make is left as it
-    // is: putting a new file in its place would only free its blocks (which
-    // some file systems discard there and then) and allocate them again.
-    if (replacing && !link && !IsReadOnly(src) && SameContents(in, src, to, dst)) {
-        ::close(in);
-        return true;
-    }
-    ::close(in);
+    const Before before = LookBeforeCopy(to, src, failIfExists, [&](const struct stat& dst) {
+        const int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+        const bool same = in >= 0 && SameContents(in, src, to, dst);
+        if (in >= 0) ::close(in);
+        return same;
+    });
+    if (before != Before::Copy) return before == Before::AlreadyThere;
     // Every copy goes to a new file beside the destination and takes its name
     // only when whole: a replaced file stays whole until then, and a run that
     // is killed leaves a temporary file for the next run to remove, never a
     // partial file that "never overwrite" would keep for good.
+    WholeFile copy;
+    return copy.Begin(destination) && copy.CopyFrom(source) &&
+           copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
+}
+
+bool ReadFileContents(const char* path, FileContents* out) {
+    const std::optional<std::string> host = Host(path);
+    if (!host) {
+        errno = ENOENT;
+        return false;
+    }
+    const int in = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(in, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    if (ok && static_cast<uint64_t>(st.st_size) > kMostContentsBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
+    if (ok) {
+        out->bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (ok && done < out->bytes.size()) {
+            const ssize_t n = ::pread(in, out->bytes.data() + done, out->bytes.size() - done,
+                                      static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = EIO;  // cut short since its size was read
+            ok = n > 0;
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        out->attributes = st.st_mode & 07777;
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return ok;
+}
+
+bool CopyContentsUnflushed(const FileContents& source, const char* destination, bool failIfExists) {
+    posix::ChangePlace to;
+    if (!posix::PlaceForChange(destination, &to)) return false;
+    // (No file of the source's to compare: its bytes stand for it.)
+    struct stat src = {};
+    src.st_mode = S_IFREG | (source.attributes & 07777);
+    src.st_dev = static_cast<dev_t>(-1);
+    const Before before = LookBeforeCopy(to, src, failIfExists, [&](const struct stat& dst) {
+        if (static_cast<std::size_t>(dst.st_size) != source.bytes.size()) return false;
+        const int other = ::openat(to.dir(), to.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (other < 0) return false;
+        std::vector<unsigned char> there(source.bytes.size() + 1);
+        std::size_t done = 0;
+        for (;;) {
+            const ssize_t n =
+                ::pread(other, there.data() + done, there.size() - done, static_cast<off_t>(done));
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(other);
+        return done == source.bytes.size() &&
+               std::memcmp(there.data(), source.bytes.data(), done) == 0;
+    });
+    if (before != Before::Copy) return before == Before::AlreadyThere;
     WholeFile copy;
     return copy.Begin(destination) && copy.CopyFrom(source) &&
            copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file_contents.h"
 #include "platform/posix/held.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/system_calls.h"
@@ -236,6 +237,12 @@ bool WholeFile::CopyFrom(const char* source) {
     errno = saved;
     if (ok) state_->mode = st.st_mode & 07777;
     return ok;
+}
+
+bool WholeFile::CopyFrom(const FileContents& source) {
+    if (!Write(source.bytes.data(), source.bytes.size())) return false;
+    state_->mode = source.attributes & 07777;
+    return true;
 }
 
 bool WholeFile::Commit(Replace replace, Durability durability, FolderSync sync) {

@@ -5,6 +5,7 @@
 // and every open act on what it leads to. IsLink therefore also asks where
 // the open file really is; each call that changes a file asks IsLink first.
 #include <windows.h>
+#include <winternl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/file_contents.h"
 #include "platform/win32/ansi_text.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/error_text.h"
@@ -168,6 +170,25 @@ static HANDLE OpenToRead(const char* path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Whether the open file `file` holds `bytes`, no more and no less; it is closed.
+static bool SameContents(HANDLE file, const std::vector<unsigned char>& bytes) {
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+    LARGE_INTEGER size{};
+    bool same = GetFileSizeEx(file, &size) && size.QuadPart == static_cast<LONGLONG>(bytes.size());
+    std::vector<unsigned char> there(bytes.size() + 1);
+    DWORD done = 0;
+    while (same) {
+        DWORD n = 0;
+        same = ReadFile(file, there.data() + done, static_cast<DWORD>(there.size() - done), &n,
+                        nullptr) != FALSE;
+        if (n == 0) break;
+        done += n;
+        same = same && done <= bytes.size();
+    }
+    CloseHandle(file);
+    return same && done == bytes.size() && std::memcmp(there.data(), bytes.data(), done) == 0;
+}
+
 static bool SameContents(const char* a, const char* b) {
     return SameContents(OpenToRead(a), OpenToRead(b));
 }
@@ -177,10 +198,20 @@ namespace {
 // What CopyFileUnflushed finds before it copies.
 enum class Before { Copy, AlreadyThere, Refused };
 
+// The copy's source: by path, or read before.
+struct Source {
+    const char* path = nullptr;
+    const FileContents* contents = nullptr;
+};
+
 // The attributes of the copy's source, which must be a file; false with
 // errno set when it is not.
-bool SourceAttributes(const char* source, DWORD* attributes) {
-    *attributes = GetFileAttributesA(source);
+bool SourceAttributes(const Source& source, DWORD* attributes) {
+    if (source.contents != nullptr) {
+        *attributes = source.contents->attributes;
+        return true;
+    }
+    *attributes = GetFileAttributesA(source.path);
     if (*attributes == INVALID_FILE_ATTRIBUTES) {
         win32::SetErrnoFromLastError();
         return false;
@@ -193,7 +224,7 @@ bool SourceAttributes(const char* source, DWORD* attributes) {
 }
 
 // Below a held folder.
-Before LookBeforeCopyAt(const char* source, const ChangePlace& to, bool failIfExists) {
+Before LookBeforeCopyAt(const Source& source, const ChangePlace& to, bool failIfExists) {
     DWORD existing = 0;
     const Found found = win32::Look(to, &existing);
     if (found == Found::Failed) return Before::Refused;
@@ -211,15 +242,16 @@ Before LookBeforeCopyAt(const char* source, const ChangePlace& to, bool failIfEx
     DWORD sourceAttributes = 0;
     if (!SourceAttributes(source, &sourceAttributes)) return Before::Refused;
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (found == Found::File && (sourceAttributes & kept) == (existing & kept) &&
-        SameContents(OpenToRead(source),
-                     win32::OpenAt(to, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE)))
+    if (found != Found::File || (sourceAttributes & kept) != (existing & kept)) return Before::Copy;
+    const HANDLE there = win32::OpenAt(to, GENERIC_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (source.contents != nullptr ? SameContents(there, source.contents->bytes)
+                                   : SameContents(OpenToRead(source.path), there))
         return Before::AlreadyThere;
     return Before::Copy;
 }
 
 // By path.
-Before LookBeforeCopy(const char* source, const char* destination, bool failIfExists) {
+Before LookBeforeCopy(const Source& source, const char* destination, bool failIfExists) {
     const DWORD existing = GetFileAttributesA(destination);
     // A link is replaced as a name by the move; the attributes shown are
     // those of what it leads to, which the copy never touches.
@@ -243,7 +275,9 @@ Before LookBeforeCopy(const char* source, const char* destination, bool failIfEx
     // bytes and attributes) is left as it is.
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (existing != INVALID_FILE_ATTRIBUTES && !link &&
-        (sourceAttributes & kept) == (existing & kept) && SameContents(source, destination))
+        (sourceAttributes & kept) == (existing & kept) &&
+        (source.contents != nullptr ? SameContents(OpenToRead(destination), source.contents->bytes)
+                                    : SameContents(source.path, destination)))
         return Before::AlreadyThere;
     if (FolderOf(destination).empty()) {
         errno = ENOENT;
@@ -252,9 +286,9 @@ Before LookBeforeCopy(const char* source, const char* destination, bool failIfEx
     return Before::Copy;
 }
 
-}  // namespace
-
-bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
+// The copy of CopyFileUnflushed and CopyContentsUnflushed.
+template <typename Fill>
+bool CopyUnflushed(const Source& source, const char* destination, bool failIfExists, Fill fill) {
     Before before;
     {
         ChangePlace at;
@@ -267,8 +301,67 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     // would leave it cut short (and with failIfExists kept for good). The copy
     // goes to a new file in the same folder and takes the real name only whole.
     WholeFile copy;
-    return copy.Begin(destination) && copy.CopyFrom(source) &&
+    return copy.Begin(destination) && fill(copy) &&
            copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
+}
+
+}  // namespace
+
+bool CopyFileUnflushed(const char* source, const char* destination, bool failIfExists) {
+    return CopyUnflushed(Source{source, nullptr}, destination, failIfExists,
+                         [source](WholeFile& copy) { return copy.CopyFrom(source); });
+}
+
+bool CopyContentsUnflushed(const FileContents& source, const char* destination, bool failIfExists) {
+    return CopyUnflushed(Source{nullptr, &source}, destination, failIfExists,
+                         [&source](WholeFile& copy) { return copy.CopyFrom(source); });
+}
+
+bool ReadFileContents(const char* path, FileContents* out) {
+    const HANDLE in = OpenToRead(path);
+    if (in == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    // From the file's basic information: GetFileInformationByHandle also
+    // asks for the volume, which under Wine costs as much as ten opens.
+    FILE_BASIC_INFORMATION basic = {};
+    IO_STATUS_BLOCK io = {};
+    LARGE_INTEGER size{};
+    bool ok =
+        NT_SUCCESS(NtQueryInformationFile(in, &io, &basic, sizeof basic, FileBasicInformation)) &&
+        GetFileSizeEx(in, &size);
+    if (!ok) {
+        win32::SetErrnoFromLastError();
+    } else if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        ok = false;
+    } else if (static_cast<unsigned long long>(size.QuadPart) > kMostContentsBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
+    if (ok) {
+        out->bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD done = 0;
+        while (ok && done < out->bytes.size()) {
+            DWORD n = 0;
+            ok = ReadFile(in, out->bytes.data() + done,
+                          static_cast<DWORD>(out->bytes.size() - done), &n, nullptr) != FALSE;
+            if (!ok) {
+                win32::SetErrnoFromLastError();
+            } else if (n == 0) {
+                errno = EIO;  // cut short since its size was read
+                ok = false;
+            }
+            done += n;
+        }
+        out->attributes = basic.FileAttributes;
+        out->lastWrite =
+            (static_cast<uint64_t>(static_cast<DWORD>(basic.LastWriteTime.HighPart)) << 32) |
+            basic.LastWriteTime.LowPart;
+    }
+    CloseHandle(in);
+    return ok;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/file_contents.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/held.h"
 #include "platform/temporary_name.h"
@@ -330,6 +331,32 @@ bool WholeFile::CopyFrom(const char* source) {
     CloseHandle(in);
     errno = saved;
     return ok;
+}
+
+bool WholeFile::CopyFrom(const FileContents& source) {
+    if (!Write(source.bytes.data(), source.bytes.size())) return false;
+    State* s = state_.get();
+    // What CopyFile keeps: these attributes and the time of last writing.
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE;
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = static_cast<DWORD>(source.lastWrite);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(source.lastWrite >> 32);
+    if (s->held) return win32::SetAttributesOf(s->file, source.attributes & kept, &lastWrite);
+    // By path: the time through the handle written with, the attributes
+    // once it is closed (a read-only file still takes its new name).
+    if (!SetFileTime(s->file, nullptr, nullptr, &lastWrite)) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    s->CloseByPath();
+    const DWORD attributes = source.attributes & kept;
+    if (!SetFileAttributesA(s->temporary.c_str(),
+                            attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes)) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    return true;
 }
 
 bool WholeFile::Commit(Replace replace, Durability durability, FolderSync) {

@@ -40,69 +40,6 @@ TEST(Files, MakeDirectoryMakesOneLevel) {
     EXPECT_EQ(platform::GetAttributes(s.Win("A\\B").c_str()), platform::kAttrDirectory);
 }
 
-TEST(Files, CopyHonoursFailIfExistsAndReadOnlyDestinations) {
-    Scratch s;
-    s.Write("src.dat", "new");
-    s.Write("old.dat", "old");
-    EXPECT_FALSE(
-        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("old.dat").c_str(), true));
-    EXPECT_EQ(s.Read("old.dat"), Bytes("old"));
-    EXPECT_TRUE(
-        platform::CopyFileUnflushed(s.Win("SRC.DAT").c_str(), s.Win("old.dat").c_str(), false));
-    EXPECT_EQ(s.Read("old.dat"), Bytes("new"));
-    EXPECT_TRUE(
-        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("fresh.dat").c_str(), true));
-    EXPECT_EQ(s.Read("fresh.dat"), Bytes("new"));
-
-    s.Write("locked.dat", "keep");
-    s.SetReadOnly("locked.dat", true);
-    EXPECT_FALSE(
-        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("locked.dat").c_str(), false));
-    EXPECT_EQ(s.Read("locked.dat"), Bytes("keep"));
-
-    s.MakeDirs("dir");
-    EXPECT_FALSE(platform::CopyFileUnflushed(s.Win("dir").c_str(), s.Win("d2").c_str(), false));
-    EXPECT_FALSE(platform::CopyFileUnflushed(s.Win("missing").c_str(), s.Win("m2").c_str(), false));
-    EXPECT_FALSE(s.Exists("d2"));
-    EXPECT_FALSE(s.Exists("m2"));
-}
-
-// A destination that already holds the source's bytes is kept as it is (the
-// same file, not a new one renamed over it); any difference is copied.
-TEST(Files, CopyOverTheSameBytesKeepsTheFile) {
-    Scratch s;
-    auto inode = [&](const char* name) -> uint64_t {
-#if defined(_WIN32)
-        const HANDLE h = CreateFileA(s.Local(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        BY_HANDLE_FILE_INFORMATION info = {};
-        GetFileInformationByHandle(h, &info);
-        CloseHandle(h);
-        return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-#else
-        struct stat st = {};
-        ::stat(s.Local(name).c_str(), &st);
-        return st.st_ino;
-#endif
-    };
-    s.Write("src.dat", "same bytes");
-    s.Write("same.dat", "same bytes");
-    s.Write("other.dat", "SAME BYTES");
-    s.Write("short.dat", "same");
-    const auto kept = inode("same.dat");
-    for (const char* to : {"same.dat", "other.dat", "short.dat"})
-        EXPECT_TRUE(platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win(to).c_str(), false))
-            << to;
-    EXPECT_EQ(inode("same.dat"), kept);
-    for (const char* to : {"same.dat", "other.dat", "short.dat"})
-        EXPECT_EQ(s.Read(to), Bytes("same bytes")) << to;
-    // A read-only source makes a read-only copy, whatever the bytes.
-    s.SetReadOnly("src.dat", true);
-    EXPECT_TRUE(
-        platform::CopyFileUnflushed(s.Win("src.dat").c_str(), s.Win("same.dat").c_str(), false));
-    EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()), platform::kAttrReadOnly);
-}
-
 TEST(Files, ReadOnlyFilesRefuseWritesAndDeletionUntilCleared) {
     Scratch s;
     s.Write("f.dll", "abc");

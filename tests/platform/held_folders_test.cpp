@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/changes.h"
+#include "platform/file_contents.h"
 #include "platform/files.h"
 #include "platform/held_folders.h"
 #include "platform/positioned_file.h"
@@ -121,6 +122,12 @@ std::vector<HeldCase> Calls() {
          [b](const Installation& i) {
              return platform::CopyFileUnflushed(i.Win("F18\\src\\new.dat").c_str(),
                                                 i.Win(b + "added.dat").c_str(), true);
+         }},
+        {"CopyContentsUnflushedReplacing",
+         [b](const Installation& i) {
+             platform::FileContents source;
+             return platform::ReadFileContents(i.Win("F18\\src\\new.dat").c_str(), &source) &&
+                    platform::CopyContentsUnflushed(source, i.Win(b + "fence.dat").c_str(), false);
          }},
         {"CopyFileWholeReplacing",
          [b](const Installation& i) {

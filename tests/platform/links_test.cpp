@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_contents.h"
 #include "platform/files.h"
 #include "platform/positioned_file.h"
 #include "tests/support/host_link.h"
@@ -122,6 +123,12 @@ bool CopyOver(const Scratch& s, const std::string& link) {
 bool CopyBeside(const Scratch& s, const std::string& link) {
     return platform::CopyFileUnflushed(s.Win("F18\\data\\new.dat").c_str(), link.c_str(), true);
 }
+// The same copies of a source read before.
+bool CopyReadOver(const Scratch& s, const std::string& link, bool failIfExists) {
+    platform::FileContents source;
+    return platform::ReadFileContents(s.Win("F18\\data\\new.dat").c_str(), &source) &&
+           platform::CopyContentsUnflushed(source, link.c_str(), failIfExists);
+}
 bool CopyWholeOver(const Scratch& s, const std::string& link) {
     return platform::CopyFileWhole(s.Win("F18\\data\\new.dat").c_str(), link.c_str(), true);
 }
@@ -169,6 +176,14 @@ std::vector<LinkCase> LinkCases() {
         }
         add("CopyFileToReplacing", CopyOver, true, After::LinkReplaced);
         add("CopyFileToFailIfExists", CopyBeside, false, After::LinkKept);
+        add(
+            "CopyContentsToReplacing",
+            [](const Scratch& s, const std::string& link) { return CopyReadOver(s, link, false); },
+            true, After::LinkReplaced);
+        add(
+            "CopyContentsToFailIfExists",
+            [](const Scratch& s, const std::string& link) { return CopyReadOver(s, link, true); },
+            false, After::LinkKept);
         add("CopyFileWholeReplacing", CopyWholeOver, true, After::LinkReplaced);
         add("CopyFileWholeNotReplacing", CopyWholeBeside, false, After::LinkKept);
         add("WriteFileWhole", WriteWhole, true, After::LinkReplaced);

@@ -264,14 +264,13 @@ TEST_P(KilledConversion, TheNextRunLeavesWhatACleanRunLeaves) {
     EXPECT_EQ(TemporaryFilesBelow(s.PrefixDir()), std::vector<std::string>{});
 }
 
-// Step 4 copies JF18's three plug-ins with copy_file_range calls 15 to 20.
+// Step 4 writes JF18's three plug-ins' copies with writes 25 to 27.
 INSTANTIATE_TEST_SUITE_P(Calls, KilledConversion,
                          ::testing::Values(KillCase{"mkdirat", 2}, KillCase{"openat", 0.3},
                                            KillCase{"openat", 0.6}, KillCase{"openat", 0.95},
                                            KillCase{"write", 0.1}, KillCase{"write", 0.5},
-                                           KillCase{"write", 0.9}, KillCase{"copy_file_range", 15},
-                                           KillCase{"copy_file_range", 17},
-                                           KillCase{"copy_file_range", 0.6},
+                                           KillCase{"write", 0.9}, KillCase{"write", 25},
+                                           KillCase{"write", 26}, KillCase{"copy_file_range", 0.6},
                                            KillCase{"renameat", 3}, KillCase{"renameat", 0.8},
                                            KillCase{"linkat", 1}, KillCase{"linkat", 3}),
                          KillCaseName);

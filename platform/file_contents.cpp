@@ -1,0 +1,18 @@
+#include "platform/file_contents.h"
+
+namespace platform {
+
+void ContentsRead::Read(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (files_.count(path) != 0) continue;
+        FileContents contents;
+        if (ReadFileContents(path.c_str(), &contents)) files_.emplace(path, std::move(contents));
+    }
+}
+
+const FileContents* ContentsRead::Find(const std::string& path) const {
+    const auto it = files_.find(path);
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+}  // namespace platform
