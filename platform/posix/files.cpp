@@ -138,7 +138,7 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
     // is killed leaves a temporary file for the next run to remove, never a
     // partial file that "never overwrite" would keep for good.
     WholeFile copy;
-    return copy.Begin(destination) && copy.CopyFrom(source) &&
+    return posix::BeginAt(&copy, destination, to) && copy.CopyFrom(source) &&
            copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
 }
 
@@ -204,7 +204,7 @@ bool CopyContentsUnflushed(const FileContents& source, const char* destination, 
     });
     if (before != Before::Copy) return before == Before::AlreadyThere;
     WholeFile copy;
-    return copy.Begin(destination) && copy.CopyFrom(source) &&
+    return posix::BeginAt(&copy, destination, to) && copy.CopyFrom(source) &&
            copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <string>
 
 namespace platform::posix {
@@ -15,6 +16,9 @@ public:
     ~ChangePlace();
     ChangePlace(const ChangePlace&) = delete;
     ChangePlace& operator=(const ChangePlace&) = delete;
+    // Takes over `other`'s folder (its descriptor too), which is left
+    // outside every held folder with no name.
+    void TakeFrom(ChangePlace& other);
 
     // The folder the name is relative to: AT_FDCWD outside every held folder.
     int dir() const { return dir_; }
@@ -43,6 +47,11 @@ bool PlaceForChange(const char* ansiPath, ChangePlace* place);
 // walked without a link, elsewhere by its host path. The descriptor is the
 // caller's to close; -1 with errno set.
 int OpenFolderForChange(const char* ansiFolder);
+
+// Calls `each` with every name in the folder `dir` (a descriptor, whose own
+// position is left alone), "." and ".." among them, until it returns false.
+// False with errno set when the folder cannot be listed.
+bool ForEachName(int dir, const std::function<bool(const char* name)>& each);
 
 // A held folder removed by the seam is held no more, nor those below it.
 void ForgetHeldAt(const char* ansiPath);

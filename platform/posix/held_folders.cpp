@@ -58,21 +58,15 @@ const Held* DeepestHolding(const posix::HostParts& split, std::size_t count) {
 std::string MatchIn(int dir, const std::string& name, struct stat* st, bool* found) {
     *found = ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
     if (*found || errno != ENOENT) return name;
-    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (d == nullptr) {
-        if (listing >= 0) ::close(listing);
+    std::string match;
+    if (!posix::ForEachName(dir, [&](const char* entry) {
+            if (!posix::SameNameIgnoringCase(entry, name)) return true;
+            match = entry;
+            return false;
+        })) {
         errno = ENOENT;
         return name;
     }
-    std::string match;
-    while (dirent* entry = ::readdir(d)) {
-        if (posix::SameNameIgnoringCase(entry->d_name, name)) {
-            match = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
     if (!match.empty() && ::fstatat(dir, match.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
         *found = true;
         return match;
@@ -185,6 +179,17 @@ ChangePlace::~ChangePlace() {
     if (dir_ != AT_FDCWD) ::close(dir_);
 }
 
+void ChangePlace::TakeFrom(ChangePlace& other) {
+    if (&other == this) return;
+    if (dir_ != AT_FDCWD) ::close(dir_);
+    dir_ = other.dir_;
+    folder_ = std::move(other.folder_);
+    name_ = std::move(other.name_);
+    other.dir_ = AT_FDCWD;
+    other.folder_.clear();
+    other.name_.clear();
+}
+
 void ChangePlace::SyncFolder() const {
     if (dir_ != AT_FDCWD) {
         sys::fsync(dir_);
@@ -249,6 +254,27 @@ int OpenFolderForChange(const char* ansiFolder) {
         return -1;
     }
     return ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool ForEachName(int dir, const std::function<bool(const char* name)>& each) {
+    // A description of its own (a dup would share the position), read
+    // straight into a buffer: the folders listed here are small.
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return false;
+    alignas(dirent64) char buffer[16384];
+    bool more = true;
+    ssize_t n = 0;
+    while (more && (n = ::getdents64(listing, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; more && at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            more = each(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+    const int saved = errno;
+    ::close(listing);
+    errno = saved;
+    return n >= 0 || !more;
 }
 
 void ForgetHeldAt(const char* ansiPath) {

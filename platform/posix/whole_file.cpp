@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -23,11 +24,11 @@
 namespace platform::posix {
 
 int CreateTemporaryIn(int dir, const std::string& folder, mode_t mode, std::string* path) {
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
+    static const uint64_t pid = static_cast<uint64_t>(::getpid());
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const uint64_t base = (static_cast<uint64_t>(::getpid()) << 40) ^
-                          static_cast<uint64_t>(now.tv_sec) * 1000000007ull ^
+    const uint64_t base = (pid << 40) ^ static_cast<uint64_t>(now.tv_sec) * 1000000007ull ^
                           static_cast<uint64_t>(now.tv_nsec);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = folder;
@@ -157,6 +158,7 @@ struct WholeFile::State {
 
 // The POSIX seam's own ways in: a file named by its host path.
 struct WholeFileAccess {
+    static bool BeginAt(WholeFile* file, const char* destination, posix::ChangePlace& place);
     static bool BeginOnHost(WholeFile* file, const std::string& hostPath, mode_t mode) {
         auto state = std::make_unique<WholeFile::State>();
         state->destination = hostPath;
@@ -172,9 +174,14 @@ struct WholeFileAccess {
 
 namespace {
 
+// Asked once: umask can only be read by setting it, which for a moment
+// gives any file another thread creates no mask at all.
 mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
     return mask;
 }
 
@@ -186,9 +193,26 @@ WholeFile::WholeFile(WholeFile&& other) noexcept = default;
 WholeFile& WholeFile::operator=(WholeFile&& other) noexcept = default;
 
 bool WholeFile::Begin(const char* destination) {
-    state_.reset();
-    auto state = std::make_unique<State>();
-    if (!posix::PlaceForChange(destination, &state->place)) return false;
+    posix::ChangePlace place;
+    if (!posix::PlaceForChange(destination, &place)) {
+        state_.reset();
+        return false;
+    }
+    return posix::BeginAt(this, destination, place);
+}
+
+namespace posix {
+
+bool BeginAt(WholeFile* file, const char* destination, ChangePlace& place) {
+    return WholeFileAccess::BeginAt(file, destination, place);
+}
+
+}  // namespace posix
+
+bool WholeFileAccess::BeginAt(WholeFile* file, const char* destination, posix::ChangePlace& place) {
+    file->state_.reset();
+    auto state = std::make_unique<WholeFile::State>();
+    state->place.TakeFrom(place);
     state->destination = state->place.name();
     // Made for the owner alone, then given the mode a plain create would
     // give it (or its source's) when it is put in place.
@@ -201,7 +225,7 @@ bool WholeFile::Begin(const char* destination) {
     const std::size_t name = state->temporary.rfind('/');
     state->windowsTemporary = windows.substr(0, slash == std::string::npos ? 0 : slash + 1) +
                               state->temporary.substr(name == std::string::npos ? 0 : name + 1);
-    state_ = std::move(state);
+    file->state_ = std::move(state);
     return true;
 }
 

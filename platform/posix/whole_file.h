@@ -15,6 +15,8 @@ class WholeFile;
 
 namespace platform::posix {
 
+class ChangePlace;
+
 // Every path below is relative to the folder descriptor `dir` where one is
 // given (a held folder's, platform/posix/held.h), else as on the host.
 
@@ -49,6 +51,10 @@ inline bool MayReplace(const std::string& destination) { return MayReplace(AT_FD
 // as system.reg, outside the drives): replacing it replaces even a read-only
 // file; committed, the file gets `mode`.
 bool BeginHostFile(WholeFile* file, const std::string& hostPath, mode_t mode);
+
+// WholeFile::Begin for `destination` (a Windows path) at the place a caller
+// has found for it already, which the file takes over.
+bool BeginAt(WholeFile* file, const char* destination, ChangePlace& place);
 
 // Flushes the folder holding `path` (relative to `dir`).
 void SyncFolderOf(int dir, const std::string& path);
