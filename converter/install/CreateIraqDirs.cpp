@@ -61,10 +61,16 @@ int32_t BeginTheRecord(const StepContext& context, const char* installDir) {
         !platform::JoinPath(objectsTo, {RegistryInfo.F18WorldPath, "objects\\"}))
         return 0;  // nothing is made: each later step reports its path
     const std::string name = TheatreName;
-    const undo::RecordStart start{
-        installDir,     theatre,   {name + "Mission\\", name + "\\", name + "\\plugin\\"},
-        objectsFrom,    objectsTo, ObjectFileNames,
-        ObjectFileCount};
+    // The backup folder, which Step 4 makes, is named with this step's: the
+    // record need not be written and flushed again before it is made.
+    const undo::RecordStart start{installDir,
+                                  theatre,
+                                  {name + "Mission\\", name + "\\", name + "\\plugin\\",
+                                   name + "\\" + installation::kBackupFolder},
+                                  objectsFrom,
+                                  objectsTo,
+                                  ObjectFileNames,
+                                  ObjectFileCount};
     const std::string why = undo::BeginRecord(start);
     if (why.empty()) return 0;
     // What happened, then the path on a line of its own.
