@@ -56,13 +56,63 @@ private:
     std::size_t keptBytes_ = 0;
 };
 
+// Entries' buffers freed and kept for the next entries of the same size (a
+// road grid's are all one size), so that loading an entry asks the heap for
+// nothing: under Wine every allocation takes the one process heap's lock,
+// and the workers of a step, each with its catalogue, would queue for it.
+class SpareBuffers {
+public:
+    static constexpr std::size_t kMaxKept = 16;
+
+    ~SpareBuffers() {
+        for (uint8_t* b : kept_) delete[] b;
+    }
+    // A buffer of `bytes`, from those kept when they are of that size.
+    uint8_t* Take(std::size_t bytes) {
+        if (bytes == bytes_ && !kept_.empty()) {
+            uint8_t* b = kept_.back();
+            kept_.pop_back();
+            return b;
+        }
+        return new (std::nothrow) uint8_t[bytes];
+    }
+    // Gives back a buffer of `bytes`, kept or deleted.
+    void Give(uint8_t* buffer, std::size_t bytes) {
+        if (bytes != bytes_) {
+            for (uint8_t* b : kept_) delete[] b;
+            kept_.clear();
+            bytes_ = bytes;
+        }
+        if (kept_.size() < kMaxKept) {
+            try {
+                kept_.push_back(buffer);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        delete[] buffer;
+    }
+
+private:
+    std::size_t bytes_ = 0;
+    std::vector<uint8_t*> kept_;
+};
+
+// What reading the entries one after another keeps from one to the next.
+struct EntryReader {
+    platform::Stream file;
+    DecodedStreams decoded;
+    catalogue::Decoder decoder;
+    std::vector<uint8_t> stored;  // an entry's stored bytes, read into it each time
+    SpareBuffers spare;
+};
+
 }  // namespace
 
 struct CCat::State {
-    platform::Stream file;
     std::vector<catalogue::EntryRecord> records;
     std::vector<uint8_t*> loaded;  // one slot per entry; null while not loaded
-    DecodedStreams decoded;
+    EntryReader reader;
 };
 
 namespace {
@@ -72,34 +122,38 @@ bool ReadStored(std::FILE* file, const catalogue::EntryRecord& record, uint8_t* 
            std::fread(to, 1, record.storedSize, file) == record.storedSize;
 }
 
-bool InflateEntry(std::FILE* file, const catalogue::EntryRecord& record, DecodedStreams& decoded,
-                  uint8_t* out) {
-    uint8_t small[DecodedStreams::kMaxStoredBytes];
-    const bool isSmall = record.storedSize <= sizeof small;
-    uint8_t* stored =
-        isSmall ? small : new (std::nothrow) uint8_t[record.storedSize + std::size_t{1}];
-    bool ok = stored != nullptr && ReadStored(file, record, stored);
-    if (ok) {
-        if (const uint8_t* known = decoded.Find(record, stored)) {
-            if (record.originalSize != 0) std::memcpy(out, known, record.originalSize);
-        } else {
-            ok = catalogue::DecodeEntry(record, stored, out);
-            if (ok) decoded.Keep(record, stored, out);
-        }
+bool InflateEntry(EntryReader& state, const catalogue::EntryRecord& record, uint8_t* out) {
+    uint8_t* stored = nullptr;
+    try {
+        if (state.stored.size() < record.storedSize + std::size_t{1})
+            state.stored.resize(record.storedSize + std::size_t{1});
+        stored = state.stored.data();
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (!isSmall) delete[] stored;
-    return ok;
+    if (!ReadStored(state.file.get(), record, stored)) return false;
+    if (const uint8_t* known = state.decoded.Find(record, stored)) {
+        if (record.originalSize != 0) std::memcpy(out, known, record.originalSize);
+        return true;
+    }
+    if (!state.decoder.Decode(record, stored, out)) return false;
+    state.decoded.Keep(record, stored, out);
+    return true;
 }
 
-uint8_t* ReadEntry(std::FILE* file, DecodedStreams& decoded, const catalogue::EntryRecord& record) {
-    // One byte more than needed, so that an empty entry has an address too.
-    uint8_t* out = new (std::nothrow) uint8_t[record.originalSize + std::size_t{1}];
+// One byte more than needed, so that an empty entry has an address too.
+std::size_t BufferBytes(const catalogue::EntryRecord& record) {
+    return record.originalSize + std::size_t{1};
+}
+
+uint8_t* ReadEntry(EntryReader& state, const catalogue::EntryRecord& record) {
+    uint8_t* out = state.spare.Take(BufferBytes(record));
     if (out == nullptr) return nullptr;
     const bool ok = record.method == catalogue::kMethodRaw
-                        ? ReadStored(file, record, out)
-                        : InflateEntry(file, record, decoded, out);
+                        ? ReadStored(state.file.get(), record, out)
+                        : InflateEntry(state, record, out);
     if (!ok) {
-        delete[] out;
+        state.spare.Give(out, BufferBytes(record));
         return nullptr;
     }
     return out;
@@ -127,7 +181,7 @@ int CCat::Open(char* path) {
         delete state;
         return 0;
     }
-    state->file = std::move(file);
+    state->reader.file = std::move(file);
     state_ = state;
     return 1;
 }
@@ -143,7 +197,7 @@ int CCat::LoadFile(int index, void** data, unsigned long* size) {
         return 0;
     const catalogue::EntryRecord& record = state_->records[index];
     uint8_t*& slot = state_->loaded[index];
-    if (slot == nullptr) slot = ReadEntry(state_->file.get(), state_->decoded, record);
+    if (slot == nullptr) slot = ReadEntry(state_->reader, record);
     if (slot == nullptr) return 0;
     *data = slot;
     *size = record.originalSize;
@@ -155,7 +209,7 @@ int CCat::FreeFile(int index) {
         return 0;
     uint8_t*& slot = state_->loaded[index];
     if (slot == nullptr) return 0;
-    delete[] slot;
+    state_->reader.spare.Give(slot, BufferBytes(state_->records[index]));
     slot = nullptr;
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 namespace catalogue {
 
@@ -57,6 +58,46 @@ bool ReadTable(std::FILE* file, std::vector<EntryRecord>* records) {
     return ParseTable(table.data(), count, fileSize, records);
 }
 
+namespace {
+
+// One entry's inflate into `out` with `z` ready for it (made or reset).
+bool InflateInto(z_stream& z, const EntryRecord& record, const uint8_t* stored, uint8_t* out) {
+    z.next_in = const_cast<Bytef*>(stored);
+    z.avail_in = record.storedSize;
+    uint8_t spare = 0;  // an empty entry still needs somewhere to point
+    z.next_out = record.originalSize != 0 ? out : &spare;
+    z.avail_out = record.originalSize;
+    const int status = inflate(&z, Z_FINISH);
+    return status == Z_STREAM_END && z.total_out == record.originalSize && z.avail_in == 0;
+}
+
+}  // namespace
+
+struct Decoder::Stream {
+    z_stream z{};
+};
+
+Decoder::~Decoder() {
+    if (stream_ != nullptr) inflateEnd(&stream_->z);
+    delete stream_;
+}
+
+bool Decoder::Decode(const EntryRecord& record, const uint8_t* stored, uint8_t* out) {
+    if (record.method != kMethodDeflate) return DecodeEntry(record, stored, out);
+    if (stream_ == nullptr) {
+        Stream* made = new (std::nothrow) Stream;
+        if (made == nullptr) return false;
+        if (inflateInit(&made->z) != Z_OK) {
+            delete made;
+            return false;
+        }
+        stream_ = made;
+    } else if (inflateReset(&stream_->z) != Z_OK) {
+        return false;
+    }
+    return InflateInto(stream_->z, record, stored, out);
+}
+
 bool DecodeEntry(const EntryRecord& record, const uint8_t* stored, uint8_t* out) {
     if (record.method == kMethodRaw) {
         if (record.storedSize != record.originalSize) return false;
@@ -66,14 +107,7 @@ bool DecodeEntry(const EntryRecord& record, const uint8_t* stored, uint8_t* out)
     if (record.method != kMethodDeflate) return false;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(stored);
-    z.avail_in = record.storedSize;
-    uint8_t spare = 0;  // an empty entry still needs somewhere to point
-    z.next_out = record.originalSize != 0 ? out : &spare;
-    z.avail_out = record.originalSize;
-    const int status = inflate(&z, Z_FINISH);
-    const bool exact =
-        status == Z_STREAM_END && z.total_out == record.originalSize && z.avail_in == 0;
+    const bool exact = InflateInto(z, record, stored, out);
     inflateEnd(&z);
     return exact;
 }

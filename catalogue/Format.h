@@ -43,4 +43,22 @@ bool ReadTable(std::FILE* file, std::vector<EntryRecord>* records);
 // bytes at `out`. False when they do not give exactly that many.
 bool DecodeEntry(const EntryRecord& record, const uint8_t* stored, uint8_t* out);
 
+// DecodeEntry for one entry after another: the inflate state and its window
+// are made once and reset for each entry, not allocated and freed again for
+// every one (under Wine each allocation takes the one process heap's lock,
+// which the workers of a step would queue for).
+class Decoder {
+public:
+    Decoder() = default;
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    bool Decode(const EntryRecord& record, const uint8_t* stored, uint8_t* out);
+
+private:
+    struct Stream;
+    Stream* stream_ = nullptr;  // made at the first entry that is deflated
+};
+
 }  // namespace catalogue

@@ -132,6 +132,49 @@ TEST(CCat, LoadedEntriesStayUntilFreedAndCanBeLoadedAgain) {
     EXPECT_EQ(result, 0);
 }
 
+// Entries freed and loaded in turn, as Step 9 holds a few tiles at a time:
+// a buffer freed and given to another entry never changes one still held,
+// whatever the entries' sizes and forms.
+TEST(CCat, EntriesLoadedAfterOthersWereFreedLeaveTheHeldOnesAlone) {
+    std::vector<Bytes> entries;
+    for (unsigned i = 0; i < 40; ++i) {
+        Bytes tile = i % 2 == 0 ? Random(14792, i) : Repetitive(14792);
+        tile[i] = static_cast<uint8_t>(i + 1);  // each compressible one its own too
+        entries.push_back(tile);
+    }
+    entries.push_back(Random(300, 99));
+    entries.push_back(Bytes{});
+    entries.push_back(Repetitive(20000));
+    Opened o(Encode(entries));
+    ASSERT_NE(o.opened, 0);
+    std::vector<const uint8_t*> held(entries.size(), nullptr);
+    auto load = [&](int i) {
+        void* data = nullptr;
+        unsigned long size = 0;
+        ASSERT_NE(o.cat.LoadFile(i, &data, &size), 0) << i;
+        ASSERT_EQ(size, entries[i].size()) << i;
+        held[i] = static_cast<const uint8_t*>(data);
+    };
+    auto free = [&](int i) {
+        EXPECT_NE(o.cat.FreeFile(i), 0) << i;
+        held[i] = nullptr;
+    };
+    auto expectHeld = [&](const char* when) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (held[i] != nullptr)
+                EXPECT_EQ(Bytes(held[i], held[i] + entries[i].size()), entries[i])
+                    << when << ", entry " << i;
+    };
+    for (int i = 0; i < 20; ++i) load(i);
+    for (int i = 0; i < 20; i += 2) free(i);
+    for (int i = 20; i < 40; ++i) load(i);
+    expectHeld("after the second tiles");
+    for (int i : {40, 41, 42}) load(i);
+    for (int i = 1; i < 40; i += 2) free(i);
+    for (int i = 0; i < 20; i += 2) load(i);
+    expectHeld("after other sizes");
+}
+
 TEST(CCat, OpensThroughTheWindowsPathIgnoringCase) {
     Opened o(Encode(SampleEntries()), "IRAQ.RDZ");
     Scratch& s = o.scratch;
