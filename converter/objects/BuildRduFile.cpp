@@ -130,8 +130,14 @@ private:
 };
 
 // The block rows are filled by up to this many workers, each with its own
-// catalogue (a CCat reads through its own file) and its own block row.
+// catalogue (a CCat reads through its own file) and its own block row. Under
+// Wine the step is slower on eight workers than on two (16 ms against 11 on
+// the sample) and fastest on three; natively eight are a little faster.
+#if defined(_WIN32)
+constexpr int kMaxWorkers = 3;
+#else
 constexpr int kMaxWorkers = 8;
+#endif
 
 // What the filling of a block row ended with.
 struct BlockRowResult {
