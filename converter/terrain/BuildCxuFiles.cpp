@@ -37,8 +37,13 @@ constexpr int kStripCells = kSmpTilesPerSide * kTileCells;  // 8,640
 
 // The .smp is read in one pass, strip by strip, by workers that each take a
 // few consecutive strips at a time, and every raster row is sampled from its
-// strip as the strip goes by.
+// strip as the strip goes by. Under Wine more than four workers are slower
+// on eight cores (14 ms against 11.6 on the sample), natively not.
+#if defined(_WIN32)
+constexpr int kMaxWorkers = 4;
+#else
 constexpr int kMaxWorkers = 8;
+#endif
 constexpr int kStripsPerTask = 8;
 constexpr int kTasks = (kSmpTilesPerSide + kStripsPerTask - 1) / kStripsPerTask;
 

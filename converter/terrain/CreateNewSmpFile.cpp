@@ -264,8 +264,13 @@ inline int64_t StripAt(int j) {
 // The strips are cut in ranges that workers take one at a time. A range
 // reads one strip more on each side for the peaks of its edge rows, so there
 // are only a few ranges for each worker, and few workers: the memory is a
-// window for each.
+// window for each. Under Wine more than four workers are slower on eight
+// cores (21 ms against 16 on the sample), natively not.
+#if defined(_WIN32)
+constexpr int kMaxWorkers = 4;
+#else
 constexpr int kMaxWorkers = 8;
+#endif
 constexpr int kRangesPerWorker = 3;
 
 // What a range ended with.
