@@ -1,4 +1,6 @@
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,48 @@ std::vector<std::string> SourcesOf(const char* newWorldPath, const char* theatre
     return paths;
 }
 
+// The sources read ahead for one Step 4, on their own thread.
+class ReadAhead {
+public:
+    ~ReadAhead() { Forget(); }
+
+    void Start(std::string key, std::vector<std::string> paths) {
+        Forget();
+        key_ = std::move(key);
+        try {
+            thread_ = std::thread([this, paths = std::move(paths)] { read_.Read(paths); });
+        } catch (const std::system_error&) {
+            key_.clear();  // Step 4 reads them itself
+        }
+    }
+    // What was read for `key`, once the reading has ended; empty for
+    // another key or none.
+    platform::ContentsRead Take(const std::string& key) {
+        const bool mine = !key_.empty() && key == key_;
+        if (thread_.joinable()) thread_.join();
+        platform::ContentsRead taken;
+        if (mine) taken = std::move(read_);
+        read_.Clear();
+        key_.clear();
+        return taken;
+    }
+    void Forget() { Take(std::string()); }
+
+private:
+    std::string key_;
+    std::thread thread_;
+    platform::ContentsRead read_;
+};
+
+ReadAhead g_readAhead;
+
+std::string ReadAheadKey(const char* newWorldPath, const char* theatreName,
+                         int32_t copyPluginsAndObjects) {
+    return std::string(newWorldPath) + '\n' + theatreName + '\n' +
+           std::to_string(copyPluginsAndObjects) + '\n' + RegistryInfo.F15WorldPath + '\n' +
+           RegistryInfo.F15Name + '\n' + RegistryInfo.F18WorldPath;
+}
+
 // True, after a detail line, when a copy of the step would go onto its own
 // source: a theatre folder that is another's, or a link between them.
 bool CopiesOntoItsSource(const StepContext& context, const char* newWorldPath,
@@ -280,7 +324,9 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     if (copyPluginsAndObjects == 1 && WritesThroughALink(context, newWorldPath))
         return kCopyFolderIsLink;
 
-    platform::ContentsRead sources;
+    // What was read ahead, and the rest now.
+    platform::ContentsRead sources =
+        g_readAhead.Take(ReadAheadKey(newWorldPath, theatreName, copyPluginsAndObjects));
     sources.Read(SourcesOf(newWorldPath, theatreName, copyPluginsAndObjects == 1));
     Copier copier(context, sources);
     for (const CopyPair& pair : TheatreFileCopies(newWorldPath, theatreName)) {
@@ -296,3 +342,11 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     STEP_LOG(context, "Step 4 complete");
     return 0;
 }
+
+void ReadCopySourcesAhead(const char* newWorldPath, const char* theatreName,
+                          int32_t copyPluginsAndObjects) {
+    g_readAhead.Start(ReadAheadKey(newWorldPath, theatreName, copyPluginsAndObjects),
+                      SourcesOf(newWorldPath, theatreName, copyPluginsAndObjects == 1));
+}
+
+void ForgetCopySourcesReadAhead() { g_readAhead.Forget(); }

@@ -12,6 +12,16 @@
 int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
                            const char* theatreName, int32_t copyPluginsAndObjects);
 
+// Starts reading the files Step 4 copies from, on a thread of its own, for
+// the Step 4 that is given the same arguments: the driver starts it with
+// Step 3, which writes none of them. Only reads: a file it cannot read is
+// left to Step 4, which reads by path what was not read ahead.
+void ReadCopySourcesAhead(const char* newWorldPath, const char* theatreName,
+                          int32_t copyPluginsAndObjects);
+
+// Lets a read ahead that no Step 4 took end, and forgets it.
+void ForgetCopySourcesReadAhead();
+
 // Step 4's code: a copy's source and destination are one file or folder
 // (checked for every copy before the first is made).
 constexpr int32_t kCopyOntoItsSource = -401;

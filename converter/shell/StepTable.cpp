@@ -18,8 +18,10 @@ const DriverStep kConverterSteps[] = {
     {1, "GetRegistryInfo", [](const StepContext& c) { return GetRegistryInfo(c); }},
     // The backup's record is begun before the first folder is made.
     {2, "CreateIraqDirs", [](const StepContext& c) { return CreateIraqDirs(c); }},
+    // Step 4's sources, which Step 3 does not write, are read while it runs.
     {3, "CreateNewSmpFile",
      [](const StepContext& c) {
+         ReadCopySourcesAhead(NewWorldPath, TheatreName, kCopyPluginsAndObjects);
          return CreateNewSmpFile(c, NewWorldPath, TheatreName, RowOffset, ColumnOffset);
      }},
     {4, "CopyUnchangedFiles",
@@ -65,6 +67,7 @@ const DriverStep kConverterSteps[] = {
 const std::size_t kConverterStepCount = sizeof kConverterSteps / sizeof kConverterSteps[0];
 
 void ResetConverterState() {
+    ForgetCopySourcesReadAhead();
     ResetRegistryInfo();
     ResetNewWorldPath();
     ResetTilColors();
