@@ -84,9 +84,11 @@ public:
         Put(from, to, failIfExists, nullptr);
     }
 
-    // The copy of a source found a file already, whose bytes are `placed`.
-    void CopyKnown(const char* from, const char* to, const installation::Fingerprint& placed) {
-        Put(from, to, false, &placed);
+    // The copy of a source found a file already, whose bytes are `placed`;
+    // with `failIfExists` it replaces nothing.
+    void CopyKnown(const char* from, const char* to, const installation::Fingerprint& placed,
+                   bool failIfExists) {
+        Put(from, to, failIfExists, &placed);
     }
 
     void Trouble(const char* from, const char* to, const char* why) {
@@ -297,7 +299,7 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
         char from[platform::kPathSize], to[platform::kPathSize];
         const bool fits = Join(from, pair.source) && Join(to, pair.destination);
         if (copy.refused.empty() && fits && copy.placed.Known())
-            copier.CopyKnown(from, to, copy.placed);
+            copier.CopyKnown(from, to, copy.placed, copy.placeWasEmpty);
         else if (copy.refused.empty())
             copier.Copy(pair, false);
         else if (fits)

@@ -424,8 +424,10 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
     const std::vector<bool> there =
         platform::ExistIn(objectsTo, std::vector<std::string>(names, names + plan.objects.size()));
     std::vector<Keeping> keepings;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        plan.objects[i].placeWasEmpty = !there[i];
         PlanObject(&plan.record, folders, names[i], there[i], i, &plan.objects[i], &keepings);
+    }
 
     // The record first, once: a run stopped from here on leaves kept copies
     // that it names, or none. Its name and the kept copies' are flushed

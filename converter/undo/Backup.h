@@ -42,6 +42,9 @@ struct ObjectCopy {
     // Known where the source was found a file and read: what the copy puts
     // there, so that the copy need not ask again.
     installation::Fingerprint placed;
+    // Nothing was in the copy's place when the plan looked: the copy never
+    // replaces what appears there since, which no kept copy holds.
+    bool placeWasEmpty = false;
 };
 
 struct CopyPlan {

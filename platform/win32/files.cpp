@@ -225,6 +225,13 @@ bool SourceAttributes(const Source& source, DWORD* attributes) {
 
 // Below a held folder.
 Before LookBeforeCopyAt(const Source& source, const ChangePlace& to, bool failIfExists) {
+    // Without replacing, the move that puts the copy in place refuses any
+    // name there, a link's too: no look first (under Wine a name that is
+    // not there costs a reading of its whole folder).
+    if (failIfExists) {
+        DWORD sourceAttributes = 0;
+        return SourceAttributes(source, &sourceAttributes) ? Before::Copy : Before::Refused;
+    }
     DWORD existing = 0;
     const Found found = win32::Look(to, &existing);
     if (found == Found::Failed) return Before::Refused;

@@ -297,11 +297,13 @@ TEST(SampleUndo, AConversionKilledOnItsWayIsUndone) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     const Converted& c = Sample();
     // The first conversion renames once for the record Step 2 begins, 7 times
-    // for Step 4's fixed copies, twice more for the record (plug-ins, then
-    // objects) and then for each object copy; it links once per kept file.
+    // for Step 4's fixed copies, once more for the record in the backup
+    // folder, and then for the copy over JF18's own ruin.pcx; it links once
+    // for the kept file, once for each of the four plug-ins and then for each
+    // object copy into a place that was empty (links 6 on).
     const KillPoint points[] = {{"pwrite64", 10}, {"renameat", 1}, {"renameat", 9},
                                 {"linkat", 1},    {"linkat", 4},   {"renameat", 10},
-                                {"renameat", 11}, {"renameat", 40}};
+                                {"linkat", 6},    {"linkat", 35}};
     for (const KillPoint& point : points) {
         SCOPED_TRACE(std::string(point.calls) + " " + std::to_string(point.when));
         TempDir work;
