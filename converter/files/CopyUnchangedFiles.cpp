@@ -94,6 +94,7 @@ public:
     void Trouble(const char* from, const char* to, const char* why) {
         STEP_LOG(context_, "  Trouble copying %s to %s: %s", from, to, why);
         failed_ = true;
+        troubled_.push_back(to);
     }
     void TooLong(const char* name) {
         STEP_LOG(context_, "  Trouble copying %s: path too long", name);
@@ -103,8 +104,10 @@ public:
     bool Failed() const { return failed_; }
     const StepContext& Context() const { return context_; }
     const platform::ContentsRead& Sources() const { return sources_; }
-    // The destinations that hold what their copy was to make.
+    // The destinations that hold what their copy was to make, and those
+    // whose copy failed.
     const std::vector<std::string>& Made() const { return made_; }
+    const std::vector<std::string>& Troubled() const { return troubled_; }
 
 private:
     // A destination that holds the source's bytes already (a read-only copy
@@ -134,6 +137,7 @@ private:
     const platform::ContentsRead& sources_;
     bool failed_ = false;
     std::vector<std::string> made_;
+    std::vector<std::string> troubled_;
 };
 
 // Every entry the search yields but ".", ".." and sub-directories, which are
@@ -309,7 +313,7 @@ bool CopyPluginsAndObjects(Copier& copier, const char* newWorldPath) {
         context.StepIt();
     }
     // The record names only what the copies made.
-    undo::ForgetFailedCopies(install, newWorldPath, plan, copier.Made());
+    undo::ForgetFailedCopies(install, newWorldPath, plan, copier.Made(), copier.Troubled());
     return true;
 }
 

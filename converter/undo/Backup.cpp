@@ -444,15 +444,16 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
 }
 
 void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath,
-                        const CopyPlan& plan, const std::vector<std::string>& made) {
+                        const CopyPlan& plan, const std::vector<std::string>& made,
+                        const std::vector<std::string>& failed) {
     BackupRecord record;
     if (plan.written)
         record = plan.record;
     else if (!ReadRecord(newWorldPath, &record))
         return;
-    const auto madeHere = [&made](const char* path) {
-        for (const std::string& m : made)
-            if (installation::SameName(m, path)) return true;
+    const auto among = [](const std::vector<std::string>& paths, const char* path) {
+        for (const std::string& p : paths)
+            if (installation::SameName(p, path)) return true;
         return false;
     };
     bool changed = false;
@@ -460,7 +461,7 @@ void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath,
         for (auto it = list->begin(); it != list->end();) {
             Path path;
             const bool there = platform::JoinPath(path, {installDirectory, it->path.c_str()}) &&
-                               (madeHere(path) || Exists(path));
+                               (among(made, path) || (!among(failed, path) && Exists(path)));
             if (there) {
                 ++it;
             } else {

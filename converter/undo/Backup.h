@@ -76,8 +76,11 @@ CopyPlan PrepareCopies(const char* installDirectory, const char* newWorldPath,
 // After the copies: the record keeps naming as created or copied only the
 // files that are there, so that it lists what the copies really made. `made`
 // names (as Windows paths) the destinations the copies are known to have
-// made; every other entry is looked for.
+// made, `failed` those whose copy failed (whatever is there now is not the
+// conversion's: another program's file that appeared meanwhile, say); every
+// other entry is looked for.
 void ForgetFailedCopies(const char* installDirectory, const char* newWorldPath,
-                        const CopyPlan& plan, const std::vector<std::string>& made);
+                        const CopyPlan& plan, const std::vector<std::string>& made,
+                        const std::vector<std::string>& failed = {});
 
 }  // namespace undo

@@ -7,7 +7,9 @@
 #include "converter/files/FilesSteps.h"
 #include "converter/files/ObjectFileNames.h"
 #include "converter/install/RegistryInfo.h"
+#include "platform/changes.h"
 #include "platform/files.h"
+#include "platform/held_folders.h"
 #include "tests/support/converter_paths.h"
 #include "tests/support/host_link.h"
 #include "tests/support/recording_dialog.h"
@@ -217,6 +219,49 @@ TEST_F(Step4, FailsWithTheReasonWhenADestinationCannotBeWritten) {
     EXPECT_GT(lines[1].size(), trouble.size());
     EXPECT_EQ(s.Text("F18\\ncape\\objects\\kbuild1b.3dg"), "JF18's own");
     EXPECT_EQ(s.Text("F18\\ncape\\objects\\roof.pcx"), "oneroof.pcx");
+}
+
+// A player's file that appears in an empty place once the plan has kept
+// what it replaces, and before its copy: nothing kept holds it, so the copy
+// fails, named, and the player's file stays as it is.
+TEST_F(Step4, AFileThatAppearsBeforeItsCopyIsLeftAsItIs) {
+    const std::string name = ObjectFileNames[ObjectFileCount - 1];
+    const std::string place = "F18\\ncape\\objects\\" + name;
+    struct Appearing {
+        Scratch* s;
+        std::string first, place;
+        bool done = false;
+    } appearing{&s, std::string("F18\\ncape\\objects\\") + ObjectFileNames[1], place};
+    // Held, as a run holds them: the Windows seam counts its changes there.
+    platform::HeldFolders held;
+    std::string why;
+    for (const char* folder : {"F18\\", "F18\\ncape\\objects\\"})
+        ASSERT_TRUE(held.Hold(s.Win(folder).c_str(), &why)) << why;
+    // Once the second object file is copied (the first, kbuild1b.3dg, is
+    // there from the start), the plan is made.
+    platform::SetChangeHookForTests(
+        [](platform::Change, void* context) {
+            auto* a = static_cast<Appearing*>(context);
+            if (!a->done && a->s->Exists(a->first)) {
+                a->done = true;
+                a->s->Write(a->place, "the player's");
+            }
+            return 0;
+        },
+        &appearing);
+    const int32_t status = Run(1);
+    platform::SetChangeHookForTests(nullptr, nullptr);
+    ASSERT_TRUE(appearing.done);
+    EXPECT_EQ(status, kCopyFailed);
+    EXPECT_EQ(s.Text(place), "the player's");
+    const std::string trouble =
+        "  Trouble copying " + s.Win("JF15\\iraq\\objects\\" + name) + " to " + s.Win(place) + ": ";
+    const Lines lines = dialog.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.compare(0, trouble.size(), trouble) == 0;
+    })) << trouble;
+    // The record does not name it as the conversion's.
+    EXPECT_EQ(s.Text("F18\\iraq\\backup\\record.txt").find("objects\\" + name), std::string::npos);
 }
 
 // What is meant on purpose is no failure: a plug-in the new theatre has
