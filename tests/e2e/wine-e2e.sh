@@ -18,8 +18,9 @@
 # The work goes to build/e2e/ (kept for a look afterwards); the pictures of
 # both dialogs go to build/e2e/ and, with --screenshots, to DIR as well.
 # With --time-converter, Wine's prefix is made the same way from the sample
-# prefix SAMPLE (theatre-sample's output), ZRV_Iraq.exe converts once, and
-# the only line on stdout is the wall seconds from the Install click to the
+# prefix SAMPLE (theatre-sample's output), ZRV_Iraq.exe converts once to warm
+# Wine and then five times more, each on the sample again, and the only line
+# on stdout is the median of the wall seconds from the Install click to the
 # closing message (the bench's Wine figure); the work goes to build/e2e-time/.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -192,15 +193,29 @@ else
 fi
 
 # --- the converter, timed -----------------------------------------------------
+# Warm Wine: one conversion first, then ZRV_TIMED_RUNS (5) timed ones, each on
+# the sample's games and registry values again; the median.
 if [ -n "$timing" ]; then
-  wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
-  converter=$!
-  driver "$work/converter-timed" window "$converter_title" enabled 1000 1 click 1000 message elapsed
-  driver "$work/converter-close" window "$converter_title" click 1 gone
-  wait "$converter" || die "ZRV_Iraq.exe ended with an error"
-  grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-timed.txt" ||
-    die "the converter did not finish: $(cat "$work/converter-timed.txt")"
-  sed -n 's/^elapsed //p' "$work/converter-timed.txt"
+  runs=${ZRV_TIMED_RUNS:-5}
+  : >"$work/elapsed.txt"
+  for run in $(seq 0 "$runs"); do
+    if [ "$run" -gt 0 ]; then
+      rm -rf "$WINEPREFIX/drive_c/Games"
+      cp -a "$sample/drive_c/Games" "$WINEPREFIX/drive_c/Games"
+      run_wine "$work/regedit.out" regedit /S "$(winepath -w "$work/sample.reg")" ||
+        die "regedit could not import the sample's keys"
+      sync  # the copy's writeback not in the time
+    fi
+    wine "$programs\\ZRV_Iraq.exe" </dev/null >"$work/ZRV_Iraq.out" 2>&1 &
+    converter=$!
+    driver "$work/converter-timed" window "$converter_title" enabled 1000 1 click 1000 message elapsed
+    driver "$work/converter-close" window "$converter_title" click 1 gone
+    wait "$converter" || die "ZRV_Iraq.exe ended with an error"
+    grep -qx 'message: Please run the Quintrel to complete the update' "$work/converter-timed.txt" ||
+      die "the converter did not finish: $(cat "$work/converter-timed.txt")"
+    if [ "$run" -gt 0 ]; then sed -n 's/^elapsed //p' "$work/converter-timed.txt" >>"$work/elapsed.txt"; fi
+  done
+  sort -n "$work/elapsed.txt" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
   exit 0
 fi
 
