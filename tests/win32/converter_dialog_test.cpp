@@ -427,7 +427,7 @@ TEST_F(ConverterDialogTest, BarsFollowTheStepConvention) {
     // Advances show at once when the bar has not been drawn for a while (by
     // the dialog's own clock, which under a loaded Wine may lag the sleep)...
     const DWORD drawn = GetTickCount();
-    while (GetTickCount() - drawn <= converter_win32::kRepaintMs) Sleep(5);
+    while (GetTickCount() - drawn <= dialog.DrawingInterval()) Sleep(5);
     dialog.StepIt(BarId(7));
     EXPECT_EQ(BarPos(BarId(7)), 4);
     // ...and otherwise before the next thing the dialog does.

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/win32/message_icon.h"
 
 namespace converter_win32 {
@@ -10,9 +12,12 @@ namespace converter_win32 {
 // list can scroll. Fewer than 15 lines name a negative line and nothing moves.
 constexpr int kLinesKeptInView = 15;
 
+WindowDialog::WindowDialog(HWND window) : window_(window), interval_(kRepaintMs) {}
+
 WindowDialog::~WindowDialog() { Repaint(); }
 
 void WindowDialog::Repaint() {
+    const DWORD start = GetTickCount();
     // A bar draws itself on a new position.
     for (const int barId : pending_) {
         SendDlgItemMessageA(window_, barId, PBM_SETPOS, static_cast<WPARAM>(bars_[barId].pos), 0);
@@ -27,10 +32,13 @@ void WindowDialog::Repaint() {
         list_ = nullptr;
     }
     shownAt_ = GetTickCount();
+    // Under Wine a bar takes some 4 ms to draw, a whole drawing up to 37:
+    // drawn every 40 ms, the dialog took 76 of the run's 195.
+    interval_ = std::max<DWORD>(kRepaintMs, 3 * (shownAt_ - start));
 }
 
 void WindowDialog::RepaintIfDue() {
-    if (GetTickCount() - shownAt_ >= kRepaintMs) Repaint();
+    if (GetTickCount() - shownAt_ >= interval_) Repaint();
 }
 
 void WindowDialog::AddLine(int listId, const char* text) {

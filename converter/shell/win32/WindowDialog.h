@@ -3,7 +3,9 @@
 // move, and under Wine each drawing of a bar or of the scrolled log costs
 // milliseconds, so the bars' positions are kept in their models and the
 // dialog is drawn at most every kRepaintMs (25 times a second), and always
-// before a message box, a control enabled or disabled, and at the end.
+// before a message box, a control enabled or disabled, and at the end. Where
+// a drawing is slower than a third of that, the next waits three times as
+// long as it took: drawing never takes more than a quarter of the run.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +20,7 @@ namespace converter_win32 {
 
 class WindowDialog : public platform::Dialog {
 public:
-    explicit WindowDialog(HWND window) : window_(window) {}
+    explicit WindowDialog(HWND window);
     ~WindowDialog() override;
     WindowDialog(const WindowDialog&) = delete;
     WindowDialog& operator=(const WindowDialog&) = delete;
@@ -31,6 +33,9 @@ public:
     void ShowMessage(const char* text, platform::MessageKind kind) override;
     void EnableControl(int controlId, bool enable) override;
 
+    // The milliseconds after a drawing before the next is due.
+    DWORD DrawingInterval() const { return interval_; }
+
 private:
     // Shows the bars' positions and draws what changed.
     void Repaint();
@@ -41,6 +46,7 @@ private:
     std::set<int> pending_;  // bars whose positions are not shown yet
     HWND list_ = nullptr;    // a list with lines not drawn yet, its drawing off
     DWORD shownAt_ = 0;
+    DWORD interval_;
 };
 
 constexpr DWORD kRepaintMs = 40;
