@@ -701,14 +701,34 @@ FILE* OpenStream(const char* path, const char* mode) {
 
 namespace {
 
-// The volume and file index of an existing file or folder.
-bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(handle, info) != FALSE;
-    CloseHandle(handle);
-    return ok;
+// An existing file or folder opened to ask who it is, or nullptr.
+HANDLE OpenIdentity(const char* path) {
+    const HANDLE handle =
+        CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+// The file system's number for an open file, or -1.
+LONGLONG FileIndex(HANDLE handle) {
+    LARGE_INTEGER index = {};
+    IO_STATUS_BLOCK io = {};
+    return NT_SUCCESS(NtQueryInformationFile(handle, &io, &index, sizeof index,
+                                             static_cast<FILE_INFORMATION_CLASS>(6)))
+               ? index.QuadPart
+               : -1;
+}
+
+// Whether two open handles are one file: the same number, and then (asked
+// only then: under Wine the volume costs as much as ten opens) the same
+// volume and number as GetFileInformationByHandle gives them.
+bool SameIdentity(HANDLE a, HANDLE b) {
+    const LONGLONG ia = FileIndex(a);
+    if (ia != -1 && ia != FileIndex(b)) return false;
+    BY_HANDLE_FILE_INFORMATION fa, fb;
+    return GetFileInformationByHandle(a, &fa) && GetFileInformationByHandle(b, &fb) &&
+           fa.dwVolumeSerialNumber == fb.dwVolumeSerialNumber &&
+           fa.nFileIndexHigh == fb.nFileIndexHigh && fa.nFileIndexLow == fb.nFileIndexLow;
 }
 
 }  // namespace
@@ -721,10 +741,13 @@ bool SameFile(const char* a, const char* b) {
     const DWORD nb = GetFullPathNameA(b, MAX_PATH, fullB, nullptr);
     if (na > 0 && na < MAX_PATH && nb > 0 && nb < MAX_PATH && lstrcmpiA(fullA, fullB) == 0)
         return true;
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    return FileIdentity(a, &ia) && FileIdentity(b, &ib) &&
-           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    const HANDLE ha = OpenIdentity(a);
+    if (ha == nullptr) return false;
+    const HANDLE hb = OpenIdentity(b);
+    const bool same = hb != nullptr && SameIdentity(ha, hb);
+    if (hb != nullptr) CloseHandle(hb);
+    CloseHandle(ha);
+    return same;
 }
 
 bool StreamSize(FILE* file, int64_t* size) {
