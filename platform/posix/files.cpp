@@ -143,20 +143,11 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
 }
 
 bool ReadFileContents(const char* path, FileContents* out) {
-    const std::optional<std::string> host = Host(path);
-    if (!host) {
-        errno = ENOENT;
-        return false;
-    }
-    const int in = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
     struct stat st;
-    bool ok = ::fstat(in, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        ok = false;
-    }
-    if (ok && static_cast<uint64_t>(st.st_size) > kMostContentsBytes) {
+    const int in = posix::OpenCopySource(path, &st);
+    if (in < 0) return false;
+    bool ok = true;
+    if (static_cast<uint64_t>(st.st_size) > kMostContentsBytes) {
         errno = EFBIG;
         ok = false;
     }

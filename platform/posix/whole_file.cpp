@@ -45,6 +45,21 @@ int CreateTemporaryIn(int dir, const std::string& folder, mode_t mode, std::stri
     return -1;
 }
 
+int OpenCopySource(const char* source, struct stat* st) {
+    const std::optional<std::string> from = HostFilePath(source);
+    if (!from) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int in = sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    const int error = ::fstat(in, st) != 0 ? errno : S_ISREG(st->st_mode) ? 0 : EISDIR;
+    if (error == 0) return in;
+    ::close(in);
+    errno = error;
+    return -1;
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
@@ -242,20 +257,10 @@ bool WholeFile::CopyFrom(const char* source) {
         errno = EBADF;
         return false;
     }
-    const std::optional<std::string> from = posix::HostFilePath(source);
-    if (!from) {
-        errno = ENOENT;
-        return false;
-    }
-    const int in = posix::sys::open(from->c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
     struct stat st;
-    bool ok = ::fstat(in, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        ok = false;
-    }
-    ok = ok && posix::CopyAll(in, state_->fd);
+    const int in = posix::OpenCopySource(source, &st);
+    if (in < 0) return false;
+    const bool ok = posix::CopyAll(in, state_->fd);
     const int saved = errno;
     ::close(in);
     errno = saved;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,6 +30,11 @@ inline int CreateTemporaryIn(const std::string& folder, mode_t mode, std::string
 
 // Writes all `size` bytes of `data` to `fd`; false on a write error.
 bool WriteAll(int fd, const void* data, std::size_t size);
+
+// The regular file `source` (a Windows path, links followed) opened to be
+// read, with its status in `st`; -1 with errno set (EISDIR for what is no
+// regular file).
+int OpenCopySource(const char* source, struct stat* st);
 
 // Copies `in` to `out` from their current offsets to the end of `in`: in the
 // kernel where the file systems allow it, else through a buffer.

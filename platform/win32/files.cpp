@@ -709,22 +709,12 @@ HANDLE OpenIdentity(const char* path) {
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
-// The file system's number for an open file, or -1.
-LONGLONG FileIndex(HANDLE handle) {
-    LARGE_INTEGER index = {};
-    IO_STATUS_BLOCK io = {};
-    return NT_SUCCESS(NtQueryInformationFile(handle, &io, &index, sizeof index,
-                                             static_cast<FILE_INFORMATION_CLASS>(6)))
-               ? index.QuadPart
-               : -1;
-}
-
 // Whether two open handles are one file: the same number, and then (asked
 // only then: under Wine the volume costs as much as ten opens) the same
 // volume and number as GetFileInformationByHandle gives them.
 bool SameIdentity(HANDLE a, HANDLE b) {
-    const LONGLONG ia = FileIndex(a);
-    if (ia != -1 && ia != FileIndex(b)) return false;
+    const LONGLONG ia = win32::FileIndex(a);
+    if (ia != -1 && ia != win32::FileIndex(b)) return false;
     BY_HANDLE_FILE_INFORMATION fa, fb;
     return GetFileInformationByHandle(a, &fa) && GetFileInformationByHandle(b, &fb) &&
            fa.dwVolumeSerialNumber == fb.dwVolumeSerialNumber &&

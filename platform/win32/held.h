@@ -22,6 +22,9 @@ namespace platform::win32 {
 // False, with errno set, when the change is to fail unmade.
 bool Allowed(Change change);
 
+// The file system's number for an open file or folder, or -1.
+LONGLONG FileIndex(HANDLE handle);
+
 class ChangePlace {
 public:
     ChangePlace() = default;

@@ -75,16 +75,6 @@ DWORD AttributesOf(HANDLE handle) {
                : INVALID_FILE_ATTRIBUTES;
 }
 
-// The file system's number for an open file, or -1.
-LONGLONG IndexOf(HANDLE handle) {
-    LARGE_INTEGER index = {};
-    IO_STATUS_BLOCK io = {};
-    return NT_SUCCESS(NtQueryInformationFile(handle, &io, &index, sizeof index,
-                                             static_cast<FILE_INFORMATION_CLASS>(6)))
-               ? index.QuadPart
-               : -1;
-}
-
 // Whether the handle opened as `name` in the folder named `dirName` is what
 // a link leads to instead of that entry; `attributes` gets its attributes.
 bool IsLinkHandle(HANDLE handle, const std::wstring& dirName, const std::wstring& name,
@@ -212,9 +202,9 @@ bool StillThere(Held& held) {
         OpenRelative(nullptr, held.name, FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, &status);
     if (fresh == nullptr) return false;
-    const LONGLONG index = IndexOf(fresh);
-    const bool same =
-        index != -1 && index == IndexOf(held.handle) && SameIgnoringCase(NameOf(fresh), held.name);
+    const LONGLONG index = win32::FileIndex(fresh);
+    const bool same = index != -1 && index == win32::FileIndex(held.handle) &&
+                      SameIgnoringCase(NameOf(fresh), held.name);
     CloseHandle(fresh);
     held.confirmed = same;
     return same;
@@ -305,6 +295,15 @@ bool HoldingFolders() {
 }
 
 namespace win32 {
+
+LONGLONG FileIndex(HANDLE handle) {
+    LARGE_INTEGER index = {};
+    IO_STATUS_BLOCK io = {};
+    return NT_SUCCESS(NtQueryInformationFile(handle, &io, &index, sizeof index,
+                                             static_cast<FILE_INFORMATION_CLASS>(6)))
+               ? index.QuadPart
+               : -1;
+}
 
 bool Allowed(Change change) {
     const int error = BeforeChange(change);
