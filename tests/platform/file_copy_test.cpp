@@ -101,8 +101,7 @@ TEST_P(FileCopy, OverTheSameBytesKeepsTheFile) {
     s.SetReadOnly("src.dat", true);
     EXPECT_TRUE(CopyFileUnflushed(s.Win("src.dat"), s.Win("same.dat"), false));
     // (Windows adds the archive attribute.)
-    EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()) & ~0x20u,
-              platform::kAttrReadOnly);
+    EXPECT_EQ(platform::GetAttributes(s.Win("same.dat").c_str()) & ~0x20u, platform::kAttrReadOnly);
 #if defined(_WIN32)
     // As CopyFile does, the copy has the source's time of last writing.
     auto written = [&](const char* name) {
