@@ -6,7 +6,11 @@ void ContentsRead::Read(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (files_.count(path) != 0) continue;
         FileContents contents;
-        if (ReadFileContents(path.c_str(), &contents)) files_.emplace(path, std::move(contents));
+        if (!ReadFileContents(path.c_str(), &contents) ||
+            bytes_ + contents.bytes.size() > kMostReadBytes)
+            continue;
+        bytes_ += contents.bytes.size();
+        files_.emplace(path, std::move(contents));
     }
 }
 

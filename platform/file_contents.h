@@ -20,8 +20,11 @@ struct FileContents {
     uint64_t lastWrite = 0;
 };
 
-// Files larger than this are copied by path, not kept in memory.
-constexpr std::size_t kMostContentsBytes = std::size_t{4} << 20;
+// Files larger than this are copied by path, not kept in memory; and a
+// step keeps no more than kMostReadBytes of them in all (a player's plug-in
+// folder may hold anything).
+constexpr std::size_t kMostContentsBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostReadBytes = std::size_t{4} << 20;
 
 // Reads the regular file `path` (a Windows path, read following links, as a
 // copy's source is) whole. False with errno set when it is not a file, is
@@ -37,15 +40,20 @@ bool CopyContentsUnflushed(const FileContents& source, const char* destination, 
 // The sources a step read ahead, by the Windows path it names them by.
 class ContentsRead {
 public:
-    // Reads each of `paths` it holds not yet; one that cannot be read (or is
-    // too large) is left out, for the step to find by path as before.
+    // Reads each of `paths` it holds not yet; one that cannot be read, is
+    // too large, or would take the bytes held past kMostReadBytes is left
+    // out, for the step to find by path as before.
     void Read(const std::vector<std::string>& paths);
     // nullptr when `path` was not read.
     const FileContents* Find(const std::string& path) const;
-    void Clear() { files_.clear(); }
+    void Clear() {
+        files_.clear();
+        bytes_ = 0;
+    }
 
 private:
     std::map<std::string, FileContents> files_;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace platform

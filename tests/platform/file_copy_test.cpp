@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,32 @@ TEST_P(FileCopy, OverTheSameBytesKeepsTheFile) {
     };
     EXPECT_EQ(written("same.dat"), written("src.dat"));
 #endif
+}
+
+// A step keeps what it read ahead within its bounds: a file over the
+// largest size is left to be copied by path, and so is whatever would take
+// the bytes held past the whole bound.
+TEST(ContentsRead, KeepsNoMoreThanItsBounds) {
+    Scratch s;
+    const std::size_t each = platform::kMostContentsBytes;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "plugin" + std::to_string(i) + ".dat";
+        s.Write(name, std::vector<uint8_t>(each, static_cast<uint8_t>(i + 1)));
+        paths.push_back(s.Win(name));
+    }
+    s.Write("large.dat", std::vector<uint8_t>(each + 1, 7));
+    paths.push_back(s.Win("large.dat"));
+    platform::ContentsRead read;
+    read.Read(paths);
+    std::size_t held = 0;
+    for (int i = 0; i < 6; ++i)
+        if (const platform::FileContents* c = read.Find(paths[i])) {
+            EXPECT_EQ(c->bytes, std::vector<uint8_t>(each, static_cast<uint8_t>(i + 1))) << i;
+            held += c->bytes.size();
+        }
+    EXPECT_EQ(held, platform::kMostReadBytes);
+    EXPECT_EQ(read.Find(s.Win("large.dat")), nullptr);
 }
 
 }  // namespace
