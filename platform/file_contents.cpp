@@ -1,13 +1,17 @@
 #include "platform/file_contents.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void ContentsRead::Read(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (files_.count(path) != 0) continue;
+        // What is left of the bound, asked before anything is read.
         FileContents contents;
-        if (!ReadFileContents(path.c_str(), &contents) ||
-            bytes_ + contents.bytes.size() > kMostReadBytes)
+        if (bytes_ >= kMostReadBytes ||
+            !ReadFileContents(path.c_str(), &contents,
+                              std::min(kMostContentsBytes, kMostReadBytes - bytes_)))
             continue;
         bytes_ += contents.bytes.size();
         files_.emplace(path, std::move(contents));

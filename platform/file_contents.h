@@ -28,8 +28,9 @@ constexpr std::size_t kMostReadBytes = std::size_t{4} << 20;
 
 // Reads the regular file `path` (a Windows path, read following links, as a
 // copy's source is) whole. False with errno set when it is not a file, is
-// larger than kMostContentsBytes (EFBIG), or cannot be read to its end.
-bool ReadFileContents(const char* path, FileContents* out);
+// larger than `most` bytes (EFBIG, before anything is read), or cannot be
+// read to its end.
+bool ReadFileContents(const char* path, FileContents* out, std::size_t most = kMostContentsBytes);
 
 // The same copy as CopyFileUnflushed(source, destination, failIfExists), of
 // the source read before as `source`: the same refusals, a destination that

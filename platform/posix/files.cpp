@@ -142,12 +142,12 @@ bool CopyFileUnflushed(const char* source, const char* destination, bool failIfE
            copy.Commit(failIfExists ? Replace::No : Replace::Yes, Durability::Unflushed);
 }
 
-bool ReadFileContents(const char* path, FileContents* out) {
+bool ReadFileContents(const char* path, FileContents* out, std::size_t most) {
     struct stat st;
     const int in = posix::OpenCopySource(path, &st);
     if (in < 0) return false;
     bool ok = true;
-    if (static_cast<uint64_t>(st.st_size) > kMostContentsBytes) {
+    if (static_cast<uint64_t>(st.st_size) > most) {
         errno = EFBIG;
         ok = false;
     }

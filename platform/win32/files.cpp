@@ -324,7 +324,7 @@ bool CopyContentsUnflushed(const FileContents& source, const char* destination, 
                          [&source](WholeFile& copy) { return copy.CopyFrom(source); });
 }
 
-bool ReadFileContents(const char* path, FileContents* out) {
+bool ReadFileContents(const char* path, FileContents* out, std::size_t most) {
     const HANDLE in = OpenToRead(path);
     if (in == INVALID_HANDLE_VALUE) {
         win32::SetErrnoFromLastError();
@@ -343,7 +343,7 @@ bool ReadFileContents(const char* path, FileContents* out) {
     } else if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         errno = EISDIR;
         ok = false;
-    } else if (static_cast<unsigned long long>(size.QuadPart) > kMostContentsBytes) {
+    } else if (static_cast<unsigned long long>(size.QuadPart) > most) {
         errno = EFBIG;
         ok = false;
     }
