@@ -19,6 +19,11 @@ namespace platform {
 // affinity, as taskset sets it), at most `limit`, at least 1.
 int WorkerCount(int limit);
 
+// A step's limit for WorkerCount: `underWine` when this is the Windows build
+// running under Wine (where some steps are slower on many workers than on a
+// few), else `limit`.
+int WorkerLimit(int limit, int underWine);
+
 class OrderedWork {
 public:
     // Starts `workers` threads that run run(task, worker) for tasks 0 to

@@ -133,11 +133,8 @@ private:
 // catalogue (a CCat reads through its own file) and its own block row. Under
 // Wine the step is slower on eight workers than on two (16 ms against 11 on
 // the sample) and fastest on three; natively eight are a little faster.
-#if defined(_WIN32)
-constexpr int kMaxWorkers = 3;
-#else
 constexpr int kMaxWorkers = 8;
-#endif
+constexpr int kMaxWorkersUnderWine = 3;
 
 // What the filling of a block row ended with.
 struct BlockRowResult {
@@ -179,7 +176,8 @@ int32_t WriteBlocks(const StepContext& context, CCat& catalogue, const char* cat
                     int32_t rowOffset, int32_t columnOffset, int* writeError) {
     // The first worker uses the step's own catalogue; one that cannot be
     // opened again is done without.
-    const int wanted = platform::WorkerCount(kMaxWorkers);
+    const int wanted =
+        platform::WorkerCount(platform::WorkerLimit(kMaxWorkers, kMaxWorkersUnderWine));
     std::vector<std::unique_ptr<CCat>> extra;
     std::vector<Worker> workers;
     workers.push_back({&catalogue, nullptr, {}});

@@ -39,11 +39,8 @@ constexpr int kStripCells = kSmpTilesPerSide * kTileCells;  // 8,640
 // few consecutive strips at a time, and every raster row is sampled from its
 // strip as the strip goes by. Under Wine more than four workers are slower
 // on eight cores (14 ms against 11.6 on the sample), natively not.
-#if defined(_WIN32)
-constexpr int kMaxWorkers = 4;
-#else
 constexpr int kMaxWorkers = 8;
-#endif
+constexpr int kMaxWorkersUnderWine = 4;
 constexpr int kStripsPerTask = 8;
 constexpr int kTasks = (kSmpTilesPerSide + kStripsPerTask - 1) / kStripsPerTask;
 
@@ -444,7 +441,8 @@ int32_t Build(const StepContext& context, const char* newWorldPath, const char* 
     if (const int32_t status = OpenOutputs(context, newWorldPath, theatreName, smpPath, out))
         return status;
 
-    const int workers = platform::WorkerCount(kMaxWorkers);
+    const int workers =
+        platform::WorkerCount(platform::WorkerLimit(kMaxWorkers, kMaxWorkersUnderWine));
     RasterRows c4u(kC4u, &out.file[kOutC4u], &out.file[kOutH4u], RingSlots(kC4u, workers));
     RasterRows c2u(kC2u, &out.file[kOutC2u], nullptr, RingSlots(kC2u, workers));
     RasterRows c1u(kC1u, &out.file[kOutC1u], nullptr, RingSlots(kC1u, workers));

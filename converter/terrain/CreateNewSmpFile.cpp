@@ -266,11 +266,8 @@ inline int64_t StripAt(int j) {
 // are only a few ranges for each worker, and few workers: the memory is a
 // window for each. Under Wine more than four workers are slower on eight
 // cores (21 ms against 16 on the sample), natively not.
-#if defined(_WIN32)
-constexpr int kMaxWorkers = 4;
-#else
 constexpr int kMaxWorkers = 8;
-#endif
+constexpr int kMaxWorkersUnderWine = 4;
 constexpr int kRangesPerWorker = 3;
 
 // What a range ended with.
@@ -450,7 +447,10 @@ int32_t ConvertStrips(const StepContext& context, const platform::PositionedFile
     // Every cell the cut takes is in the file, so no strip depends on what
     // the reads before it left in a buffer, and the ranges are independent.
     // A file of unknown size is read in one range, in order.
-    const int workers = trnSize < 0 ? 1 : platform::WorkerCount(kMaxWorkers);
+    const int workers =
+        trnSize < 0
+            ? 1
+            : platform::WorkerCount(platform::WorkerLimit(kMaxWorkers, kMaxWorkersUnderWine));
     const Ranges ranges = {workers == 1 ? 1 : workers * kRangesPerWorker};
     smp.Reserve(static_cast<int64_t>(kSmpFileBytes));
     // Zeroed by calloc, whose large blocks come as fresh pages: each worker

@@ -12,4 +12,6 @@ int WorkerCount(int limit) {
     return cores < 1 ? 1 : cores;
 }
 
+int WorkerLimit(int limit, int) { return limit; }
+
 }  // namespace platform

@@ -13,4 +13,11 @@ int WorkerCount(int limit) {
     return cores < 1 ? 1 : cores;
 }
 
+int WorkerLimit(int limit, int underWine) {
+    // Wine's ntdll exports its version; Windows' does not.
+    static const bool wine =
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    return wine ? underWine : limit;
+}
+
 }  // namespace platform

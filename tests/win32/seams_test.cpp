@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/ordered_work.h"
 #include "platform/positioned_file.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
@@ -371,6 +372,12 @@ TEST(Sync, TheLockKeepsCountsAndTheWaitsWakeInTurn) {
     }
     turn.notify_one();
     waiter.join();
+}
+
+// These tests run under Wine, where a step takes its Wine limit of workers.
+TEST(Workers, UnderWineAStepTakesItsWineLimit) {
+    EXPECT_EQ(platform::WorkerLimit(8, 4), 4);
+    EXPECT_EQ(platform::WorkerLimit(8, 3), 3);
 }
 
 }  // namespace
