@@ -363,9 +363,7 @@ bool ReadFileContents(const char* path, FileContents* out, std::size_t most) {
             done += n;
         }
         out->attributes = basic.FileAttributes;
-        out->lastWrite =
-            (static_cast<uint64_t>(static_cast<DWORD>(basic.LastWriteTime.HighPart)) << 32) |
-            basic.LastWriteTime.LowPart;
+        out->lastWrite = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
     }
     CloseHandle(in);
     return ok;

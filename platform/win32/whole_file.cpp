@@ -144,12 +144,15 @@ bool CopyThrough(HANDLE in, HANDLE out) {
         SetErrnoFromStatus(status);
         return false;
     }
-    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                       FILE_ATTRIBUTE_ARCHIVE;
-    FILETIME lastWrite;
-    lastWrite.dwLowDateTime = source.LastWriteTime.LowPart;
-    lastWrite.dwHighDateTime = static_cast<DWORD>(source.LastWriteTime.HighPart);
-    return SetAttributesOf(out, source.FileAttributes & kept, &lastWrite);
+    const FILETIME lastWrite = FileTimeOf(static_cast<uint64_t>(source.LastWriteTime.QuadPart));
+    return SetAttributesOf(out, source.FileAttributes & kCopyKeptAttributes, &lastWrite);
+}
+
+FILETIME FileTimeOf(uint64_t lastWrite) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(lastWrite);
+    time.dwHighDateTime = static_cast<DWORD>(lastWrite >> 32);
+    return time;
 }
 
 bool PutInPlaceAt(HANDLE temporary, const ChangePlace& destination, bool replace, bool flush) {
@@ -336,13 +339,10 @@ bool WholeFile::CopyFrom(const char* source) {
 bool WholeFile::CopyFrom(const FileContents& source) {
     if (!Write(source.bytes.data(), source.bytes.size())) return false;
     State* s = state_.get();
-    // What CopyFile keeps: these attributes and the time of last writing.
-    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                       FILE_ATTRIBUTE_ARCHIVE;
-    FILETIME lastWrite;
-    lastWrite.dwLowDateTime = static_cast<DWORD>(source.lastWrite);
-    lastWrite.dwHighDateTime = static_cast<DWORD>(source.lastWrite >> 32);
-    if (s->held) return win32::SetAttributesOf(s->file, source.attributes & kept, &lastWrite);
+    // What CopyFile keeps, as CopyThrough gives it.
+    const FILETIME lastWrite = win32::FileTimeOf(source.lastWrite);
+    const DWORD attributes = source.attributes & win32::kCopyKeptAttributes;
+    if (s->held) return win32::SetAttributesOf(s->file, attributes, &lastWrite);
     // By path: the time through the handle written with, the attributes
     // once it is closed (a read-only file still takes its new name).
     if (!SetFileTime(s->file, nullptr, nullptr, &lastWrite)) {
@@ -350,7 +350,6 @@ bool WholeFile::CopyFrom(const FileContents& source) {
         return false;
     }
     s->CloseByPath();
-    const DWORD attributes = source.attributes & kept;
     if (!SetFileAttributesA(s->temporary.c_str(),
                             attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes)) {
         win32::SetErrnoFromLastError();

@@ -41,6 +41,12 @@ bool PutInPlace(const char* temporary, const char* destination, bool replace, bo
 // be written, renamed and removed; `temporary` names it. nullptr with errno.
 HANDLE NewTemporaryAt(const ChangePlace& destination, ChangePlace* temporary);
 
+// What CopyFile keeps of its source: these of its attributes, and its time
+// of last writing (`lastWrite`, a FILETIME's 64 bits).
+constexpr DWORD kCopyKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+FILETIME FileTimeOf(uint64_t lastWrite);
+
 // Copies the whole of `in` into `out` from their current offsets, then gives
 // `out` what CopyFile keeps: `in`'s attributes and time of last writing.
 bool CopyThrough(HANDLE in, HANDLE out);
