@@ -140,24 +140,31 @@ private:
     std::vector<std::string> troubled_;
 };
 
-// Every entry the search yields but ".", ".." and sub-directories, which are
-// no files, is copied; existing files in the new theatre's plugin directory
-// are kept.
-void CopyPlugins(Copier& copier, const char* newWorldPath) {
-    const CopyPair plugins = PluginFolders(newWorldPath);
+// Every entry the search of JF18's plug-in folder yields but "." and "..",
+// into `names`; false when the search's path does not fit.
+bool PluginNames(const char* newWorldPath, std::vector<std::string>* names) {
     char pattern[platform::kPathSize];
-    if (!Join(pattern, plugins.Of("*.*").source)) {
+    if (!Join(pattern, PluginFolders(newWorldPath).Of("*.*").source)) return false;
+    std::string name;
+    platform::FindHandle* search = platform::FindFirst(pattern, &name);
+    if (search == nullptr) return true;
+    do {
+        if (name != "." && name != "..") names->push_back(name);
+    } while (platform::FindNext(search, &name));
+    platform::FindEnd(search);
+    return true;
+}
+
+// Every entry but sub-directories, which are no files, is copied; existing
+// files in the new theatre's plugin directory are kept.
+void CopyPlugins(Copier& copier, const char* newWorldPath) {
+    std::vector<std::string> names;
+    if (!PluginNames(newWorldPath, &names)) {
         copier.TooLong("plugin\\*.*");
         return;
     }
-    std::string name;
-    platform::FindHandle* search = platform::FindFirst(pattern, &name);
-    if (search == nullptr) return;
-    do {
-        if (name == "." || name == "..") continue;
-        copier.Copy(plugins.Of(name.c_str()), true);
-    } while (platform::FindNext(search, &name));
-    platform::FindEnd(search);
+    const CopyPair plugins = PluginFolders(newWorldPath);
+    for (const std::string& name : names) copier.Copy(plugins.Of(name.c_str()), true);
 }
 
 // Every file the step copies from, as it names them: each is read once,
@@ -170,16 +177,10 @@ std::vector<std::string> SourcesOf(const char* newWorldPath, const char* theatre
         if (Join(path, pair.source)) paths.push_back(path);
     if (!pluginsAndObjects) return paths;
     const CopyPair plugins = PluginFolders(newWorldPath);
-    std::string name;
-    platform::FindHandle* search =
-        Join(path, plugins.Of("*.*").source) ? platform::FindFirst(path, &name) : nullptr;
-    if (search != nullptr) {
-        do {
-            if (name != "." && name != ".." && Join(path, plugins.Of(name.c_str()).source))
-                paths.push_back(path);
-        } while (platform::FindNext(search, &name));
-        platform::FindEnd(search);
-    }
+    std::vector<std::string> names;
+    PluginNames(newWorldPath, &names);
+    for (const std::string& name : names)
+        if (Join(path, plugins.Of(name.c_str()).source)) paths.push_back(path);
     for (int32_t i = 0; i < ObjectFileCount; ++i)
         if (Join(path, ObjectFolders().Of(ObjectFileNames[i]).source)) paths.push_back(path);
     return paths;
@@ -199,18 +200,20 @@ public:
             key_.clear();  // Step 4 reads them itself
         }
     }
-    // What was read for `key`, once the reading has ended; empty for
-    // another key or none.
-    platform::ContentsRead Take(const std::string& key) {
+    // Into `taken`, once the reading has ended, what was read for `key`;
+    // false for another key or none.
+    bool Take(const std::string& key, platform::ContentsRead* taken) {
         const bool mine = !key_.empty() && key == key_;
         if (thread_.joinable()) thread_.join();
-        platform::ContentsRead taken;
-        if (mine) taken = std::move(read_);
+        if (mine) *taken = std::move(read_);
         read_.Clear();
         key_.clear();
-        return taken;
+        return mine;
     }
-    void Forget() { Take(std::string()); }
+    void Forget() {
+        platform::ContentsRead dropped;
+        Take(std::string(), &dropped);
+    }
 
 private:
     std::string key_;
@@ -330,10 +333,11 @@ int32_t CopyUnchangedFiles(const StepContext& context, const char* newWorldPath,
     if (copyPluginsAndObjects == 1 && WritesThroughALink(context, newWorldPath))
         return kCopyFolderIsLink;
 
-    // What was read ahead, and the rest now.
-    platform::ContentsRead sources =
-        g_readAhead.Take(ReadAheadKey(newWorldPath, theatreName, copyPluginsAndObjects));
-    sources.Read(SourcesOf(newWorldPath, theatreName, copyPluginsAndObjects == 1));
+    // What was read ahead, else read now: a source neither read is copied by
+    // its path.
+    platform::ContentsRead sources;
+    if (!g_readAhead.Take(ReadAheadKey(newWorldPath, theatreName, copyPluginsAndObjects), &sources))
+        sources.Read(SourcesOf(newWorldPath, theatreName, copyPluginsAndObjects == 1));
     Copier copier(context, sources);
     for (const CopyPair& pair : TheatreFileCopies(newWorldPath, theatreName)) {
         copier.Copy(pair, false);
