@@ -1,6 +1,5 @@
 #include "platform/posix/whole_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -126,21 +125,13 @@ void RemoveTemporaryFilesIn(const std::string& folder) {
 
 void RemoveTemporaryFilesIn(int folderFd) {
     const int saved = errno;
-    // A description of its own for the listing (a dup would share its
-    // position), which closedir closes.
-    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (dir == nullptr && listing >= 0) ::close(listing);
-    if (dir != nullptr) {
-        const int fd = ::dirfd(dir);
-        while (dirent* entry = ::readdir(dir)) {
-            if (!IsTemporaryName(entry->d_name)) continue;
-            struct stat st;
-            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                sys::unlinkat(fd, entry->d_name, 0);
-        }
-        ::closedir(dir);
-    }
+    ForEachName(folderFd, [folderFd](const char* name) {
+        struct stat st;
+        if (IsTemporaryName(name) && ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            sys::unlinkat(folderFd, name, 0);
+        return true;
+    });
     errno = saved;
 }
 
